@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace tarnwick {
+
+// One working-tree status entry of `git status --porcelain=v1`.
+struct GitChange {
+    QString path;   // relative to the top level, unquoted; the new path of a rename or copy
+    QString status; // the two letters XY
+
+    // The index holds a change for the file (it may have unstaged changes too).
+    bool staged() const { return !status.isEmpty() && status[0] != u' ' && status[0] != u'?'; }
+    bool untracked() const { return status == u"??"; }
+
+    bool operator==(const GitChange &) const = default;
+};
+
+struct GitBranch {
+    QString name;
+    bool current = false;
+    bool remote = false;
+    std::optional<QString> upstream;
+
+    bool operator==(const GitBranch &) const = default;
+};
+
+struct GitTag {
+    QString name;
+    QString hash; // abbreviated; the tag object's name for an annotated tag
+
+    bool operator==(const GitTag &) const = default;
+};
+
+struct GitCommit {
+    QString hash;
+    QString subject;
+    QString author;
+    std::optional<QDateTime> date;
+
+    bool operator==(const GitCommit &) const = default;
+};
+
+struct GitGraphRow {
+    QString hash; // full 40-character hash
+    QStringList parents;
+    QString subject;
+    QString author;
+    std::optional<QDateTime> date;
+    QString refs; // git's decoration, e.g. "(HEAD -> main, origin/main, tag: 1.0)"
+
+    bool operator==(const GitGraphRow &) const = default;
+};
+
+// The immutable picture of an open repository that every view reads.
+struct RepositorySnapshot {
+    QString path;
+    QString name;
+    QString branch;
+    QList<GitBranch> branches;
+    QList<GitCommit> commits;
+    QList<GitGraphRow> graph;
+    QList<GitChange> changes;
+    QStringList remotes;     // "name · fetch address"
+    QStringList remoteNames;
+    QList<GitTag> tags;
+    int ahead = 0;
+    int behind = 0;
+    bool hasUpstream = false;
+    bool clean = true;
+
+    bool operator==(const RepositorySnapshot &) const = default;
+};
+
+// The first element of a sequence, or none.
+template<typename Sequence>
+auto firstOrNull(const Sequence &sequence) -> std::optional<typename Sequence::value_type>
+{
+    if (sequence.begin() == sequence.end())
+        return std::nullopt;
+    return *sequence.begin();
+}
+
+// The first element that satisfies the predicate, or none.
+template<typename Sequence, typename Predicate>
+auto firstOrNull(const Sequence &sequence, Predicate predicate) -> std::optional<typename Sequence::value_type>
+{
+    for (const auto &element : sequence) {
+        if (predicate(element))
+            return element;
+    }
+    return std::nullopt;
+}
+
+} // namespace tarnwick

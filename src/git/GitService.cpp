@@ -1,0 +1,180 @@
+#include "git/GitService.h"
+
+#include "git/ProcessRun.h"
+#include "platform/Platform.h"
+
+#include <utility>
+
+namespace tarnwick {
+namespace {
+
+const QString bareGitName = QStringLiteral("git");
+
+// Git's output is UTF-8; a stray invalid byte (an old commit in another encoding) becomes
+// U+FFFD rather than failing the operation.
+GitResult decodedResult(const detail::ProcessOutcome &outcome)
+{
+    return GitResult{QString::fromUtf8(outcome.standardOutput), QString::fromUtf8(outcome.standardError),
+                     outcome.exitCode};
+}
+
+// `--version` output is read in the system's own encoding.
+GitResult versionResult(const detail::ProcessOutcome &outcome)
+{
+    return GitResult{QString::fromLocal8Bit(outcome.standardOutput), QString::fromLocal8Bit(outcome.standardError),
+                     outcome.exitCode};
+}
+
+QCoro::Task<detail::ProcessOutcome> runVersion(QString executable, QProcessEnvironment environment)
+{
+    detail::ProcessRequest request;
+    request.program = std::move(executable);
+    request.arguments = QStringList{QStringLiteral("--version")};
+    request.environment = std::move(environment);
+    co_return co_await detail::runProcess(std::move(request));
+}
+
+} // namespace
+
+ProcessStartError::ProcessStartError(QString executable, QStringList arguments, QString message)
+    : std::runtime_error(message.toStdString())
+    , m_executable(std::move(executable))
+    , m_arguments(std::move(arguments))
+    , m_message(std::move(message))
+{
+}
+
+GitService::GitService(QProcessEnvironment environment)
+    : m_environment(std::move(environment))
+{
+}
+
+QProcessEnvironment GitService::gitEnvironment() const
+{
+    return m_environment;
+}
+
+QStringList GitService::gitCandidates() const
+{
+    return gitCandidates(m_environment.value(QStringLiteral("PATH")), platform::listSeparator(),
+                         platform::pathSeparator());
+}
+
+QStringList GitService::gitCandidates(const QString &pathVariable, QChar listSeparator, QChar pathSeparator)
+{
+    QStringList candidates;
+    for (const QString &entry : pathVariable.split(listSeparator, Qt::SkipEmptyParts)) {
+        // No extension: the system's process start adds ".exe" where it needs one.
+        const QString candidate = entry + pathSeparator + bareGitName;
+        if (!candidates.contains(candidate))
+            candidates.append(candidate);
+    }
+    return candidates;
+}
+
+QCoro::Task<GitResult> GitService::checkGitInstallation()
+{
+    using Kind = detail::ProcessOutcome::Kind;
+    m_bareNameAnswers = false;
+
+    if (gitExecutable) {
+        const detail::ProcessOutcome outcome = co_await runVersion(*gitExecutable, m_environment);
+        if (outcome.kind == Kind::Finished && outcome.exitCode == 0)
+            co_return versionResult(outcome);
+        gitExecutable.reset();
+    }
+
+    std::optional<QString> lastError;
+    int lastCode = 127;
+    for (const QString &candidate : gitCandidates()) {
+        const detail::ProcessOutcome outcome = co_await runVersion(candidate, m_environment);
+        switch (outcome.kind) {
+        case Kind::Finished:
+            if (outcome.exitCode == 0) {
+                gitExecutable = candidate;
+                co_return versionResult(outcome);
+            }
+            lastError = versionResult(outcome).standardError.trimmed();
+            lastCode = outcome.exitCode;
+            break;
+        case Kind::FailedToStart:
+        case Kind::TimedOut:
+            lastError = outcome.errorMessage;
+            break;
+        case Kind::FileSystemError:
+            lastError = outcome.errorMessage;
+            lastCode = 1;
+            break;
+        }
+    }
+
+    if (lastError && !lastError->isEmpty())
+        co_return GitResult{QString(), *lastError, lastCode};
+
+    // Nothing on PATH said anything: let the system search for the bare name itself.
+    const detail::ProcessOutcome outcome = co_await runVersion(bareGitName, m_environment);
+    switch (outcome.kind) {
+    case Kind::Finished:
+        m_bareNameAnswers = outcome.exitCode == 0;
+        co_return versionResult(outcome);
+    case Kind::FileSystemError:
+        co_return GitResult{QString(), outcome.errorMessage, 1};
+    case Kind::FailedToStart:
+    case Kind::TimedOut:
+        break;
+    }
+    co_return GitResult{QString(), outcome.errorMessage, 127};
+}
+
+QCoro::Task<QString> GitService::resolvedGit()
+{
+    // QCoro 0.8 moves from an lvalue given to co_return: hand it a copy, never the member itself.
+    if (gitExecutable)
+        co_return QString(*gitExecutable);
+    const GitResult discovery = co_await checkGitInstallation();
+    if (gitExecutable)
+        co_return QString(*gitExecutable);
+    if (m_bareNameAnswers)
+        co_return bareGitName;
+    const QString message = discovery.message();
+    throw ProcessStartError(bareGitName, {}, message.isEmpty() ? QStringLiteral("Git was not found.") : message);
+}
+
+QCoro::Task<GitResult> GitService::run(QString workingFolder, QStringList arguments)
+{
+    std::optional<QString> executable;
+    QString startError;
+    try {
+        executable = co_await resolvedGit();
+    } catch (const ProcessStartError &error) {
+        startError = error.message();
+    }
+    if (!executable)
+        co_return GitResult{QString(), startError, 127};
+
+    detail::ProcessRequest request;
+    request.program = *executable;
+    request.arguments = std::move(arguments);
+    request.workingFolder = std::move(workingFolder);
+    request.environment = m_environment;
+    const detail::ProcessOutcome outcome = co_await detail::runProcess(std::move(request));
+    switch (outcome.kind) {
+    case detail::ProcessOutcome::Kind::Finished:
+        co_return decodedResult(outcome);
+    case detail::ProcessOutcome::Kind::FileSystemError:
+        co_return GitResult{QString(), outcome.errorMessage, 1};
+    case detail::ProcessOutcome::Kind::FailedToStart:
+    case detail::ProcessOutcome::Kind::TimedOut:
+        break;
+    }
+    co_return GitResult{QString(), outcome.errorMessage, 127};
+}
+
+QCoro::Task<GitResult> GitService::git(QString repositoryFolder, QStringList arguments)
+{
+    QStringList fullArguments{QStringLiteral("-C"), repositoryFolder};
+    fullArguments += arguments;
+    co_return co_await run(std::move(repositoryFolder), std::move(fullArguments));
+}
+
+} // namespace tarnwick

@@ -1,0 +1,112 @@
+#include "git/ProcessRun.h"
+
+#include "platform/Platform.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QTimer>
+#include <coroutine>
+#include <memory>
+
+namespace tarnwick::detail {
+namespace {
+
+// Resumed once, by whichever comes first: the child's end, its failure to start, or the time limit.
+struct Completion {
+    bool done = false;
+    bool timedOut = false;
+    bool failedToStart = false;
+    std::coroutine_handle<> waiter;
+};
+
+struct CompletionAwaiter {
+    std::shared_ptr<Completion> completion;
+    bool await_ready() const noexcept { return completion->done; }
+    void await_suspend(std::coroutine_handle<> handle) noexcept { completion->waiter = handle; }
+    void await_resume() const noexcept {}
+};
+
+void complete(const std::shared_ptr<Completion> &completion, QObject *context)
+{
+    if (completion->done)
+        return;
+    completion->done = true;
+    if (auto waiter = std::exchange(completion->waiter, {})) {
+        // Resume from the event loop, never from inside a QProcess signal: the coroutine
+        // destroys the process when it goes on.
+        QMetaObject::invokeMethod(context, [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+    }
+}
+
+} // namespace
+
+QCoro::Task<ProcessOutcome> runProcess(ProcessRequest request)
+{
+    ProcessOutcome outcome;
+    if (!request.workingFolder.isEmpty() && !QFileInfo(request.workingFolder).isDir()) {
+        outcome.kind = ProcessOutcome::Kind::FileSystemError;
+        outcome.errorMessage = QStringLiteral("Папка не найдена: ") + request.workingFolder;
+        co_return outcome;
+    }
+
+    auto process = std::make_unique<QProcess>();
+    process->setProgram(request.program);
+    process->setArguments(request.arguments);
+    process->setWorkingDirectory(request.workingFolder);
+    process->setProcessEnvironment(request.environment);
+    // Git must never wait for input: its standard input is at end-of-file from the start.
+    process->setStandardInputFile(QProcess::nullDevice());
+    if (request.ownProcessGroup)
+        platform::startInOwnProcessGroup(*process);
+
+    auto completion = std::make_shared<Completion>();
+    QObject::connect(process.get(), &QProcess::finished, process.get(),
+                     [completion, context = process.get()] { complete(completion, context); });
+    QObject::connect(process.get(), &QProcess::errorOccurred, process.get(),
+                     [completion, context = process.get()](QProcess::ProcessError error) {
+                         if (error == QProcess::FailedToStart && !completion->done) {
+                             completion->failedToStart = true;
+                             complete(completion, context);
+                         }
+                     });
+    QTimer timer;
+    if (request.timeout) {
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, process.get(), [completion, context = process.get()] {
+            if (completion->done)
+                return;
+            completion->timedOut = true;
+            complete(completion, context);
+        });
+        timer.start(*request.timeout);
+    }
+
+    process->start(QIODevice::ReadOnly);
+    co_await CompletionAwaiter{completion};
+    timer.stop();
+
+    if (completion->timedOut) {
+        platform::killProcessTree(*process);
+        // Let the dead child be reaped later instead of waiting for it here: an orphaned
+        // grandchild may still hold its pipes open.
+        QProcess *orphan = process.release();
+        QObject::connect(orphan, &QProcess::finished, orphan, &QObject::deleteLater);
+        QTimer::singleShot(std::chrono::seconds(30), orphan, &QObject::deleteLater);
+        outcome.kind = ProcessOutcome::Kind::TimedOut;
+        co_return outcome;
+    }
+    if (completion->failedToStart) {
+        outcome.kind = ProcessOutcome::Kind::FailedToStart;
+        outcome.errorMessage = process->errorString();
+        co_return outcome;
+    }
+
+    outcome.standardOutput = process->readAllStandardOutput();
+    outcome.standardError = process->readAllStandardError();
+    // A child ended by a signal reports the signal's number; follow the shell's 128 + n.
+    outcome.exitCode = process->exitStatus() == QProcess::CrashExit ? 128 + process->exitCode()
+                                                                     : process->exitCode();
+    co_return outcome;
+}
+
+} // namespace tarnwick::detail

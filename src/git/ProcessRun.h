@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QCoro/QCoroTask>
+#include <chrono>
+#include <optional>
+
+namespace tarnwick::detail {
+
+struct ProcessRequest {
+    QString program;
+    QStringList arguments;
+    QString workingFolder; // empty: the current folder
+    QProcessEnvironment environment;
+    std::optional<std::chrono::milliseconds> timeout; // none: as long as it takes
+    bool ownProcessGroup = false;                     // end the child's children with it on time-out
+};
+
+struct ProcessOutcome {
+    enum class Kind { Finished, FailedToStart, FileSystemError, TimedOut };
+    Kind kind = Kind::Finished;
+    QString errorMessage; // for FailedToStart and FileSystemError
+    QByteArray standardOutput;
+    QByteArray standardError;
+    int exitCode = 0;
+};
+
+// Starts one child process with standard input at end-of-file, collects both outputs and waits
+// for it to end, without blocking the event loop. Never throws for a failure of the child.
+QCoro::Task<ProcessOutcome> runProcess(ProcessRequest request);
+
+} // namespace tarnwick::detail

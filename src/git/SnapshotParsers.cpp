@@ -1,0 +1,218 @@
+#include "git/SnapshotParsers.h"
+
+#include "git/GitPathQuoting.h"
+
+#include <QRegularExpression>
+
+namespace tarnwick::snapshot {
+namespace {
+
+QStringList lines(const QString &output)
+{
+    return output.split(u'\n');
+}
+
+QStringList fields(const QString &line)
+{
+    return line.split(fieldSeparator);
+}
+
+} // namespace
+
+std::optional<QDateTime> parseIsoDate(const QString &text)
+{
+    const QDateTime date = QDateTime::fromString(text, Qt::ISODate);
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
+}
+
+bool isFullCommitHash(const QString &text)
+{
+    static const QRegularExpression hash(QStringLiteral("^[0-9a-f]{40}$"));
+    return hash.match(text).hasMatch();
+}
+
+QStringList branchArguments()
+{
+    return {QStringLiteral("branch"), QStringLiteral("--format=%(HEAD)%00%(refname:short)%00%(upstream:short)")};
+}
+
+BranchList parseBranches(const QString &output)
+{
+    BranchList result;
+    for (const QString &line : lines(output)) {
+        if (line.trimmed().isEmpty())
+            continue;
+        const QStringList parts = fields(line);
+        GitBranch branch;
+        branch.name = (parts.size() >= 2 ? parts[1] : line).trimmed();
+        branch.current = parts[0].trimmed() == u"*";
+        branch.remote = branch.name.startsWith(u"remotes/");
+        if (parts.size() >= 3 && !parts[2].trimmed().isEmpty())
+            branch.upstream = parts[2].trimmed();
+        result.branches.append(branch);
+    }
+    const auto current = firstOrNull(result.branches, [](const GitBranch &b) { return b.current; });
+    result.branch = current ? current->name : QStringLiteral("HEAD");
+    result.hasUpstream = current && current->upstream.has_value();
+    return result;
+}
+
+QStringList statusArguments()
+{
+    return {QStringLiteral("status"), QStringLiteral("--porcelain=v1"), QStringLiteral("--branch")};
+}
+
+WorkingTreeStatus parseStatus(const QString &output)
+{
+    static const QRegularExpression bracket(QStringLiteral("\\[([^\\]]+)\\]"));
+    static const QRegularExpression aheadCount(QStringLiteral("ahead (\\d+)"));
+    static const QRegularExpression behindCount(QStringLiteral("behind (\\d+)"));
+
+    WorkingTreeStatus result;
+    const QStringList all = lines(output);
+    if (all.isEmpty())
+        return result;
+
+    const QRegularExpressionMatch header = bracket.match(all.first());
+    if (header.hasMatch()) {
+        const QString counts = header.captured(1);
+        bool ok = false;
+        if (const auto m = aheadCount.match(counts); m.hasMatch()) {
+            const int value = m.captured(1).toInt(&ok);
+            result.ahead = ok ? value : 0;
+        }
+        if (const auto m = behindCount.match(counts); m.hasMatch()) {
+            const int value = m.captured(1).toInt(&ok);
+            result.behind = ok ? value : 0;
+        }
+    }
+
+    for (qsizetype i = 1; i < all.size(); ++i) {
+        const QString &line = all[i];
+        if (line.size() < 4)
+            continue;
+        const QStringView status = QStringView(line).left(2);
+        result.changes.append(GitChange{statusEntryPath(QStringView(line).mid(3), status), status.toString()});
+    }
+    return result;
+}
+
+QStringList recentCommitArguments()
+{
+    return {QStringLiteral("log"), QStringLiteral("--all"), QStringLiteral("--topo-order"), QStringLiteral("-n"),
+            QStringLiteral("5"), QStringLiteral("--date=iso-strict"),
+            QStringLiteral("--format=%H%x00%s%x00%an%x00%aI")};
+}
+
+QList<GitCommit> parseRecentCommits(const QString &output)
+{
+    QList<GitCommit> commits;
+    for (const QString &line : lines(output)) {
+        const QStringList parts = fields(line);
+        if (parts.size() < 4 || parts[0].isEmpty())
+            continue;
+        commits.append(GitCommit{parts[0].left(7), parts[1], parts[2], parseIsoDate(parts[3])});
+    }
+    return commits;
+}
+
+QStringList remoteArguments()
+{
+    return {QStringLiteral("remote"), QStringLiteral("-v")};
+}
+
+RemoteList parseRemotes(const QString &output)
+{
+    static const QRegularExpression remoteLine(QStringLiteral("^([^\\s]+)\\s+(.+?)\\s+\\((fetch|push)\\)$"));
+    RemoteList result;
+    for (const QString &line : lines(output)) {
+        const QRegularExpressionMatch m = remoteLine.match(line);
+        if (!m.hasMatch() || m.captured(3) == u"push")
+            continue;
+        const QString entry = m.captured(1) + QStringLiteral(" · ") + m.captured(2);
+        if (!result.remotes.contains(entry))
+            result.remotes.append(entry);
+        if (!result.remoteNames.contains(m.captured(1)))
+            result.remoteNames.append(m.captured(1));
+    }
+    return result;
+}
+
+QStringList tagArguments()
+{
+    return {QStringLiteral("tag"), QStringLiteral("--list"), QStringLiteral("--sort=-version:refname"),
+            QStringLiteral("--format=%(refname:short)%00%(objectname:short)%00%(contents:subject)")};
+}
+
+QList<GitTag> parseTags(const QString &output)
+{
+    QList<GitTag> tags;
+    for (const QString &line : lines(output)) {
+        const QStringList parts = fields(line);
+        if (parts.size() < 2 || parts[0].isEmpty())
+            continue;
+        tags.append(GitTag{parts[0], parts[1]});
+    }
+    return tags;
+}
+
+QStringList topLevelArguments()
+{
+    return {QStringLiteral("rev-parse"), QStringLiteral("--show-toplevel")};
+}
+
+QString repositoryName(const QString &path)
+{
+    QString normalized = path;
+    normalized.replace(u'\\', u'/');
+    if (normalized.endsWith(u'/'))
+        normalized.chop(1);
+    const QString last = normalized.mid(normalized.lastIndexOf(u'/') + 1);
+    return last.isEmpty() ? path : last;
+}
+
+QStringList graphArguments(const QStringList &extraRevisions)
+{
+    QStringList arguments{QStringLiteral("log"),
+                          QStringLiteral("--all"),
+                          QStringLiteral("--reflog"),
+                          QStringLiteral("--topo-order"),
+                          QStringLiteral("--decorate"),
+                          QStringLiteral("--color=never"),
+                          QStringLiteral("--date=short"),
+                          QStringLiteral("--pretty=format:%H%x00%P%x00%s%x00%an%x00%aI%x00%d"),
+                          QStringLiteral("-n"),
+                          QStringLiteral("60")};
+    // Anything else could be read by git as an option or a range; only exact hashes go through.
+    for (const QString &revision : extraRevisions) {
+        if (isFullCommitHash(revision))
+            arguments.append(revision);
+    }
+    return arguments;
+}
+
+QList<GitGraphRow> parseGraph(const QString &output)
+{
+    static const QRegularExpression whitespace(QStringLiteral("\\s+"));
+    QList<GitGraphRow> rows;
+    for (const QString &line : lines(output)) {
+        if (line.isEmpty())
+            continue;
+        const QStringList parts = fields(line);
+        if (parts.size() < 6 || !isFullCommitHash(parts[0]))
+            continue;
+        GitGraphRow row;
+        row.hash = parts[0];
+        row.parents = parts[1].trimmed().split(whitespace, Qt::SkipEmptyParts);
+        row.subject = parts[2].trimmed();
+        row.author = parts[3].trimmed();
+        row.date = parseIsoDate(parts[4].trimmed());
+        row.refs = parts[5].trimmed();
+        rows.append(row);
+    }
+    return rows;
+}
+
+} // namespace tarnwick::snapshot

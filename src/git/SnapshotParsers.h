@@ -1,0 +1,55 @@
+#pragma once
+
+#include "git/GitRecords.h"
+
+#include <QString>
+#include <QStringList>
+
+// The command lines of a snapshot load, each beside the parser of its output. Parsers are pure:
+// they take git's text and never run anything.
+namespace tarnwick::snapshot {
+
+// Fields of one record are separated by NUL ("%00" / "%x00" in the formats).
+inline constexpr QChar fieldSeparator = QChar(u'\0');
+
+QStringList branchArguments();
+struct BranchList {
+    QList<GitBranch> branches;
+    QString branch; // the current branch, or "HEAD" when none is marked current
+    bool hasUpstream = false;
+};
+BranchList parseBranches(const QString &output);
+
+QStringList statusArguments();
+struct WorkingTreeStatus {
+    QList<GitChange> changes;
+    int ahead = 0;
+    int behind = 0;
+};
+WorkingTreeStatus parseStatus(const QString &output);
+
+QStringList recentCommitArguments();
+QList<GitCommit> parseRecentCommits(const QString &output);
+
+QStringList remoteArguments();
+struct RemoteList {
+    QStringList remotes;     // "name · address", fetch lines only
+    QStringList remoteNames;
+};
+RemoteList parseRemotes(const QString &output);
+
+QStringList tagArguments();
+QList<GitTag> parseTags(const QString &output);
+
+QStringList topLevelArguments();
+// The display name of a top-level path: its last component, for '/' and '\' alike.
+QString repositoryName(const QString &path);
+
+// Only full lower-case commit hashes from `extraRevisions` reach git.
+QStringList graphArguments(const QStringList &extraRevisions);
+QList<GitGraphRow> parseGraph(const QString &output);
+
+bool isFullCommitHash(const QString &text);
+std::optional<QDateTime> parseIsoDate(const QString &text);
+
+} // namespace tarnwick::snapshot
