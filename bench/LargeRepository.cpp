@@ -1,0 +1,132 @@
+#include "LargeRepository.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTextStream>
+#include <cstdio>
+#include <stdexcept>
+
+namespace tarnwick::bench {
+namespace {
+
+void runGit(const QString &folder, const QStringList &arguments, const QString &input = QString())
+{
+    QProcess git;
+    git.setWorkingDirectory(folder);
+    if (!input.isEmpty())
+        git.setStandardInputFile(input);
+    else
+        git.setStandardInputFile(QProcess::nullDevice());
+    git.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    git.start(QStringLiteral("git"), arguments);
+    if (!git.waitForFinished(-1) || git.exitCode() != 0)
+        throw std::runtime_error("git " + arguments.join(u' ').toStdString() + " failed");
+}
+
+QString filePath(int index)
+{
+    return QStringLiteral("src/module%1/file%2.txt").arg(index % 100, 2, 10, QLatin1Char('0')).arg(index);
+}
+
+void writeData(QTextStream &out, const QByteArray &data)
+{
+    out << "data " << data.size() << '\n' << data << '\n';
+}
+
+// One commit every 30 seconds from 2020 on, by one of a few authors.
+void writeCommitHeader(QTextStream &out, const QString &ref, int mark, qint64 when, const QString &message)
+{
+    static const char *authors[] = {"Анна Смирнова <anna@example.invalid>", "Ben Ng <ben@example.invalid>",
+                                    "Chloé Martin <chloe@example.invalid>"};
+    const char *author = authors[mark % 3];
+    out << "commit " << ref << "\nmark :" << mark << '\n';
+    out << "author " << author << ' ' << when << " +0300\n";
+    out << "committer " << author << ' ' << when << " +0300\n";
+    writeData(out, message.toUtf8());
+}
+
+void writeStream(const QString &streamFile, const LargeRepositoryShape &shape)
+{
+    QFile file(streamFile);
+    if (!file.open(QIODevice::WriteOnly))
+        throw std::runtime_error("cannot write the fast-import stream");
+    QTextStream out(&file);
+    const qint64 start = 1577836800;
+
+    writeCommitHeader(out, QStringLiteral("refs/heads/main"), 1, start, QStringLiteral("Initial import"));
+    for (int i = 0; i < shape.files; ++i) {
+        out << "M 100644 inline " << filePath(i) << '\n';
+        writeData(out, QStringLiteral("line one of %1\nline two\nline three\n").arg(i).toUtf8());
+    }
+    out << '\n';
+
+    const int mainCommits = shape.commits - shape.branches;
+    for (int mark = 2; mark <= mainCommits; ++mark) {
+        writeCommitHeader(out, QStringLiteral("refs/heads/main"), mark, start + mark * 30,
+                          QStringLiteral("Change %1: tidy up module %2").arg(mark).arg(mark % 100));
+        out << "from :" << mark - 1 << '\n';
+        const int changed = (mark * 7919) % shape.files;
+        out << "M 100644 inline " << filePath(changed) << '\n';
+        writeData(out, QStringLiteral("line one of %1\nrevision %2\nline three\n").arg(changed).arg(mark).toUtf8());
+        out << '\n';
+    }
+
+    // Each branch has one commit of its own, forked from a point spread over the history.
+    for (int b = 0; b < shape.branches; ++b) {
+        const int mark = mainCommits + 1 + b;
+        const int base = 1 + (b * 7 + 1) * (mainCommits - 1) / (shape.branches * 7 + 1);
+        writeCommitHeader(out, QStringLiteral("refs/heads/feature/topic-%1").arg(b), mark, start + mark * 30,
+                          QStringLiteral("Work on topic %1").arg(b));
+        out << "from :" << base << '\n';
+        out << "M 100644 inline " << filePath((b * 131) % shape.files) << '\n';
+        writeData(out, QStringLiteral("topic %1\n").arg(b).toUtf8());
+        out << '\n';
+    }
+
+    for (int t = 0; t < shape.tags; ++t) {
+        const int mark = 1 + (t + 1) * (mainCommits - 1) / (shape.tags + 1);
+        out << "tag v" << t / 100 << '.' << (t / 10) % 10 << '.' << t % 10 << "\nfrom :" << mark << '\n';
+        out << "tagger Release Bot <bot@example.invalid> " << start + mark * 30 << " +0000\n";
+        writeData(out, QStringLiteral("Release %1").arg(t).toUtf8());
+    }
+    out.flush();
+}
+
+} // namespace
+
+QString ensureLargeRepository(const QString &cacheFolder, const LargeRepositoryShape &shape)
+{
+    const QString folder = cacheFolder + QStringLiteral("/large-%1-commits").arg(shape.commits);
+    const QString readyMarker = folder + QStringLiteral("/.git/tarnwick-bench-ready");
+    if (QFile::exists(readyMarker))
+        return folder;
+
+    std::fprintf(stderr, "building the benchmark repository in %s (once)...\n", qPrintable(folder));
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    runGit(folder, {QStringLiteral("init"), QStringLiteral("--quiet"), QStringLiteral("--initial-branch=main")});
+    const QString stream = cacheFolder + QStringLiteral("/fast-import.stream");
+    writeStream(stream, shape);
+    runGit(folder, {QStringLiteral("fast-import"), QStringLiteral("--quiet")}, stream);
+    QFile::remove(stream);
+    runGit(folder, {QStringLiteral("gc"), QStringLiteral("--quiet")});
+    runGit(folder, {QStringLiteral("checkout"), QStringLiteral("--quiet"), QStringLiteral("--force"), QStringLiteral("main")});
+
+    for (int i = 0; i < shape.modifiedFiles; ++i) {
+        QFile file(folder + u'/' + filePath((i * 37) % shape.files));
+        if (file.open(QIODevice::Append))
+            file.write("edited in the working tree\n");
+    }
+    for (int i = 0; i < shape.untrackedFiles; ++i) {
+        QFile file(folder + QStringLiteral("/notes/новая заметка %1.txt").arg(i));
+        QDir().mkpath(folder + QStringLiteral("/notes"));
+        if (file.open(QIODevice::WriteOnly))
+            file.write("draft\n");
+    }
+    QFile marker(readyMarker);
+    marker.open(QIODevice::WriteOnly);
+    return folder;
+}
+
+} // namespace tarnwick::bench

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+namespace tarnwick::bench {
+
+struct LargeRepositoryShape {
+    int commits = 100000;
+    int files = 20000;
+    int branches = 500;
+    int tags = 300;
+    int modifiedFiles = 300;
+    int untrackedFiles = 50;
+};
+
+// Builds (once; later calls reuse it) a repository of the given shape under `cacheFolder` with
+// git fast-import, checks it out and leaves some changes in the working tree. Returns its path.
+QString ensureLargeRepository(const QString &cacheFolder, const LargeRepositoryShape &shape = {});
+
+} // namespace tarnwick::bench
