@@ -76,6 +76,16 @@ struct RepositorySnapshot {
     bool operator==(const RepositorySnapshot &) const = default;
 };
 
+// The diff of one changed file: what is staged, and what is not yet. For an untracked file,
+// `unstagedDiff` is a preview built from the file itself.
+struct GitFileDiff {
+    QString stagedDiff;
+    QString unstagedDiff;
+    bool untracked = false;
+
+    bool operator==(const GitFileDiff &) const = default;
+};
+
 // The first element of a sequence, or none.
 template<typename Sequence>
 auto firstOrNull(const Sequence &sequence) -> std::optional<typename Sequence::value_type>

@@ -142,6 +142,15 @@ QCoro::Task<QString> GitService::resolvedGit()
 
 QCoro::Task<GitResult> GitService::run(QString workingFolder, QStringList arguments)
 {
+    detail::ProcessRequest request;
+    request.arguments = std::move(arguments);
+    request.workingFolder = std::move(workingFolder);
+    request.environment = m_environment;
+    co_return co_await execute(std::move(request));
+}
+
+QCoro::Task<GitResult> GitService::execute(detail::ProcessRequest request, QString timeoutMessage)
+{
     std::optional<QString> executable;
     QString startError;
     try {
@@ -152,22 +161,24 @@ QCoro::Task<GitResult> GitService::run(QString workingFolder, QStringList argume
     if (!executable)
         co_return GitResult{QString(), startError, 127};
 
-    detail::ProcessRequest request;
     request.program = *executable;
-    request.arguments = std::move(arguments);
-    request.workingFolder = std::move(workingFolder);
-    request.environment = m_environment;
     const detail::ProcessOutcome outcome = co_await detail::runProcess(std::move(request));
     switch (outcome.kind) {
     case detail::ProcessOutcome::Kind::Finished:
         co_return decodedResult(outcome);
     case detail::ProcessOutcome::Kind::FileSystemError:
         co_return GitResult{QString(), outcome.errorMessage, 1};
-    case detail::ProcessOutcome::Kind::FailedToStart:
     case detail::ProcessOutcome::Kind::TimedOut:
+        co_return GitResult{QString(), timeoutMessage, 124};
+    case detail::ProcessOutcome::Kind::FailedToStart:
         break;
     }
     co_return GitResult{QString(), outcome.errorMessage, 127};
+}
+
+QChar GitService::defaultSeparator()
+{
+    return platform::pathSeparator();
 }
 
 QCoro::Task<GitResult> GitService::git(QString repositoryFolder, QStringList arguments)

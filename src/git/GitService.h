@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QCoro/QCoroTask>
+#include <chrono>
 #include <optional>
 #include <stdexcept>
 
@@ -25,6 +26,19 @@ private:
     QString m_executable;
     QStringList m_arguments;
     QString m_message;
+};
+
+namespace detail {
+struct ProcessRequest;
+}
+
+// The outcome of the start-up check of a repository's first SSH remote.
+struct GitSshCheck {
+    QString remote;
+    QString host;
+    GitResult result; // exit code 0: git reached the remote without asking anything
+
+    bool operator==(const GitSshCheck &) const = default;
 };
 
 // The only code that starts git. Remembers nothing but the path of the executable, so one
@@ -55,7 +69,53 @@ public:
     // The whole picture of the repository at `folder`. Throws GitError with a user-facing text.
     QCoro::Task<RepositorySnapshot> load(QString folder, QStringList extraGraphRevisions = {});
 
+    // Working tree and index. Paths are relative to the top level, as the snapshot holds them.
+    QCoro::Task<GitResult> stageFile(QString folder, QString path);
+    QCoro::Task<GitResult> unstageFile(QString folder, QString path);
+    QCoro::Task<GitResult> stageAll(QString folder);
+    QCoro::Task<GitResult> unstageAll(QString folder);
+    QCoro::Task<GitResult> commit(QString folder, QString message);
+    QCoro::Task<bool> hasHead(QString folder);
+    // Throws GitError when a diff run fails, or when an untracked file cannot be read.
+    QCoro::Task<GitFileDiff> diffFile(QString folder, GitChange change);
+    // A unified-diff-like preview of a new file, or a notice in its place (moved, too large, binary).
+    QString untrackedFileDiff(QString folder, QString path) const;
+
+    // Branches, tags, history and rollback.
+    QCoro::Task<GitResult> checkout(QString folder, QString branch);
+    QCoro::Task<GitResult> createBranch(QString folder, QString name);
+    QCoro::Task<GitResult> deleteBranch(QString folder, QString branch);
+    QCoro::Task<GitResult> branchHead(QString folder, QString branch);
+    QCoro::Task<GitResult> merge(QString folder, QString branch);
+    QCoro::Task<GitResult> createTag(QString folder, QString tag, QString message);
+    QCoro::Task<GitResult> pushTag(QString folder, QString remote, QString tag);
+    // Every commit reachable from HEAD, newest first, with full hashes. Throws GitError.
+    QCoro::Task<QList<GitCommit>> loadHistory(QString folder);
+    // Moves the current branch back to an ancestor commit, after checks that nothing is lost.
+    QCoro::Task<GitResult> rollbackToCommit(QString folder, QString commitHash);
+
+    // Remotes.
+    QCoro::Task<GitResult> push(QString folder);
+    // Replaces the remote branch only if it still is where the last fetch saw it.
+    QCoro::Task<GitResult> forcePushWithLease(QString folder);
+    QCoro::Task<GitResult> pull(QString folder);
+    QCoro::Task<GitResult> fetch(QString folder);
+    QCoro::Task<GitResult> clone(QString address, QString parentFolder);
+    static QString cloneTargetPath(QString address, QString parentFolder, QChar separator = defaultSeparator());
+    // The first remote with an SSH address and whether git reaches it; none without such a remote.
+    QCoro::Task<std::optional<GitSshCheck>> checkSshRemote(QString folder);
+    QCoro::Task<GitResult> checkSshRemoteAccess(QString folder, QString remoteName);
+    static std::optional<QString> sshHost(QString address);
+
+    // How long the SSH access check may take before it is ended with exit code 124.
+    std::chrono::milliseconds sshCheckTimeout{12000};
+
 private:
+    static QChar defaultSeparator();
+    // Resolves git and runs the request with it; a time-out gives exit code 124 and `timeoutMessage`.
+    QCoro::Task<GitResult> execute(detail::ProcessRequest request, QString timeoutMessage = QString());
+    QCoro::Task<GitResult> pushCurrentBranch(QString folder, bool withLease);
+
     QProcessEnvironment m_environment;
     // The last discovery found no executable on PATH, but the system's own search for the bare
     // name "git" answered; runs then use the bare name.

@@ -99,21 +99,26 @@ WorkingTreeStatus parseStatus(const QString &output)
     return result;
 }
 
+QString commitFormat()
+{
+    return QStringLiteral("--format=%H%x00%s%x00%an%x00%aI");
+}
+
 QStringList recentCommitArguments()
 {
     return {QStringLiteral("log"), QStringLiteral("--all"), QStringLiteral("--topo-order"), QStringLiteral("-n"),
-            QStringLiteral("5"), QStringLiteral("--date=iso-strict"),
-            QStringLiteral("--format=%H%x00%s%x00%an%x00%aI")};
+            QStringLiteral("5"), QStringLiteral("--date=iso-strict"), commitFormat()};
 }
 
-QList<GitCommit> parseRecentCommits(const QString &output)
+QList<GitCommit> parseCommits(const QString &output, qsizetype hashLength)
 {
     QList<GitCommit> commits;
     for (const QString &line : lines(output)) {
         const QStringList parts = fields(line);
         if (parts.size() < 4 || parts[0].isEmpty())
             continue;
-        commits.append(GitCommit{parts[0].left(7), parts[1], parts[2], parseIsoDate(parts[3])});
+        commits.append(GitCommit{hashLength < 0 ? parts[0] : parts[0].left(hashLength), parts[1], parts[2],
+                                 parseIsoDate(parts[3])});
     }
     return commits;
 }

@@ -28,8 +28,12 @@ struct WorkingTreeStatus {
 };
 WorkingTreeStatus parseStatus(const QString &output);
 
+// One commit a line: full hash, subject, author, strict ISO author date.
+QString commitFormat();
 QStringList recentCommitArguments();
-QList<GitCommit> parseRecentCommits(const QString &output);
+// The history list keeps full hashes; the snapshot's recent commits cut them to 7 characters.
+QList<GitCommit> parseCommits(const QString &output, qsizetype hashLength = -1);
+inline QList<GitCommit> parseRecentCommits(const QString &output) { return parseCommits(output, 7); }
 
 QStringList remoteArguments();
 struct RemoteList {

@@ -1,6 +1,7 @@
 #include "git/GitService.h"
 
 #include "Await.h"
+#include "GitPrinting.h"
 #include "TestRepository.h"
 
 #include <QtTest>

@@ -1,0 +1,174 @@
+#include "git/GitService.h"
+
+#include "git/ProcessRun.h"
+
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace tarnwick {
+namespace {
+
+GitResult refusal(const QString &text)
+{
+    return GitResult{QString(), text, 1};
+}
+
+QStringList remoteNames(const GitResult &result)
+{
+    QStringList names;
+    for (const QString &line : result.standardOutput.split(u'\n')) {
+        const QString name = line.trimmed();
+        if (!name.isEmpty())
+            names.append(name);
+    }
+    return names;
+}
+
+} // namespace
+
+QCoro::Task<GitResult> GitService::push(QString folder)
+{
+    co_return co_await pushCurrentBranch(std::move(folder), false);
+}
+
+QCoro::Task<GitResult> GitService::forcePushWithLease(QString folder)
+{
+    co_return co_await pushCurrentBranch(std::move(folder), true);
+}
+
+QCoro::Task<GitResult> GitService::pushCurrentBranch(QString folder, bool withLease)
+{
+    QStringList branchQuery{QStringLiteral("branch"), QStringLiteral("--show-current")};
+    const GitResult current = co_await git(folder, std::move(branchQuery));
+    if (current.exitCode != 0)
+        co_return current;
+    const QString branch = current.standardOutput.trimmed();
+    if (branch.isEmpty())
+        co_return refusal(QStringLiteral("Нельзя отправить изменения: сначала переключитесь на локальную ветку."));
+
+    // A lease without an expected value compares the remote branch with our remote-tracking
+    // branch: someone else's push since our last fetch makes git refuse. Never a plain --force.
+    QStringList pushArguments{QStringLiteral("push")};
+    if (withLease)
+        pushArguments.append(QStringLiteral("--force-with-lease"));
+
+    QStringList upstreamQuery{QStringLiteral("rev-parse"), QStringLiteral("--abbrev-ref"),
+                              QStringLiteral("--symbolic-full-name"), QStringLiteral("@{upstream}")};
+    const GitResult upstream = co_await git(folder, std::move(upstreamQuery));
+    if (upstream.exitCode == 0 && !upstream.standardOutput.trimmed().isEmpty())
+        co_return co_await git(std::move(folder), std::move(pushArguments));
+
+    QStringList configQuery{QStringLiteral("config"), QStringLiteral("--get"),
+                            QStringLiteral("branch.") + branch + QStringLiteral(".remote")};
+    const GitResult configured = co_await git(folder, std::move(configQuery));
+    QString remote = configured.exitCode == 0 ? configured.standardOutput.trimmed() : QString();
+
+    QStringList remoteQuery{QStringLiteral("remote")};
+    const QStringList names = remoteNames(co_await git(folder, std::move(remoteQuery)));
+    if (remote.isEmpty()) {
+        if (names.contains(QStringLiteral("origin")))
+            remote = QStringLiteral("origin");
+        else if (names.size() == 1)
+            remote = names.first();
+    }
+    if (remote.isEmpty()) {
+        co_return refusal(withLease
+            ? QStringLiteral("Для безопасной принудительной отправки настройте upstream или remote origin.")
+            : QStringLiteral("У этой ветки нет upstream. Добавьте удалённый репозиторий origin или настройте upstream вручную."));
+    }
+    pushArguments << QStringLiteral("--set-upstream") << remote << branch;
+    co_return co_await git(std::move(folder), std::move(pushArguments));
+}
+
+QCoro::Task<GitResult> GitService::pull(QString folder)
+{
+    QStringList arguments{QStringLiteral("pull"), QStringLiteral("--ff-only")};
+    co_return co_await git(std::move(folder), std::move(arguments));
+}
+
+QCoro::Task<GitResult> GitService::fetch(QString folder)
+{
+    QStringList arguments{QStringLiteral("fetch"), QStringLiteral("--all"), QStringLiteral("--prune")};
+    co_return co_await git(std::move(folder), std::move(arguments));
+}
+
+QString GitService::cloneTargetPath(QString address, QString parentFolder, QChar separator)
+{
+    static const QRegularExpression trailingSlashes(QStringLiteral("[/\\\\]+$"));
+    static const QRegularExpression pieceSeparators(QStringLiteral("[/\\\\:]"));
+    QString trimmed = address.trimmed();
+    trimmed.remove(trailingSlashes);
+    QString piece = trimmed.split(pieceSeparators).last();
+    if (piece.endsWith(QStringLiteral(".git")))
+        piece.chop(4);
+    parentFolder.remove(trailingSlashes);
+    return parentFolder + separator + (piece.isEmpty() ? QStringLiteral("repository") : piece);
+}
+
+QCoro::Task<GitResult> GitService::clone(QString address, QString parentFolder)
+{
+    // "--" ends git's options: an address from a search result that begins with a hyphen stays an
+    // address.
+    QStringList arguments{QStringLiteral("clone"), QStringLiteral("--"), address,
+                          cloneTargetPath(address, parentFolder)};
+    co_return co_await run(std::move(parentFolder), std::move(arguments));
+}
+
+std::optional<QString> GitService::sshHost(QString address)
+{
+    static const QRegularExpression urlForm(QStringLiteral("^([A-Za-z][A-Za-z0-9+.\\-]*)://"));
+    static const QRegularExpression scpForm(QStringLiteral("^(?:[^@/]+@)?([^/:]+):.+$"));
+
+    if (const QRegularExpressionMatch url = urlForm.match(address); url.hasMatch()) {
+        const QString scheme = url.captured(1).toLower();
+        if (scheme != u"ssh" && scheme != u"git+ssh")
+            return std::nullopt;
+        const QString host = QUrl(address).host();
+        if (host.isEmpty())
+            return std::nullopt;
+        return host;
+    }
+    const QRegularExpressionMatch scp = scpForm.match(address);
+    if (!scp.hasMatch())
+        return std::nullopt;
+    return scp.captured(1);
+}
+
+QCoro::Task<std::optional<GitSshCheck>> GitService::checkSshRemote(QString folder)
+{
+    QStringList remoteQuery{QStringLiteral("remote")};
+    const GitResult remotes = co_await git(folder, std::move(remoteQuery));
+    if (remotes.exitCode != 0)
+        co_return std::nullopt;
+
+    for (const QString &name : remoteNames(remotes)) {
+        QStringList urlQuery{QStringLiteral("remote"), QStringLiteral("get-url"), name};
+        const GitResult url = co_await git(folder, std::move(urlQuery));
+        if (url.exitCode != 0)
+            continue;
+        const std::optional<QString> host = sshHost(url.standardOutput.trimmed());
+        if (!host)
+            continue;
+        GitResult access = co_await checkSshRemoteAccess(folder, name);
+        co_return GitSshCheck{name, *host, std::move(access)};
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<GitResult> GitService::checkSshRemoteAccess(QString folder, QString remoteName)
+{
+    detail::ProcessRequest request;
+    request.arguments = QStringList{QStringLiteral("-C"), std::move(folder), QStringLiteral("ls-remote"),
+                                    std::move(remoteName)};
+    // Git and ssh must fail rather than ask: no password prompt, no pass phrase, no host-key question.
+    request.environment = m_environment;
+    request.environment.insert(QStringLiteral("GIT_TERMINAL_PROMPT"), QStringLiteral("0"));
+    request.environment.insert(QStringLiteral("GIT_SSH_COMMAND"),
+                               QStringLiteral("ssh -o BatchMode=yes -o ConnectTimeout=8 -o ConnectionAttempts=1"));
+    request.timeout = sshCheckTimeout;
+    // On time-out the whole group goes, ssh included; its pipes are not waited for.
+    request.ownProcessGroup = true;
+    co_return co_await execute(std::move(request), QStringLiteral("Проверка SSH превысила лимит времени в 12 секунд."));
+}
+
+} // namespace tarnwick

@@ -1,0 +1,169 @@
+#include "git/GitService.h"
+
+#include "Await.h"
+#include "GitPrinting.h"
+#include "TestRepository.h"
+
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+using namespace tarnwick;
+using namespace tarnwick::test;
+
+// Branches, tags, merge, history and rollback against real repositories.
+class BranchesTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void branchLifecycle()
+    {
+        TestSandbox sandbox;
+        const TestRepository repository = TestRepository::create(sandbox, u"repo"_s);
+        repository.commit(u"a.txt"_s, "a\n");
+        GitService service(sandbox.environment());
+        const QString folder = repository.path();
+
+        QCOMPARE(await(service.createBranch(folder, u"feature/новая"_s)).exitCode, 0);
+        QCOMPARE(repository.git({u"branch"_s, u"--show-current"_s}).trimmed(), u"feature/новая"_s);
+        const QString work = repository.commit(u"b.txt"_s, "b\n");
+        QCOMPARE(await(service.checkout(folder, u"main"_s)).exitCode, 0);
+
+        // Unmerged work is kept: the safe delete refuses.
+        const GitResult refused = await(service.deleteBranch(folder, u"feature/новая"_s));
+        QVERIFY(refused.exitCode != 0);
+        QVERIFY(refused.message().contains(u"not fully merged"_s));
+
+        const GitResult head = await(service.branchHead(folder, u"feature/новая"_s));
+        QCOMPARE(head, (GitResult{work + u"\n"_s, u""_s, 0}));
+        const GitResult missing = await(service.branchHead(folder, u"no-such-branch"_s));
+        QVERIFY(missing.exitCode != 0);
+        QVERIFY(missing.standardError.contains(u"fatal"_s));
+
+        QCOMPARE(await(service.merge(folder, u"feature/новая"_s)).exitCode, 0);
+        QCOMPARE(repository.head(), work); // fast-forward
+        QCOMPARE(await(service.deleteBranch(folder, u"feature/новая"_s)).exitCode, 0);
+        QVERIFY(await(service.branchHead(folder, u"feature/новая"_s)).exitCode != 0);
+    }
+
+    void mergeConflictIsAResult()
+    {
+        TestSandbox sandbox;
+        const TestRepository repository = TestRepository::create(sandbox, u"repo"_s);
+        repository.commit(u"a.txt"_s, "base\n");
+        repository.git({u"switch"_s, u"-c"_s, u"other"_s});
+        repository.commit(u"a.txt"_s, "theirs\n");
+        repository.git({u"switch"_s, u"main"_s});
+        repository.commit(u"a.txt"_s, "ours\n");
+        GitService service(sandbox.environment());
+
+        const GitResult result = await(service.merge(repository.path(), u"other"_s));
+        QVERIFY(result.exitCode != 0);
+        QVERIFY(result.message().contains(u"CONFLICT"_s));
+        QVERIFY(QFile::exists(repository.filePath(u".git/MERGE_HEAD"_s)));
+    }
+
+    void tagsArePublishedOneByOne()
+    {
+        TestSandbox sandbox;
+        const TestRepository remote = TestRepository::createBare(sandbox, u"remote.git"_s);
+        const TestRepository repository = TestRepository::clone(sandbox, remote.path(), u"repo"_s);
+        repository.commit(u"a.txt"_s, "a\n");
+        GitService service(sandbox.environment());
+
+        QCOMPARE(await(service.createTag(repository.path(), u"v1.0"_s, u"Первый релиз"_s)).exitCode, 0);
+        QCOMPARE(await(service.createTag(repository.path(), u"v1.1"_s, u"Second"_s)).exitCode, 0);
+        QCOMPARE(repository.git({u"cat-file"_s, u"-t"_s, u"v1.0"_s}).trimmed(), u"tag"_s);
+        QCOMPARE(repository.git({u"tag"_s, u"-l"_s, u"--format=%(contents:subject)"_s, u"v1.0"_s}).trimmed(),
+                 u"Первый релиз"_s);
+        QVERIFY(await(service.createTag(repository.path(), u"v1.0"_s, u"again"_s)).exitCode != 0);
+
+        QCOMPARE(await(service.pushTag(repository.path(), u"origin"_s, u"v1.0"_s)).exitCode, 0);
+        QCOMPARE(remote.git({u"tag"_s}).trimmed(), u"v1.0"_s);
+    }
+
+    void history()
+    {
+        TestSandbox sandbox;
+        const TestRepository repository = TestRepository::create(sandbox, u"repo"_s);
+        GitService service(sandbox.environment());
+        try {
+            await(service.loadHistory(repository.path()));
+            QFAIL("the history of an unborn branch must fail");
+        } catch (const GitError &error) {
+            QVERIFY(error.message().contains(u"does not have any commits"_s));
+        }
+
+        const QString first = repository.commit(u"a.txt"_s, "1\n", u"First"_s);
+        repository.git({u"switch"_s, u"-c"_s, u"side"_s});
+        const QString elsewhere = repository.commit(u"b.txt"_s, "x\n", u"Side only"_s);
+        repository.git({u"switch"_s, u"main"_s});
+        const QString second = repository.commit(u"a.txt"_s, "2\n", u"Second"_s);
+
+        const QList<GitCommit> commits = await(service.loadHistory(repository.path()));
+        QCOMPARE(commits.size(), 2);
+        QCOMPARE(commits[0].hash, second);
+        QCOMPARE(commits[0].subject, u"Second"_s);
+        QCOMPARE(commits[1].hash, first);
+        QVERIFY(commits[1].date.has_value());
+        QVERIFY(std::none_of(commits.begin(), commits.end(), [&](const GitCommit &c) { return c.hash == elsewhere; }));
+    }
+
+    void rollbackRefusalsInOrder()
+    {
+        TestSandbox sandbox;
+        const TestRepository repository = TestRepository::create(sandbox, u"repo"_s);
+        const QString first = repository.commit(u"a.txt"_s, "1\n");
+        repository.git({u"switch"_s, u"-c"_s, u"side"_s});
+        const QString sideOnly = repository.commit(u"b.txt"_s, "side\n");
+        repository.git({u"switch"_s, u"main"_s});
+        const QString second = repository.commit(u"a.txt"_s, "2\n");
+        GitService service(sandbox.environment());
+        const QString folder = repository.path();
+        const auto refusal = [](const QString &text) { return GitResult{u""_s, text, 1}; };
+
+        // Detached HEAD is refused before the dirty working tree is even looked at.
+        repository.git({u"checkout"_s, u"--quiet"_s, first});
+        repository.write(u"dirty.txt"_s, "x\n");
+        QCOMPARE(await(service.rollbackToCommit(folder, first)),
+                 refusal(u"Откат доступен только на локальной ветке, не в detached HEAD."_s));
+        repository.git({u"switch"_s, u"--quiet"_s, u"main"_s});
+
+        // An untracked file alone counts as a change; so a bad hash is not looked at yet.
+        QCOMPARE(await(service.rollbackToCommit(folder, u"0000000"_s)),
+                 refusal(u"Сначала сохраните или уберите незакоммиченные изменения."_s));
+        QFile::remove(repository.filePath(u"dirty.txt"_s));
+
+        const GitResult unknown = await(service.rollbackToCommit(folder, u"0123abc"_s));
+        QCOMPARE(unknown.exitCode, 128); // git's own code
+        QCOMPARE(unknown.standardOutput, u""_s);
+        QCOMPARE(unknown.standardError, u"fatal: Needed a single revision"_s);
+
+        QCOMPARE(await(service.rollbackToCommit(folder, sideOnly)),
+                 refusal(u"Выбранный коммит не входит в историю текущей ветки. Откат отменён."_s));
+        QCOMPARE(repository.head(), second);
+    }
+
+    void rollbackMovesTheBranch()
+    {
+        TestSandbox sandbox;
+        const TestRepository repository = TestRepository::create(sandbox, u"repo"_s);
+        const QString first = repository.commit(u"a.txt"_s, "1\n");
+        const QString second = repository.commit(u"a.txt"_s, "2\n");
+        GitService service(sandbox.environment());
+
+        const GitResult same = await(service.rollbackToCommit(repository.path(), u"HEAD"_s));
+        QCOMPARE(same.exitCode, 0);
+        QCOMPARE(repository.head(), second);
+
+        // A short hash is resolved, and the branch (not a detached HEAD) moves to the full commit.
+        const GitResult result = await(service.rollbackToCommit(repository.path(), first.left(7)));
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY(result.standardOutput.contains(first.left(7)));
+        QCOMPARE(repository.git({u"rev-parse"_s, u"main"_s}).trimmed(), first);
+        QCOMPARE(repository.git({u"branch"_s, u"--show-current"_s}).trimmed(), u"main"_s);
+    }
+};
+
+QTEST_GUILESS_MAIN(BranchesTest)
+#include "tst_branches.moc"

@@ -1,0 +1,294 @@
+#include "git/GitService.h"
+
+#include "Await.h"
+#include "GitPrinting.h"
+#include "TestRepository.h"
+
+#include <QElapsedTimer>
+#include <QtTest>
+#include <csignal>
+
+using namespace Qt::StringLiterals;
+using namespace tarnwick;
+using namespace tarnwick::test;
+
+// Push, force push, pull, fetch, clone and the SSH check, with bare repositories as remotes and a
+// second clone playing a colleague.
+class RemotesTest : public QObject
+{
+    Q_OBJECT
+
+    struct Team {
+        TestSandbox sandbox;
+        TestRepository remote = TestRepository::createBare(sandbox, u"remote.git"_s);
+        TestRepository mine = seeded();
+        TestRepository colleague = TestRepository::clone(sandbox, remote.path(), u"colleague"_s);
+
+        TestRepository seeded()
+        {
+            TestRepository repository = TestRepository::clone(sandbox, remote.path(), u"mine"_s);
+            repository.commit(u"a.txt"_s, "base\n");
+            repository.git({u"push"_s, u"--quiet"_s, u"origin"_s, u"main"_s});
+            return repository;
+        }
+    };
+
+    static QString remoteMain(const TestRepository &remote)
+    {
+        return remote.git({u"rev-parse"_s, u"main"_s}).trimmed();
+    }
+
+    static bool processAlive(qint64 pid)
+    {
+        QFile stat(u"/proc/%1/stat"_s.arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray fields = stat.readAll();
+        const qsizetype close = fields.lastIndexOf(')');
+        return close >= 0 && fields.mid(close + 2, 1) != "Z"; // a zombie has already ended
+    }
+
+private Q_SLOTS:
+    void rejectedPushThenLeaseThenLeaseRefused()
+    {
+        Team team;
+        GitService service(team.sandbox.environment());
+        team.colleague.commit(u"theirs.txt"_s, "theirs\n");
+        team.colleague.git({u"push"_s, u"--quiet"_s});
+        const QString mine = team.mine.commit(u"mine.txt"_s, "mine\n");
+
+        // Not fetched yet: our remote-tracking branch is stale, so even the lease refuses.
+        const GitResult staleLease = await(service.forcePushWithLease(team.mine.path()));
+        QVERIFY(staleLease.exitCode != 0);
+        QVERIFY2(staleLease.message().contains(u"stale info"_s), qPrintable(staleLease.message()));
+
+        team.mine.git({u"fetch"_s, u"--quiet"_s});
+        const GitResult rejected = await(service.push(team.mine.path()));
+        QVERIFY(rejected.exitCode != 0);
+        QVERIFY2(rejected.message().contains(u"non-fast-forward"_s) || rejected.message().contains(u"fetch first"_s),
+                 qPrintable(rejected.message()));
+
+        const GitResult forced = await(service.forcePushWithLease(team.mine.path()));
+        QCOMPARE(forced.exitCode, 0);
+        QCOMPARE(remoteMain(team.remote), mine);
+    }
+
+    void firstPushSetsUpstream()
+    {
+        Team team;
+        GitService service(team.sandbox.environment());
+        team.mine.git({u"switch"_s, u"--quiet"_s, u"-c"_s, u"topic"_s});
+        const QString work = team.mine.commit(u"t.txt"_s, "t\n");
+
+        QCOMPARE(await(service.push(team.mine.path())).exitCode, 0);
+        QCOMPARE(team.remote.git({u"rev-parse"_s, u"topic"_s}).trimmed(), work);
+        QCOMPARE(team.mine.git({u"rev-parse"_s, u"--abbrev-ref"_s, u"topic@{upstream}"_s}).trimmed(), u"origin/topic"_s);
+
+        // With an upstream, a plain push.
+        const QString more = team.mine.commit(u"t.txt"_s, "t2\n");
+        QCOMPARE(await(service.push(team.mine.path())).exitCode, 0);
+        QCOMPARE(team.remote.git({u"rev-parse"_s, u"topic"_s}).trimmed(), more);
+    }
+
+    void upstreamDiscovery()
+    {
+        TestSandbox sandbox;
+        const TestRepository remote = TestRepository::createBare(sandbox, u"remote.git"_s);
+        const TestRepository repository = TestRepository::create(sandbox, u"repo"_s);
+        repository.commit(u"a.txt"_s, "a\n");
+        GitService service(sandbox.environment());
+
+        // Two remotes, neither called origin, nothing configured: refused, in push's and in the lease's words.
+        repository.git({u"remote"_s, u"add"_s, u"first"_s, remote.path()});
+        repository.git({u"remote"_s, u"add"_s, u"second"_s, remote.path()});
+        QCOMPARE(await(service.push(repository.path())),
+                 (GitResult{u""_s,
+                            u"У этой ветки нет upstream. Добавьте удалённый репозиторий origin или настройте upstream вручную."_s,
+                            1}));
+        QCOMPARE(await(service.forcePushWithLease(repository.path())),
+                 (GitResult{u""_s, u"Для безопасной принудительной отправки настройте upstream или remote origin."_s, 1}));
+
+        // The only remote is used whatever its name.
+        repository.git({u"remote"_s, u"remove"_s, u"first"_s});
+        repository.git({u"remote"_s, u"rename"_s, u"second"_s, u"upstream"_s});
+        QCOMPARE(await(service.push(repository.path())).exitCode, 0);
+        QCOMPARE(repository.git({u"config"_s, u"branch.main.remote"_s}).trimmed(), u"upstream"_s);
+
+        // A configured remote that no longer exists is used as named, and git's failure comes back.
+        repository.git({u"switch"_s, u"--quiet"_s, u"-c"_s, u"lost"_s});
+        repository.git({u"config"_s, u"branch.lost.remote"_s, u"gone"_s});
+        const GitResult lost = await(service.push(repository.path()));
+        QVERIFY(lost.exitCode != 0);
+        QVERIFY2(lost.message().contains(u"gone"_s), qPrintable(lost.message()));
+
+        repository.git({u"checkout"_s, u"--quiet"_s, u"--detach"_s});
+        QCOMPARE(await(service.push(repository.path())),
+                 (GitResult{u""_s, u"Нельзя отправить изменения: сначала переключитесь на локальную ветку."_s, 1}));
+    }
+
+    void pullOnlyFastForwardsAndFetchPrunes()
+    {
+        Team team;
+        GitService service(team.sandbox.environment());
+        team.colleague.git({u"push"_s, u"--quiet"_s, u"origin"_s, u"main:doomed"_s});
+        const QString theirs = team.colleague.commit(u"theirs.txt"_s, "theirs\n");
+        team.colleague.git({u"push"_s, u"--quiet"_s});
+
+        QCOMPARE(await(service.fetch(team.mine.path())).exitCode, 0);
+        QVERIFY(team.mine.tryGit({u"rev-parse"_s, u"origin/doomed"_s}).exitCode == 0);
+        QCOMPARE(await(service.pull(team.mine.path())).exitCode, 0);
+        QCOMPARE(team.mine.head(), theirs);
+
+        team.colleague.git({u"push"_s, u"--quiet"_s, u"origin"_s, u"--delete"_s, u"doomed"_s});
+        QCOMPARE(await(service.fetch(team.mine.path())).exitCode, 0);
+        QVERIFY(team.mine.tryGit({u"rev-parse"_s, u"origin/doomed"_s}).exitCode != 0);
+
+        // Diverged: the pull refuses and leaves our branch where it was.
+        team.colleague.commit(u"theirs.txt"_s, "again\n");
+        team.colleague.git({u"push"_s, u"--quiet"_s});
+        const QString mine = team.mine.commit(u"mine.txt"_s, "mine\n");
+        const GitResult pull = await(service.pull(team.mine.path()));
+        QVERIFY(pull.exitCode != 0);
+        QVERIFY(!pull.message().isEmpty());
+        QCOMPARE(team.mine.head(), mine);
+    }
+
+    void cloneTargets_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<QChar>("separator");
+        QTest::addColumn<QString>("target");
+        QTest::newRow("trailing slash and .git") << u"https://host/team/app.git/"_s << u"D:\\src\\"_s << QChar(u'\\')
+                                                 << u"D:\\src\\app"_s;
+        QTest::newRow("scp-like") << u"git@host:team/app.git"_s << u"D:\\src"_s << QChar(u'\\') << u"D:\\src\\app"_s;
+        QTest::newRow("scp-like without folder") << u"git@host:app.git"_s << u"D:\\src"_s << QChar(u'\\')
+                                                 << u"D:\\src\\app"_s;
+        QTest::newRow("only slashes") << u"///"_s << u"D:\\src"_s << QChar(u'\\') << u"D:\\src\\repository"_s;
+        QTest::newRow(".GIT kept") << u"https://host/APP.GIT"_s << u"D:\\src"_s << QChar(u'\\') << u"D:\\src\\APP.GIT"_s;
+        QTest::newRow("spaces trimmed, posix parent")
+            << u"  https://host/team/My App  "_s << u"/home/ann/src//"_s << QChar(u'/') << u"/home/ann/src/My App"_s;
+    }
+    void cloneTargets()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, parent);
+        QFETCH(QChar, separator);
+        QTEST(GitService::cloneTargetPath(address, parent, separator), "target");
+    }
+
+    void cloneRealRemote()
+    {
+        Team team;
+        GitService service(team.sandbox.environment());
+        const QString parent = team.sandbox.makeFolder(u"projects"_s);
+
+        QCOMPARE(await(service.clone(team.remote.path(), parent)).exitCode, 0);
+        QVERIFY(QFile::exists(parent + u"/remote/a.txt"_s));
+
+        // Git refuses an existing non-empty target and nothing in it is touched.
+        const GitResult again = await(service.clone(team.remote.path(), parent));
+        QVERIFY(again.exitCode != 0);
+        QVERIFY(again.message().contains(u"already exists"_s));
+        QVERIFY(QFile::exists(parent + u"/remote/a.txt"_s));
+
+        // An address that looks like an option stays an address.
+        const GitResult hyphen = await(service.clone(u"--upload-pack=touch hacked"_s, parent));
+        QVERIFY(hyphen.exitCode != 0);
+        QVERIFY(!QFile::exists(parent + u"/hacked"_s));
+        QVERIFY(!QFile::exists(team.sandbox.pathFor(u"hacked"_s)));
+    }
+
+    void sshHosts_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("host"); // empty: none
+        QTest::newRow("scp-like") << u"git@github.com:team/app.git"_s << u"github.com"_s;
+        QTest::newRow("scp-like without user") << u"example.org:repo"_s << u"example.org"_s;
+        QTest::newRow("ssh with user and port") << u"ssh://git@gitlab.example:2222/team/app.git"_s
+                                                << u"gitlab.example"_s;
+        QTest::newRow("git+ssh, any case") << u"GIT+SSH://host.example/x"_s << u"host.example"_s;
+        QTest::newRow("https") << u"https://github.com/team/app.git"_s << u""_s;
+        QTest::newRow("git protocol") << u"git://host/app"_s << u""_s;
+        QTest::newRow("file") << u"file:///srv/app.git"_s << u""_s;
+        QTest::newRow("local path") << u"/srv/git/app.git"_s << u""_s;
+        QTest::newRow("ssh without host") << u"ssh:///path"_s << u""_s;
+    }
+    void sshHosts()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, host);
+        QCOMPARE(GitService::sshHost(address).value_or(QString()), host);
+    }
+
+    void sshCheckUsesTheFirstSshRemote()
+    {
+        Team team;
+        // An ssh stand-in that answers as ssh does: it runs the remote command here.
+        team.sandbox.writeScript(u"bin/ssh"_s,
+                                 u"echo \"$@\" > \"$(dirname \"$0\")/ssh-arguments\"\n"
+                                 "for last; do :; done\n"
+                                 "exec sh -c \"$last\""_s);
+        QProcessEnvironment environment = team.sandbox.environment();
+        environment.insert(u"PATH"_s, team.sandbox.pathFor(u"bin"_s) + u":"_s + environment.value(u"PATH"_s));
+        GitService service(environment);
+
+        team.mine.git({u"remote"_s, u"set-url"_s, u"origin"_s, u"https://example.invalid/app.git"_s});
+        team.mine.git({u"remote"_s, u"add"_s, u"ssh-remote"_s, u"ssh://tess@git.example"_s + team.remote.path()});
+
+        const std::optional<GitSshCheck> check = await(service.checkSshRemote(team.mine.path()));
+        QVERIFY(check);
+        QCOMPARE(check->remote, u"ssh-remote"_s);
+        QCOMPARE(check->host, u"git.example"_s);
+        QCOMPARE(check->result.exitCode, 0);
+        QVERIFY(check->result.standardOutput.contains(u"refs/heads/main"_s));
+        QFile arguments(team.sandbox.pathFor(u"bin/ssh-arguments"_s));
+        QVERIFY(arguments.open(QIODevice::ReadOnly));
+        QVERIFY(arguments.readAll().startsWith("-o BatchMode=yes -o ConnectTimeout=8 -o ConnectionAttempts=1"));
+
+        team.sandbox.writeScript(u"bin/ssh"_s, u"echo 'git@git.example: Permission denied (publickey).' >&2; exit 255"_s);
+        const std::optional<GitSshCheck> denied = await(service.checkSshRemote(team.mine.path()));
+        QVERIFY(denied);
+        QVERIFY(denied->result.exitCode != 0);
+        QVERIFY(denied->result.message().contains(u"Permission denied (publickey)."_s));
+
+        team.mine.git({u"remote"_s, u"remove"_s, u"ssh-remote"_s});
+        QVERIFY(!await(service.checkSshRemote(team.mine.path())));
+    }
+
+    void sshCheckTimeOutLeavesNothingRunning()
+    {
+        Team team;
+        // It prints something first, then its own child holds the pipes open while it waits.
+        team.sandbox.writeScript(u"bin/ssh"_s,
+                                 u"dir=$(dirname \"$0\")\n"
+                                 "echo $$ > \"$dir/ssh.pid\"\n"
+                                 "echo 'partial output' >&2\n"
+                                 "sleep 60 &\n"
+                                 "echo $! > \"$dir/sleep.pid\"\n"
+                                 "wait"_s);
+        QProcessEnvironment environment = team.sandbox.environment();
+        environment.insert(u"PATH"_s, team.sandbox.pathFor(u"bin"_s) + u":"_s + environment.value(u"PATH"_s));
+        GitService service(environment);
+        service.sshCheckTimeout = std::chrono::milliseconds(700);
+        team.mine.git({u"remote"_s, u"set-url"_s, u"origin"_s, u"git@git.example:team/app.git"_s});
+
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const std::optional<GitSshCheck> check = await(service.checkSshRemote(team.mine.path()));
+        QVERIFY(elapsed.elapsed() < 10000);
+        QVERIFY(check);
+        QCOMPARE(check->result, (GitResult{u""_s, u"Проверка SSH превысила лимит времени в 12 секунд."_s, 124}));
+
+        for (const QString &name : {u"ssh.pid"_s, u"sleep.pid"_s}) {
+            QFile file(team.sandbox.pathFor(u"bin/"_s + name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const qint64 pid = file.readAll().trimmed().toLongLong();
+            QVERIFY(pid > 0);
+            QTRY_VERIFY2_WITH_TIMEOUT(!processAlive(pid), qPrintable(name + u" still runs"_s), 3000);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(RemotesTest)
+#include "tst_remotes.moc"
