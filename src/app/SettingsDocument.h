@@ -1,0 +1,34 @@
+#pragma once
+
+#include "app/DeletedBranchEvent.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// The settings file's JSON document, apart from reading and writing the file.
+namespace tarnwick::settings {
+
+struct SettingsDocument {
+    std::optional<bool> darkPreference;    // none: follow the system
+    std::optional<bool> englishPreference; // none: follow the system
+    std::optional<QString> lastPath;       // none: no repository open
+    QStringList recentRepositories;
+    QList<DeletedBranchEvent> deletedBranches;
+
+    bool operator==(const SettingsDocument &) const = default;
+};
+
+inline constexpr int recentLimit = 8;
+
+// Compact UTF-8 JSON, keys in a fixed order, Cyrillic unescaped.
+QByteArray encode(const SettingsDocument &document);
+
+// None when the bytes are not valid UTF-8 JSON, the top level is not an object, or a known key has
+// the wrong type; bad recent entries and events are dropped one by one. The recent list comes
+// back with the last path at its front and cut to the limit.
+std::optional<SettingsDocument> decode(const QByteArray &bytes);
+
+} // namespace tarnwick::settings

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+namespace tarnwick {
+
+// What the controller needs to know of the system: its brightness and its primary language, and
+// when either changes.
+class SystemEnvironment : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    virtual bool dark() const = 0;
+    // The language part of the primary locale, such as "ru" or "en".
+    virtual QString languageCode() const = 0;
+
+Q_SIGNALS:
+    void brightnessChanged();
+    void localeChanged();
+};
+
+} // namespace tarnwick

@@ -1,0 +1,295 @@
+#include "app/TarnwickAppState.h"
+
+#include "app/DialogHost.h"
+#include "app/SystemEnvironment.h"
+#include "l10n/AppLanguage.h"
+
+#include <QFileInfo>
+#include <exception>
+
+namespace tarnwick {
+namespace {
+
+QString describe(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const GitError &error) {
+        return error.message();
+    } catch (const std::exception &error) {
+        return QString::fromUtf8(error.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+} // namespace
+
+TarnwickAppState::TarnwickAppState(DialogHost &dialogs, SystemEnvironment &system, QProcessEnvironment environment,
+                                   QObject *parent)
+    : QObject(parent)
+    , m_dialogs(dialogs)
+    , m_system(&system)
+    , m_environment(environment)
+    , m_git(std::make_shared<GitService>(std::move(environment)))
+{
+}
+
+TarnwickAppState::~TarnwickAppState() = default;
+
+bool TarnwickAppState::dark() const
+{
+    if (m_darkPreference)
+        return *m_darkPreference;
+    return m_system && m_system->dark();
+}
+
+bool TarnwickAppState::english() const
+{
+    if (m_englishPreference)
+        return *m_englishPreference;
+    return m_system && m_system->languageCode().toLower().startsWith(QStringLiteral("en"));
+}
+
+void TarnwickAppState::setStatus(const QString &status, bool isError)
+{
+    m_status = status;
+    m_statusIsError = isError;
+}
+
+void TarnwickAppState::initState()
+{
+    if (m_system) {
+        connect(m_system, &SystemEnvironment::brightnessChanged, this, &TarnwickAppState::onBrightnessChanged);
+        connect(m_system, &SystemEnvironment::localeChanged, this, &TarnwickAppState::onLocaleChanged);
+    }
+    AppLanguage::useEnglish = english();
+    initializeApp(); // runs on by itself; start-up never blocks the window
+}
+
+void TarnwickAppState::onBrightnessChanged()
+{
+    if (!m_darkPreference)
+        Q_EMIT changed();
+}
+
+void TarnwickAppState::onLocaleChanged()
+{
+    if (m_englishPreference)
+        return;
+    AppLanguage::useEnglish = english();
+    Q_EMIT changed();
+}
+
+QCoro::Task<> TarnwickAppState::initializeApp()
+{
+    QPointer<TarnwickAppState> self(this);
+    co_await restoreSettings();
+    if (!self)
+        co_return;
+
+    const auto git = m_git;
+    const GitResult installation = co_await git->checkGitInstallation();
+    if (!self)
+        co_return;
+    if (installation.exitCode != 0) {
+        setStatus(QStringLiteral("Git не установлен или не найден в PATH."), true);
+        Q_EMIT changed();
+        showStartupGuide(std::nullopt);
+        co_return;
+    }
+
+    const QString path = m_repositoryPath;
+    if (path.isEmpty())
+        co_return;
+    co_await openRepository(path);
+    if (!self)
+        co_return;
+
+    // The check runs after the slot is free again: the user may start working meanwhile.
+    const std::optional<GitSshCheck> check = co_await git->checkSshRemote(path);
+    if (!self || !check || check->result.exitCode == 0)
+        co_return;
+    setStatus(QStringLiteral("Не удалось проверить SSH-доступ к ") + check->host + u'.', true);
+    Q_EMIT changed();
+    showStartupGuide(check);
+}
+
+QCoro::Task<> TarnwickAppState::openRepository(QString path)
+{
+    const QString trimmed = path.trimmed();
+    if (trimmed.isEmpty() || m_busy)
+        co_return;
+    QPointer<TarnwickAppState> self(this);
+    m_busy = true;
+    m_status = QStringLiteral("Открываю репозиторий…");
+    Q_EMIT changed();
+
+    const auto git = m_git;
+    std::optional<RepositorySnapshot> loaded;
+    std::exception_ptr failure;
+    try {
+        loaded = co_await git->load(trimmed, graphRevisionsForPath(trimmed));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+
+    if (loaded) {
+        m_snapshot = std::make_shared<const RepositorySnapshot>(std::move(*loaded));
+        m_repositoryPath = m_snapshot->path;
+        rememberRepository(m_snapshot->path);
+        setStatus(QString(), false);
+        Q_EMIT changed();
+        co_await saveSettings();
+        if (!self)
+            co_return;
+    } else {
+        // A repository that was open stays open and shown.
+        setStatus(describe(failure), true);
+    }
+    m_busy = false;
+    Q_EMIT changed();
+}
+
+QCoro::Task<> TarnwickAppState::refresh()
+{
+    if (!m_snapshot)
+        co_return;
+    co_await openRepository(m_snapshot->path);
+}
+
+QCoro::Task<> TarnwickAppState::reloadCurrentRepository(bool errorFlag, QString message)
+{
+    if (!m_snapshot)
+        co_return;
+    QPointer<TarnwickAppState> self(this);
+    const QString path = m_snapshot->path;
+    const auto git = m_git;
+    std::optional<RepositorySnapshot> loaded;
+    std::exception_ptr failure;
+    try {
+        loaded = co_await git->load(path, graphRevisionsForPath(path));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+
+    if (!loaded) {
+        setStatus(message + QStringLiteral("\nНе удалось обновить состояние репозитория: ") + describe(failure), true);
+        Q_EMIT changed();
+        co_return;
+    }
+    m_snapshot = std::make_shared<const RepositorySnapshot>(std::move(*loaded));
+    m_repositoryPath = m_snapshot->path;
+    setStatus(message, errorFlag);
+    Q_EMIT changed();
+    co_await saveSettings();
+}
+
+QCoro::Task<> TarnwickAppState::runAction(QString progressMessage, GitAction action, QString successMessage)
+{
+    if (!m_snapshot || m_busy)
+        co_return;
+    QPointer<TarnwickAppState> self(this);
+    m_busy = true;
+    setStatus(progressMessage, false);
+    Q_EMIT changed();
+
+    // The service must outlive the action's git runs even if the controller goes meanwhile.
+    const auto git = m_git;
+    const QString path = m_snapshot->path;
+    std::exception_ptr failure;
+    try {
+        const GitResult result = co_await action(path);
+        if (!self)
+            co_return;
+        if (result.exitCode != 0) {
+            const QString message = result.message();
+            co_await reloadCurrentRepository(
+                true, message.isEmpty() ? QStringLiteral("Команда завершилась с ошибкой.") : message);
+        } else {
+            co_await reloadCurrentRepository(false, successMessage);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure)
+        setStatus(describe(failure), true);
+    m_busy = false;
+    Q_EMIT changed();
+}
+
+void TarnwickAppState::rememberRepository(const QString &path)
+{
+    m_recentRepositories.removeOne(path);
+    m_recentRepositories.prepend(path);
+    if (m_recentRepositories.size() > 8)
+        m_recentRepositories.resize(8);
+}
+
+QStringList TarnwickAppState::graphRevisionsForPath(const QString &path, QChar separator) const
+{
+    QStringList hashes;
+    for (const DeletedBranchEvent &event : m_deletedBranches) {
+        const bool related = event.repository == path || path.startsWith(event.repository + separator)
+            || event.repository.startsWith(path + separator);
+        if (related && !hashes.contains(event.hash))
+            hashes.append(event.hash);
+    }
+    return hashes;
+}
+
+QCoro::Task<> TarnwickAppState::pickRepository()
+{
+    if (m_busy)
+        co_return;
+    QPointer<TarnwickAppState> self(this);
+    std::optional<QString> start = m_snapshot ? m_snapshot->path : m_repositoryPath.trimmed();
+    if (start->isEmpty() || !QFileInfo(*start).isDir())
+        start.reset();
+
+    std::optional<QString> chosen;
+    std::exception_ptr failure;
+    try {
+        chosen = co_await m_dialogs.pickFolder(AppLanguage::localize(QStringLiteral("Выбрать папку")), start);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        setStatus(QStringLiteral("Не удалось открыть выбор папки: ") + describe(failure), true);
+        Q_EMIT changed();
+        co_return;
+    }
+    if (!chosen)
+        co_return;
+    m_repositoryPath = *chosen;
+    co_await openRepository(*chosen);
+}
+
+void TarnwickAppState::showStartupGuide(std::optional<GitSshCheck> sshCheck)
+{
+    QPointer<TarnwickAppState> self(this);
+    m_dialogs.afterNextDraw([self, sshCheck] {
+        if (!self || !self->m_dialogs.attached())
+            return;
+        // Nothing waits for the guide and its answer is not used.
+        self->m_dialogs.showStartupGuide(sshCheck);
+    });
+}
+
+void TarnwickAppState::dispose()
+{
+    if (m_system)
+        disconnect(m_system, nullptr, this, nullptr);
+    m_repositoryPath.clear();
+    m_commitMessage.clear();
+}
+
+} // namespace tarnwick

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "app/DeletedBranchEvent.h"
+#include "git/GitService.h"
+#include "platform/Platform.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QCoro/QCoroTask>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tarnwick {
+
+class DialogHost;
+class SystemEnvironment;
+
+// The one controller behind the window: it owns the git layer, the open repository's snapshot,
+// the remembered settings and the status line, and carries out every user operation. Views read
+// its state and are drawn again after each changed().
+//
+// Its coroutines may resume after the controller is gone (the window closed while git ran): each
+// holds a QPointer to it and ends at once, touching nothing, when that is null.
+class TarnwickAppState : public QObject
+{
+    Q_OBJECT
+
+public:
+    using GitAction = std::function<QCoro::Task<GitResult>(QString)>;
+
+    // `dialogs` and `system` must outlive the controller. `environment` is the one git runs in and
+    // the one the application folder is found from.
+    TarnwickAppState(DialogHost &dialogs, SystemEnvironment &system,
+                     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment(),
+                     QObject *parent = nullptr);
+    ~TarnwickAppState() override;
+
+    // What views read.
+    const std::shared_ptr<const RepositorySnapshot> &snapshot() const { return m_snapshot; }
+    bool busy() const { return m_busy; }
+    const QString &status() const { return m_status; }
+    bool statusIsError() const { return m_statusIsError; }
+    const QStringList &recentRepositories() const { return m_recentRepositories; }
+    const QString &repositoryPath() const { return m_repositoryPath; }
+    const QList<DeletedBranchEvent> &deletedBranches() const { return m_deletedBranches; }
+    std::optional<bool> darkPreference() const { return m_darkPreference; }
+    std::optional<bool> englishPreference() const { return m_englishPreference; }
+    const QString &commitMessage() const { return m_commitMessage; }
+    // The text of the commit message field; kept as the user types, without a redraw.
+    void setCommitMessage(const QString &message) { m_commitMessage = message; }
+    void setRepositoryPath(const QString &path) { m_repositoryPath = path; }
+    GitService &git() { return *m_git; }
+
+    // The theme and language in use: the preference, else the system's.
+    bool dark() const;
+    bool english() const;
+
+    // Start: registers for the system's notifications, sets the language flag and starts
+    // initializeApp without waiting for it.
+    void initState();
+    QCoro::Task<> initializeApp();
+    QCoro::Task<> openRepository(QString path);
+    QCoro::Task<> refresh();
+    QCoro::Task<> reloadCurrentRepository(bool errorFlag, QString message);
+    // Every git action that changes the repository: one at a time, with a progress message, a
+    // reload afterwards whatever happened, and the outcome in the status line.
+    QCoro::Task<> runAction(QString progressMessage, GitAction action, QString successMessage);
+    void rememberRepository(const QString &path);
+    // The remembered hashes of branches deleted in this repository, or in one inside or around it.
+    QStringList graphRevisionsForPath(const QString &path, QChar separator = platform::pathSeparator()) const;
+    QCoro::Task<> pickRepository();
+    void showStartupGuide(std::optional<GitSshCheck> sshCheck);
+    void dispose();
+
+    // The settings file, created with its folder on demand; throws std::runtime_error when the
+    // folder cannot be created.
+    QCoro::Task<QString> settingsFile();
+    // Writes the whole settings file; a failure is silent.
+    QCoro::Task<> saveSettings();
+    // Reads the settings file; a missing or malformed file leaves every setting as it was.
+    QCoro::Task<> restoreSettings();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void setStatus(const QString &status, bool isError);
+    void onBrightnessChanged();
+    void onLocaleChanged();
+
+    DialogHost &m_dialogs;
+    QPointer<SystemEnvironment> m_system;
+    QProcessEnvironment m_environment;
+    // Shared so that a git run in flight keeps the service alive after the controller is gone.
+    std::shared_ptr<GitService> m_git;
+
+    QString m_repositoryPath;
+    QString m_commitMessage;
+    QList<DeletedBranchEvent> m_deletedBranches;
+    QStringList m_recentRepositories;
+    std::shared_ptr<const RepositorySnapshot> m_snapshot;
+    std::optional<bool> m_darkPreference;
+    std::optional<bool> m_englishPreference;
+    bool m_busy = false;
+    QString m_status;
+    bool m_statusIsError = false;
+};
+
+} // namespace tarnwick

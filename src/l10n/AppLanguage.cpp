@@ -1,0 +1,149 @@
+#include "l10n/AppLanguage.h"
+
+#include "l10n/TranslationTable.h"
+
+#include <QList>
+#include <QRegularExpression>
+#include <variant>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+namespace {
+
+// A whole-text pattern; its result is built from pieces, where a number n stands for group n.
+// Patterns end in \z, not $: PCRE's $ would also match before a final line break.
+struct WholeTextRule {
+    QRegularExpression pattern;
+    QList<std::variant<QString, int>> pieces;
+};
+
+// A prefix rule: the prefix is replaced; some rules also replace the first occurrence of further
+// pieces, and some need the text to end in a given way (the ending is then replaced too).
+struct PrefixRule {
+    QString prefix;
+    QString english;
+    QList<std::pair<QString, QString>> alsoReplace = {};
+    QString requiredEnding = {};
+    QString englishEnding = {};
+};
+
+const QList<WholeTextRule> &wholeTextRules()
+{
+    static const QList<WholeTextRule> rules{
+        {QRegularExpression(u"^В индексе: (\\d+) из (\\d+)\\z"_s), {u"Staged: "_s, 1, u" of "_s, 2}},
+        {QRegularExpression(u"^(\\d+) файлов изменено\\z"_s), {1, u" files changed"_s}},
+        {QRegularExpression(u"^(\\d+) веток  ·  (\\d+) изменений\\z"_s), {1, u" branches · "_s, 2, u" changes"_s}},
+        {QRegularExpression(u"^Ветка «(.+)» будет влита в «(.+)»\\.\\z"_s),
+         {u"Branch “"_s, 1, u"” will be merged into “"_s, 2, u"”."_s}},
+        {QRegularExpression(u"^Удалить ветку (.+)\\z"_s), {u"Delete branch "_s, 1}},
+        {QRegularExpression(u"^Тег (.+) создан\\z"_s), {u"Tag "_s, 1, u" created"_s}},
+        {QRegularExpression(u"^Тег (.+) отправлен в (.+)\\z"_s), {u"Tag "_s, 1, u" pushed to "_s, 2}},
+        {QRegularExpression(u"^Ветка (.+) слита в (.+)\\z"_s), {u"Branch "_s, 1, u" merged into "_s, 2}},
+        {QRegularExpression(u"^Ветка «(.+)» будет перемещена к коммиту (.+) — (.+)\\.\n\nВсе более новые коммиты "
+                            "исчезнут из истории этой локальной ветки\\. Удалённая ветка не изменится\\. "
+                            "Продолжить\\?\\z"_s),
+         {u"Move branch “"_s, 1, u"” to commit "_s, 2, u" — "_s, 3,
+          u"?\n\nAll newer commits will disappear from this local branch history. The remote branch will not "
+          "change."_s}},
+        {QRegularExpression(u"^Локальная ветка «(.+)» будет удалена\\. Git не удалит её, если в ней есть неслитые "
+                            "коммиты\\.\\z"_s),
+         {u"Local branch “"_s, 1, u"” will be deleted. Git will refuse if it contains unmerged commits."_s}},
+        {QRegularExpression(u"^Тег будет создан на текущем коммите \\((.+)\\)\\.\\z"_s),
+         {u"The tag will be created at the current commit ("_s, 1, u")."_s}},
+        {QRegularExpression(u"^И ещё (\\d+) тегов\\z"_s), {u"And "_s, 1, u" more tags"_s}},
+    };
+    return rules;
+}
+
+const QList<PrefixRule> &prefixRules()
+{
+    static const QList<PrefixRule> rules{
+        {u"Не удалось загрузить историю: "_s, u"Could not load history: "_s},
+        {u"Не удалось обновить состояние репозитория: "_s, u"Could not refresh repository state: "_s},
+        {u"Не удалось открыть выбор папки: "_s, u"Could not open folder picker: "_s},
+        {u"Папка не найдена: "_s, u"Folder not found: "_s},
+        {u"Слишком частый поиск. Повторите через "_s, u"Search rate limit reached. Try again in "_s},
+        {u"Сервис ограничил поиск. Повторите через "_s, u"Search rate limit reached. Try again in "_s},
+        {u"Не удалось проверить доступ к remote «"_s,
+         u"Could not verify access to remote “"_s,
+         {{u"» по SSH ("_s, u"” over SSH ("_s},
+          {u"). Проверьте интернет, SSH-ключ и права доступа к репозиторию."_s,
+           u"). Check your internet connection, SSH key, and repository permissions."_s}}},
+        {u"3. Проверьте доступ командой ssh -T git@"_s,
+         u"3. Test access with ssh -T git@"_s,
+         {{u", затем убедитесь, что remote использует SSH URL."_s, u", then make sure the remote uses an SSH URL."_s}}},
+        {u"Удалена: "_s, u"Deleted: "_s},
+        {u"Не удалось проверить SSH-доступ к "_s, u"Could not verify SSH access to "_s},
+        {u"Добавляю "_s, u"Staging "_s, {}, u" в индекс…"_s, u"…"_s},
+        {u"Убираю "_s, u"Unstaging "_s, {}, u" из индекса…"_s, u"…"_s},
+        {u"Не удалось открыть diff: "_s, u"Could not open diff: "_s},
+        {u"Не удалось открыть создание ветки: "_s, u"Could not open branch creation: "_s},
+        {u"Не удалось открыть окно клонирования: "_s, u"Could not open the clone dialog: "_s},
+        {u"Создаю тег "_s, u"Creating tag "_s},
+        {u"Отправляю тег "_s, u"Pushing tag "_s},
+        {u"Сливаю ветку "_s, u"Merging branch "_s},
+        {u"Откатываю ветку к "_s, u"Resetting branch to "_s},
+    };
+    return rules;
+}
+
+std::optional<QString> applyWholeTextRules(const QString &text)
+{
+    for (const WholeTextRule &rule : wholeTextRules()) {
+        const QRegularExpressionMatch match = rule.pattern.match(text);
+        if (!match.hasMatch())
+            continue;
+        QString result;
+        for (const auto &piece : rule.pieces) {
+            if (const auto *literal = std::get_if<QString>(&piece))
+                result += *literal;
+            else
+                result += match.captured(std::get<int>(piece));
+        }
+        return result;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> applyPrefixRules(const QString &text)
+{
+    for (const PrefixRule &rule : prefixRules()) {
+        if (!text.startsWith(rule.prefix))
+            continue;
+        if (!rule.requiredEnding.isEmpty()) {
+            if (!text.endsWith(rule.requiredEnding) || text.size() < rule.prefix.size() + rule.requiredEnding.size())
+                continue;
+            const QString middle =
+                text.mid(rule.prefix.size(), text.size() - rule.prefix.size() - rule.requiredEnding.size());
+            return rule.english + middle + rule.englishEnding;
+        }
+        QString result = rule.english + text.mid(rule.prefix.size());
+        for (const auto &[russian, english] : rule.alsoReplace) {
+            const qsizetype at = result.indexOf(russian);
+            if (at >= 0)
+                result.replace(at, russian.size(), english);
+        }
+        return result;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+bool AppLanguage::useEnglish = false;
+
+QString AppLanguage::localize(const QString &text, std::optional<bool> englishOverride)
+{
+    if (!englishOverride.value_or(useEnglish))
+        return text;
+    if (const auto found = l10n::translationTable().constFind(text); found != l10n::translationTable().cend())
+        return *found;
+    if (auto result = applyWholeTextRules(text))
+        return *result;
+    if (auto result = applyPrefixRules(text))
+        return *result;
+    return text;
+}
+
+} // namespace tarnwick

@@ -1,0 +1,220 @@
+#include "app/AtomicFile.h"
+#include "app/SettingsDocument.h"
+#include "app/TarnwickAppState.h"
+
+#include "Await.h"
+#include "ScriptedHost.h"
+#include "TestRepository.h"
+
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+using namespace tarnwick;
+using namespace tarnwick::test;
+
+// The settings file, on disk, with HOME and USERPROFILE pointed into temporary folders.
+class SettingsTest : public QObject
+{
+    Q_OBJECT
+
+    struct Harness {
+        TestSandbox sandbox;
+        ScriptedDialogHost dialogs;
+        ScriptedSystemEnvironment system;
+        QProcessEnvironment environment = sandbox.environment();
+
+        std::unique_ptr<TarnwickAppState> restored()
+        {
+            auto state = std::make_unique<TarnwickAppState>(dialogs, system, environment);
+            await(state->restoreSettings());
+            return state;
+        }
+        QString settingsPath() const { return sandbox.pathFor(u"home/.tarnwick/settings.json"_s); }
+        void writeSettings(const QByteArray &bytes) const
+        {
+            sandbox.makeFolder(u"home/.tarnwick"_s);
+            QFile file(settingsPath());
+            if (file.open(QIODevice::WriteOnly))
+                file.write(bytes);
+        }
+        QByteArray readSettings() const
+        {
+            QFile file(settingsPath());
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }
+    };
+
+    static const QString &hash()
+    {
+        static const QString value = u"0123456789abcdef0123456789abcdef01234567"_s;
+        return value;
+    }
+
+private Q_SLOTS:
+    void writtenDocumentIsExact()
+    {
+        Harness h;
+        const TestRepository repository = TestRepository::create(h.sandbox, u"проект"_s);
+        repository.commit(u"a.txt"_s, "a\n");
+        h.writeSettings("{\"themePreference\":\"dark\",\"languagePreference\":\"ru\",\"recentRepositories\":[\"C:\\\\old\"],"
+                        "\"deletedBranches\":[{\"repository\":\"C:\\\\old\",\"branch\":\"фича\",\"hash\":\""
+                        + hash().toUtf8() + "\",\"deletedAt\":\"2024-05-01T12:30:00.123\",\"extra\":1}]}");
+        auto state = h.restored();
+        await(state->openRepository(repository.path()));
+
+        const QByteArray expected = "{\"themePreference\":\"dark\",\"languagePreference\":\"ru\",\"lastPath\":\""
+            + repository.path().toUtf8() + "\",\"recentRepositories\":[\"" + repository.path().toUtf8()
+            + "\",\"C:\\\\old\"],\"deletedBranches\":[{\"repository\":\"C:\\\\old\",\"branch\":\"фича\",\"hash\":\""
+            + hash().toUtf8() + "\",\"deletedAt\":\"2024-05-01T12:30:00.123\"}]}";
+        QCOMPARE(h.readSettings(), expected);
+    }
+
+    void savingWithoutRepository()
+    {
+        Harness h;
+        {
+            auto state = h.restored();
+            await(state->saveSettings());
+        }
+        QCOMPARE(h.readSettings(), QByteArray("{\"themePreference\":\"system\",\"languagePreference\":\"system\","
+                                              "\"lastPath\":null,\"recentRepositories\":[],\"deletedBranches\":[]}"));
+        auto next = h.restored();
+        QCOMPARE(next->repositoryPath(), u""_s);
+        await(next->initializeApp());
+        QVERIFY(!next->snapshot());
+    }
+
+    void applicationFolderFallbacks()
+    {
+        Harness h;
+        h.environment.remove(u"HOME"_s);
+        const QString profile = h.sandbox.makeFolder(u"profile"_s);
+        h.environment.insert(u"USERPROFILE"_s, profile);
+        auto fromProfile = std::make_unique<TarnwickAppState>(h.dialogs, h.system, h.environment);
+        QCOMPARE(await(fromProfile->settingsFile()), profile + u"/.tarnwick/settings.json"_s);
+        QVERIFY(QFileInfo(profile + u"/.tarnwick"_s).isDir());
+
+        h.environment.remove(u"USERPROFILE"_s);
+        const QString working = h.sandbox.makeFolder(u"working"_s);
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(working);
+        auto fromWorkingFolder = std::make_unique<TarnwickAppState>(h.dialogs, h.system, h.environment);
+        const QString file = await(fromWorkingFolder->settingsFile());
+        QDir::setCurrent(previous);
+        QCOMPARE(file, working + u"/.tarnwick/settings.json"_s);
+        QVERIFY(QFileInfo(working + u"/.tarnwick"_s).isDir());
+    }
+
+    void restoreRules_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<int>("dark");    // -1 none, 0 false, 1 true
+        QTest::addColumn<int>("english"); // likewise
+        QTest::addColumn<QStringList>("recent");
+        QTest::addColumn<int>("events");
+        QTest::addColumn<QString>("repositoryPath");
+
+        QTest::newRow("wrong type ignores everything")
+            << QByteArray("{\"themePreference\":3,\"recentRepositories\":[\"/a\"]}") << -1 << -1 << QStringList{} << 0
+            << u""_s;
+        QTest::newRow("unknown theme falls back to dark")
+            << QByteArray("{\"themePreference\":\"blue\",\"dark\":true,\"languagePreference\":\"en\"}") << 1 << 1
+            << QStringList{} << 0 << u""_s;
+        QTest::newRow("unknown theme without dark")
+            << QByteArray("{\"themePreference\":\"blue\",\"languagePreference\":\"xx\",\"english\":false}") << -1 << 0
+            << QStringList{} << 0 << u""_s;
+        QTest::newRow("named preferences win over the old keys")
+            << QByteArray("{\"themePreference\":\"light\",\"dark\":true,\"languagePreference\":\"system\",\"english\":true}")
+            << 0 << -1 << QStringList{} << 0 << u""_s;
+        QTest::newRow("bad recent entries dropped, others untrimmed")
+            << QByteArray("{\"recentRepositories\":[1,\"\",\"  \",\" /a \",null,\"/b\"]}") << -1 << -1
+            << QStringList{u" /a "_s, u"/b"_s} << 0 << u""_s;
+        QTest::newRow("last path goes to the front, list cut to 8")
+            << QByteArray("{\"lastPath\":\"/new\",\"recentRepositories\":[\"/1\",\"/2\",\"/3\",\"/4\",\"/5\",\"/6\",\"/7\","
+                          "\"/8\",\"/9\"]}")
+            << -1 << -1 << QStringList{u"/new"_s, u"/1"_s, u"/2"_s, u"/3"_s, u"/4"_s, u"/5"_s, u"/6"_s, u"/7"_s} << 0
+            << u"/new"_s;
+        QTest::newRow("last path already listed moves to the front")
+            << QByteArray("{\"lastPath\":\"/2\",\"recentRepositories\":[\"/1\",\"/2\"]}") << -1 << -1
+            << QStringList{u"/2"_s, u"/1"_s} << 0 << u"/2"_s;
+        QTest::newRow("nulls are missing keys")
+            << QByteArray("{\"themePreference\":null,\"lastPath\":null,\"deletedBranches\":null}") << -1 << -1
+            << QStringList{} << 0 << u""_s;
+        QTest::newRow("bad events dropped one by one")
+            << ("{\"deletedBranches\":[{\"repository\":\"/r\",\"branch\":\"b\",\"hash\":\"" + hash().toUtf8()
+                + "\",\"deletedAt\":\"t\"},{\"repository\":\"/r\",\"branch\":\"b\",\"hash\":\"" + hash().left(39).toUtf8()
+                + "\",\"deletedAt\":\"t\"},{\"repository\":\"/r\",\"branch\":\"b\",\"hash\":\"" + hash().toUpper().toUtf8()
+                + "\",\"deletedAt\":\"t\"},{\"repository\":\"/r\",\"branch\":2,\"hash\":\"" + hash().toUtf8()
+                + "\",\"deletedAt\":\"t\"},\"text\"]}")
+            << -1 << -1 << QStringList{} << 1 << u""_s;
+        QTest::newRow("not an object") << QByteArray("[1,2]") << -1 << -1 << QStringList{} << 0 << u""_s;
+        QTest::newRow("not JSON") << QByteArray("{\"themePreference\":\"dark\"") << -1 << -1 << QStringList{} << 0
+                                  << u""_s;
+        QTest::newRow("not UTF-8") << QByteArray("{\"themePreference\":\"dark\",\"lastPath\":\"\xff\"}") << -1 << -1
+                                   << QStringList{} << 0 << u""_s;
+    }
+    void restoreRules()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(int, dark);
+        QFETCH(int, english);
+        QFETCH(QStringList, recent);
+        QFETCH(int, events);
+        QFETCH(QString, repositoryPath);
+        Harness h;
+        h.writeSettings(json);
+        const auto state = h.restored();
+        const auto asInt = [](std::optional<bool> value) { return value ? int(*value) : -1; };
+        QCOMPARE(asInt(state->darkPreference()), dark);
+        QCOMPARE(asInt(state->englishPreference()), english);
+        QCOMPARE(state->recentRepositories(), recent);
+        QCOMPARE(state->deletedBranches().size(), events);
+        QCOMPARE(state->repositoryPath(), repositoryPath);
+        QCOMPARE(h.readSettings(), json); // reading never changes the file
+    }
+
+    void interruptedSaveKeepsTheOldFile()
+    {
+        Harness h;
+        const QByteArray old = "{\"recentRepositories\":[\"/kept\"]}";
+        h.writeSettings(old);
+        const bool written = [&] {
+            try {
+                return writeFileAtomically(h.settingsPath(), "{\"recentRepositories\":[]}",
+                                           [] { throw std::runtime_error("power cut"); });
+            } catch (const std::runtime_error &) {
+                return false;
+            }
+        }();
+        QVERIFY(!written);
+        QCOMPARE(h.readSettings(), old);
+        QCOMPARE(QDir(h.sandbox.pathFor(u"home/.tarnwick"_s)).entryList(QDir::Files), QStringList{u"settings.json"_s});
+        QCOMPARE(h.restored()->recentRepositories(), QStringList{u"/kept"_s});
+    }
+
+    void failedSaveIsSilent()
+    {
+        Harness h;
+        // A folder where the file should be: the write fails, nothing is reported or changed.
+        h.sandbox.makeFolder(u"home/.tarnwick/settings.json"_s);
+        auto state = h.restored();
+        await(state->saveSettings());
+        QCOMPARE(state->status(), u""_s);
+        QVERIFY(QFileInfo(h.settingsPath()).isDir());
+    }
+
+    void eventRoundTrip()
+    {
+        const DeletedBranchEvent event{u"C:\\a"_s, u"ветка"_s, hash(), DeletedBranchEvent::timestamp(QDateTime(
+                                                                          QDate(2024, 5, 1), QTime(12, 30, 0, 7)))};
+        QCOMPARE(event.deletedAt, u"2024-05-01T12:30:00.007"_s);
+        QCOMPARE(QByteArray::fromStdString(event.toJson().dump()),
+                 QByteArray("{\"repository\":\"C:\\\\a\",\"branch\":\"ветка\",\"hash\":\"") + hash().toUtf8()
+                     + "\",\"deletedAt\":\"2024-05-01T12:30:00.007\"}");
+        QCOMPARE(DeletedBranchEvent::fromJson(event.toJson()), event);
+        QCOMPARE(DeletedBranchEvent::fromJson(nlohmann::ordered_json("text")), std::nullopt);
+    }
+};
+
+QTEST_GUILESS_MAIN(SettingsTest)
+#include "tst_settings.moc"

@@ -1,0 +1,118 @@
+#include "l10n/AppLanguage.h"
+#include "l10n/TranslationTable.h"
+
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+using namespace tarnwick;
+
+// The English interface: table first, then the pattern rules in order, else the text unchanged.
+class AppLanguageTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() { AppLanguage::useEnglish = false; }
+
+    void tableHasEveryKeyOnce()
+    {
+        // The table is built from literal pairs; a repeated key would silently shrink it.
+        QCOMPARE(l10n::translationTable().size(), 184);
+        QCOMPARE(l10n::translationTable().value(u"Tarnwick  ·  0.2.1"_s), u"Tarnwick  ·  0.2.1"_s);
+    }
+
+    void english_data()
+    {
+        QTest::addColumn<QString>("russian");
+        QTest::addColumn<QString>("english");
+        const QString path = u"src/мой файл.txt"_s;
+
+        QTest::newRow("table") << u"Чисто"_s << u"Clean"_s;
+        QTest::newRow("table piece with a trailing space") << u"Не удалось открыть выбор папки: "_s
+                                                           << u"Could not open the folder picker: "_s;
+        QTest::newRow("table before rule 23") << u"Добавляю изменения…"_s << u"Staging changes…"_s;
+        QTest::newRow("a name that is a key") << u"Ветки"_s << u"Branches"_s;
+        QTest::newRow("empty") << u""_s << u""_s;
+        QTest::newRow("unknown stays") << u"Обратная связь"_s << u"Обратная связь"_s;
+        QTest::newRow("git's own text stays") << u"fatal: not a git repository"_s << u"fatal: not a git repository"_s;
+
+        QTest::newRow("1") << u"В индексе: 2 из 10"_s << u"Staged: 2 of 10"_s;
+        QTest::newRow("2") << u"1 файлов изменено"_s << u"1 files changed"_s;
+        QTest::newRow("2 not before a final line break") << u"1 файлов изменено\n"_s << u"1 файлов изменено\n"_s;
+        QTest::newRow("3") << u"3 веток  ·  5 изменений"_s << u"3 branches · 5 changes"_s;
+        QTest::newRow("4") << u"Ветка «feature» будет влита в «main»."_s
+                           << u"Branch “feature” will be merged into “main”."_s;
+        QTest::newRow("5") << u"Удалить ветку old-work"_s << u"Delete branch old-work"_s;
+        QTest::newRow("6") << u"Тег v1.0 создан"_s << u"Tag v1.0 created"_s;
+        QTest::newRow("7") << u"Тег v1.0 отправлен в origin"_s << u"Tag v1.0 pushed to origin"_s;
+        QTest::newRow("8") << u"Ветка feature слита в main"_s << u"Branch feature merged into main"_s;
+        QTest::newRow("9 holds its own line breaks")
+            << u"Ветка «main» будет перемещена к коммиту abc1234 — Fix it.\n\nВсе более новые коммиты исчезнут из "
+               "истории этой локальной ветки. Удалённая ветка не изменится. Продолжить?"_s
+            << u"Move branch “main” to commit abc1234 — Fix it?\n\nAll newer commits will disappear from this local "
+               "branch history. The remote branch will not change."_s;
+        QTest::newRow("10") << u"Локальная ветка «x» будет удалена. Git не удалит её, если в ней есть неслитые коммиты."_s
+                            << u"Local branch “x” will be deleted. Git will refuse if it contains unmerged commits."_s;
+        QTest::newRow("11") << u"Тег будет создан на текущем коммите (abc1234)."_s
+                            << u"The tag will be created at the current commit (abc1234)."_s;
+        QTest::newRow("12") << u"И ещё 7 тегов"_s << u"And 7 more tags"_s;
+        QTest::newRow("multi-line text does not match a single-line pattern")
+            << u"Удалить ветку a\nb"_s << u"Удалить ветку a\nb"_s;
+
+        QTest::newRow("13") << u"Не удалось загрузить историю: boom"_s << u"Could not load history: boom"_s;
+        QTest::newRow("14") << u"Не удалось обновить состояние репозитория: x"_s
+                            << u"Could not refresh repository state: x"_s;
+        QTest::newRow("14 only at the start")
+            << u"Изменения отправлены\nНе удалось обновить состояние репозитория: x"_s
+            << u"Изменения отправлены\nНе удалось обновить состояние репозитория: x"_s;
+        QTest::newRow("15") << u"Не удалось открыть выбор папки: no portal"_s << u"Could not open folder picker: no portal"_s;
+        QTest::newRow("16") << u"Папка не найдена: C:\\x"_s << u"Folder not found: C:\\x"_s;
+        QTest::newRow("17") << u"Слишком частый поиск. Повторите через 5 с."_s
+                            << u"Search rate limit reached. Try again in 5 с."_s;
+        QTest::newRow("18") << u"Сервис ограничил поиск. Повторите через 60 с."_s
+                            << u"Search rate limit reached. Try again in 60 с."_s;
+        QTest::newRow("19")
+            << u"Не удалось проверить доступ к remote «origin» по SSH (github.com). Проверьте интернет, SSH-ключ и права "
+               "доступа к репозиторию."_s
+            << u"Could not verify access to remote “origin” over SSH (github.com). Check your internet connection, SSH "
+               "key, and repository permissions."_s;
+        QTest::newRow("20") << u"3. Проверьте доступ командой ssh -T git@github.com, затем убедитесь, что remote "
+                               "использует SSH URL."_s
+                            << u"3. Test access with ssh -T git@github.com, then make sure the remote uses an SSH URL."_s;
+        QTest::newRow("21") << u"Удалена: old"_s << u"Deleted: old"_s;
+        QTest::newRow("22") << u"Не удалось проверить SSH-доступ к github.com."_s
+                            << u"Could not verify SSH access to github.com."_s;
+        QTest::newRow("23") << u"Добавляю "_s + path + u" в индекс…"_s << u"Staging "_s + path + u"…"_s;
+        QTest::newRow("23 needs its ending") << u"Добавляю что-то"_s << u"Добавляю что-то"_s;
+        QTest::newRow("24") << u"Убираю "_s + path + u" из индекса…"_s << u"Unstaging "_s + path + u"…"_s;
+        QTest::newRow("25") << u"Не удалось открыть diff: x"_s << u"Could not open diff: x"_s;
+        QTest::newRow("26") << u"Не удалось открыть создание ветки: x"_s << u"Could not open branch creation: x"_s;
+        QTest::newRow("27") << u"Не удалось открыть окно клонирования: x"_s << u"Could not open the clone dialog: x"_s;
+        QTest::newRow("28") << u"Создаю тег v2…"_s << u"Creating tag v2…"_s;
+        QTest::newRow("29") << u"Отправляю тег v2…"_s << u"Pushing tag v2…"_s;
+        QTest::newRow("30") << u"Сливаю ветку feature…"_s << u"Merging branch feature…"_s;
+        QTest::newRow("31") << u"Откатываю ветку к abc1234…"_s << u"Resetting branch to abc1234…"_s;
+    }
+    void english()
+    {
+        QFETCH(QString, russian);
+        QFETCH(QString, english);
+        AppLanguage::useEnglish = true;
+        QCOMPARE(AppLanguage::localize(russian), english);
+        // The override decides over the flag, both ways.
+        QCOMPARE(AppLanguage::localize(russian, false), russian);
+        AppLanguage::useEnglish = false;
+        QCOMPARE(AppLanguage::localize(russian), russian);
+        QCOMPARE(AppLanguage::localize(russian, true), english);
+    }
+
+    void russianInterfaceReturnsEveryKeyUnchanged()
+    {
+        AppLanguage::useEnglish = false;
+        for (auto it = l10n::translationTable().cbegin(); it != l10n::translationTable().cend(); ++it)
+            QCOMPARE(AppLanguage::localize(it.key()), it.key());
+    }
+};
+
+QTEST_GUILESS_MAIN(AppLanguageTest)
+#include "tst_applanguage.moc"
