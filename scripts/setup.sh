@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n qt6-qpa-plugins
   qcoro-qt6-dev
   nlohmann-json3-dev
-  fonts-material-design-icons-iconfont
+  fonts-material-design-icons-iconfont fonts-inter
 )
 
 missing=()

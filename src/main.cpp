@@ -1,31 +1,26 @@
-#include "git/GitService.h"
+#include "views/Icons.h"
+#include "views/QtSystemEnvironment.h"
+#include "views/TarnwickApp.h"
 
-#include <QCoreApplication>
-#include <QTextStream>
-#include <QTimer>
+#include <QApplication>
+#include <QFont>
+#include <QStyleFactory>
 
-// The window is not built yet: for now the program reports which git it would use.
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Tarnwick"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("0.2.1"));
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tarnwick"));
+    QApplication::setApplicationVersion(QStringLiteral("0.2.1"));
+    // One look on every system; the colours come from Tarnwick's own theme.
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QFont font = QApplication::font();
+    font.setFamilies({QStringLiteral("Inter"), QStringLiteral("Segoe UI"), font.family()});
+    font.setPointSizeF(10);
+    QApplication::setFont(font);
+    tarnwick::icons::ensureFont();
 
-    tarnwick::GitService git;
-    int exitCode = 0;
-    QTimer::singleShot(0, &app, [&] {
-        QCoro::connect(git.checkGitInstallation(), &app, [&](const tarnwick::GitResult &result) {
-            QTextStream out(stdout);
-            out << "Tarnwick " << QCoreApplication::applicationVersion()
-                << ": the window is not built yet.\n";
-            if (result.exitCode == 0)
-                out << "git: " << result.message() << " (" << git.gitExecutable.value_or(QStringLiteral("git")) << ")\n";
-            else
-                out << "git was not found: " << result.message() << "\n";
-            exitCode = result.exitCode == 0 ? 0 : 1;
-            app.quit();
-        });
-    });
-    app.exec();
-    return exitCode;
+    tarnwick::QtSystemEnvironment system;
+    tarnwick::TarnwickApp window(system);
+    window.show();
+    return app.exec();
 }

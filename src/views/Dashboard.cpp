@@ -1,0 +1,168 @@
+#include "views/Dashboard.h"
+
+#include "views/LocalizedText.h"
+#include "views/StatusStrip.h"
+#include "views/SummaryRow.h"
+#include "views/Theme.h"
+#include "views/Widgets.h"
+
+#include <QBoxLayout>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+
+namespace tarnwick {
+namespace {
+
+QWidget *cardSlot(const QString &objectName, QWidget *parent)
+{
+    auto *slot = new QWidget(parent);
+    slot->setObjectName(objectName);
+    auto *layout = new QVBoxLayout(slot);
+    layout->setContentsMargins(0, 0, 0, 0);
+    return slot;
+}
+
+} // namespace
+
+Dashboard::Dashboard(Actions actions, QWidget *parent)
+    : QWidget(parent)
+    , m_actions(std::move(actions))
+{
+    setObjectName(QStringLiteral("dashboardPage"));
+    setAttribute(Qt::WA_StyledBackground);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("dashboardScroll"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(m_scroll);
+
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("scrollContent"));
+    auto *centring = new QHBoxLayout(page);
+    centring->setContentsMargins(0, 0, 0, 0);
+    m_content = new QWidget(page);
+    m_content->setObjectName(QStringLiteral("dashboardContent"));
+    m_content->setMaximumWidth(maximumContentWidth);
+    centring->addStretch(0);
+    centring->addWidget(m_content, 1);
+    centring->addStretch(0);
+    m_scroll->setWidget(page);
+
+    m_contentLayout = new QVBoxLayout(m_content);
+    m_contentLayout->setSpacing(18);
+
+    auto *header = new QHBoxLayout;
+    header->setSpacing(6);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    m_name = makeText(QString(), QString(), 22, QFont::Black);
+    m_name->setObjectName(QStringLiteral("repositoryName"));
+    m_name->setElideMode(Qt::ElideRight);
+    m_path = makeText(QString(), QStringLiteral("secondary"), 9);
+    m_path->setObjectName(QStringLiteral("repositoryPath"));
+    m_path->setElideMode(Qt::ElideMiddle);
+    m_path->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    titles->addWidget(m_name);
+    titles->addWidget(m_path);
+    header->addLayout(titles, 1);
+    m_graph = makeIconButton(QStringLiteral("graphButton"), this);
+    m_newBranch = makeIconButton(QStringLiteral("newBranchButton"), this);
+    m_clone = makeIconButton(QStringLiteral("cloneButton"), this);
+    m_refresh = makeIconButton(QStringLiteral("refreshButton"), this);
+    m_fetch = makeButton(QStringLiteral("fetchButton"), QStringLiteral("filled"), this);
+    const auto bind = [this](QAbstractButton *button, const std::function<void()> &action) {
+        connect(button, &QAbstractButton::clicked, this, [action] {
+            if (action)
+                action();
+        });
+    };
+    bind(m_graph, m_actions.graph);
+    bind(m_newBranch, m_actions.newBranch);
+    bind(m_clone, m_actions.clone);
+    bind(m_refresh, m_actions.refresh);
+    bind(m_fetch, m_actions.fetch);
+    for (QWidget *button : {static_cast<QWidget *>(m_graph), static_cast<QWidget *>(m_newBranch),
+                            static_cast<QWidget *>(m_clone), static_cast<QWidget *>(m_refresh)})
+        header->addWidget(button, 0, Qt::AlignVCenter);
+    header->addSpacing(6);
+    header->addWidget(m_fetch, 0, Qt::AlignVCenter);
+    m_contentLayout->addLayout(header);
+
+    m_summary = new SummaryRow({m_actions.pull, m_actions.push, m_actions.newBranch}, m_content);
+    m_contentLayout->addWidget(m_summary);
+    m_strip = new StatusStrip(m_content);
+    m_contentLayout->addWidget(m_strip);
+
+    m_cardRow = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_cardRow->setSpacing(18);
+    m_changesSlot = cardSlot(QStringLiteral("changesCardSlot"), m_content);
+    m_activitySlot = cardSlot(QStringLiteral("activityCardSlot"), m_content);
+    m_cardRow->addWidget(m_changesSlot, 6);
+    m_cardRow->addWidget(m_activitySlot, 5);
+    m_contentLayout->addLayout(m_cardRow);
+    m_branchesSlot = cardSlot(QStringLiteral("branchesCardSlot"), m_content);
+    m_tagsSlot = cardSlot(QStringLiteral("tagsCardSlot"), m_content);
+    m_contentLayout->addWidget(m_branchesSlot);
+    m_contentLayout->addWidget(m_tagsSlot);
+    m_contentLayout->addStretch(1);
+    updateLayout();
+}
+
+bool Dashboard::cardsSideBySide() const
+{
+    return m_cardRow->direction() == QBoxLayout::LeftToRight;
+}
+
+void Dashboard::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    updateLayout();
+}
+
+void Dashboard::updateLayout()
+{
+    const int margin = width() > wideBreakpoint ? 36 : 22;
+    m_contentLayout->setContentsMargins(margin, 26, margin, 30);
+    const int available = std::min(width(), maximumContentWidth) - 2 * margin;
+    m_cardRow->setDirection(available >= cardsSideBySideWidth ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+}
+
+void Dashboard::render(const std::shared_ptr<const RepositorySnapshot> &snapshot, bool busy, const QString &status,
+                       bool statusIsError, const Theme &theme)
+{
+    if (!snapshot)
+        return;
+    if (m_theme != &theme) {
+        m_theme = &theme;
+        m_graph->setIcon(icons::icon(Icon::AccountTree, theme.onSurfaceVariant));
+        m_newBranch->setIcon(icons::icon(Icon::Add, theme.onSurfaceVariant));
+        m_clone->setIcon(icons::icon(Icon::Download, theme.onSurfaceVariant));
+        m_refresh->setIcon(icons::icon(Icon::Refresh, theme.onSurfaceVariant));
+        m_fetch->setIcon(icons::icon(Icon::CloudSync, theme.onPrimary));
+    }
+    m_name->setSource(snapshot->name);
+    m_path->setSource(snapshot->path);
+    m_path->setToolTip(snapshot->path);
+    setIconButtonTip(m_graph, QStringLiteral("Открыть граф веток"));
+    setIconButtonTip(m_newBranch, QStringLiteral("Создать ветку"));
+    setIconButtonTip(m_clone, QStringLiteral("Клонировать репозиторий"));
+    setIconButtonTip(m_refresh, QStringLiteral("Обновить"));
+    m_fetch->setText(QStringLiteral("Fetch"));
+    m_fetch->setAccessibleName(QStringLiteral("Fetch"));
+    m_graph->setEnabled(!busy && m_actions.graph);
+    m_newBranch->setEnabled(!busy && m_actions.newBranch);
+    m_clone->setEnabled(!busy && m_actions.clone);
+    m_refresh->setEnabled(!busy && m_actions.refresh);
+    m_fetch->setEnabled(!busy && m_actions.fetch);
+
+    m_summary->render(*snapshot, busy, theme);
+    m_strip->setVisible(!status.isEmpty());
+    m_strip->render(busy, status, statusIsError, theme);
+}
+
+} // namespace tarnwick

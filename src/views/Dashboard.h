@@ -1,0 +1,80 @@
+#pragma once
+
+#include "git/GitRecords.h"
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QBoxLayout;
+class QPushButton;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+
+namespace tarnwick {
+
+class LocalizedText;
+class StatusStrip;
+class SummaryRow;
+struct Theme;
+
+// The main area once a repository is open: header, summary row, status strip and the cards, on
+// one scrolling page. An action left empty has no operation behind it yet, and its button stays
+// disabled.
+class Dashboard : public QWidget
+{
+public:
+    struct Actions {
+        std::function<void()> refresh;
+        std::function<void()> clone;
+        std::function<void()> graph;
+        std::function<void()> newBranch;
+        std::function<void()> fetch;
+        std::function<void()> pull;
+        std::function<void()> push;
+    };
+
+    static constexpr int maximumContentWidth = 1380;
+    static constexpr int wideBreakpoint = 1050;
+    static constexpr int cardsSideBySideWidth = 850;
+
+    explicit Dashboard(Actions actions, QWidget *parent = nullptr);
+    void render(const std::shared_ptr<const RepositorySnapshot> &snapshot, bool busy, const QString &status,
+                bool statusIsError, const Theme &theme);
+
+    // Where later cards go: the changes and activity cards share one row when there is room.
+    QWidget *changesSlot() const { return m_changesSlot; }
+    QWidget *activitySlot() const { return m_activitySlot; }
+    QWidget *branchesSlot() const { return m_branchesSlot; }
+    QWidget *tagsSlot() const { return m_tagsSlot; }
+    bool cardsSideBySide() const;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void updateLayout();
+
+    Actions m_actions;
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_content = nullptr;
+    QVBoxLayout *m_contentLayout = nullptr;
+    LocalizedText *m_name = nullptr;
+    LocalizedText *m_path = nullptr;
+    QToolButton *m_graph = nullptr;
+    QToolButton *m_newBranch = nullptr;
+    QToolButton *m_clone = nullptr;
+    QToolButton *m_refresh = nullptr;
+    QPushButton *m_fetch = nullptr;
+    SummaryRow *m_summary = nullptr;
+    StatusStrip *m_strip = nullptr;
+    QBoxLayout *m_cardRow = nullptr;
+    QWidget *m_changesSlot = nullptr;
+    QWidget *m_activitySlot = nullptr;
+    QWidget *m_branchesSlot = nullptr;
+    QWidget *m_tagsSlot = nullptr;
+    const Theme *m_theme = nullptr;
+};
+
+} // namespace tarnwick

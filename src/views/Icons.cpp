@@ -1,0 +1,54 @@
+#include "views/Icons.h"
+
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPixmap>
+
+namespace tarnwick::icons {
+
+bool ensureFont()
+{
+    static const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"));
+    return id >= 0;
+}
+
+QString fontFamily()
+{
+    ensureFont();
+    return QStringLiteral("Material Icons");
+}
+
+QString glyph(Icon icon)
+{
+    return QString(QChar(static_cast<char16_t>(icon)));
+}
+
+QPixmap pixmap(Icon icon, const QColor &colour, int size, qreal devicePixelRatio)
+{
+    QPixmap image(QSize(size, size) * devicePixelRatio);
+    image.setDevicePixelRatio(devicePixelRatio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    QFont font(fontFamily());
+    font.setPixelSize(size);
+    font.setStyleStrategy(QFont::NoFontMerging);
+    painter.setFont(font);
+    painter.setPen(colour);
+    painter.drawText(QRect(0, 0, size, size), Qt::AlignCenter, glyph(icon));
+    return image;
+}
+
+QIcon icon(Icon icon, const QColor &colour, int size)
+{
+    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+    QIcon result;
+    result.addPixmap(pixmap(icon, colour, size, ratio), QIcon::Normal);
+    QColor disabled = colour;
+    disabled.setAlphaF(0.38f);
+    result.addPixmap(pixmap(icon, disabled, size, ratio), QIcon::Disabled);
+    return result;
+}
+
+} // namespace tarnwick::icons

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QString>
+
+namespace tarnwick {
+
+// Glyphs of the Material Icons font, which the program carries as a resource.
+enum class Icon : char16_t {
+    FolderOpen = 0xe2c8,
+    Folder = 0xe2c7,
+    Download = 0xf090,
+    TravelExplore = 0xe2db,
+    Settings = 0xe8b8,
+    AccountTree = 0xe97a,
+    Add = 0xe145,
+    Refresh = 0xe5d5,
+    CloudSync = 0xeb5a,
+    CallSplit = 0xe0b6,
+    NoteAlt = 0xf040,
+    Sync = 0xe627,
+    ArrowDownward = 0xe5db,
+    ArrowUpward = 0xe5d8,
+    Error = 0xe000,
+    CheckCircle = 0xe86c,
+    InstallDesktop = 0xeb71,
+    VpnKey = 0xe0da,
+};
+
+namespace icons {
+
+// Registers the icon font once; true when it is available.
+bool ensureFont();
+QString fontFamily();
+QString glyph(Icon icon);
+// The glyph drawn in one colour at the given logical size, for buttons and labels.
+QIcon icon(Icon icon, const QColor &colour, int size = 20);
+QPixmap pixmap(Icon icon, const QColor &colour, int size, qreal devicePixelRatio = 1.0);
+
+} // namespace icons
+} // namespace tarnwick

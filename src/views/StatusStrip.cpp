@@ -1,0 +1,94 @@
+#include "views/StatusStrip.h"
+
+#include "views/Icons.h"
+#include "views/LocalizedText.h"
+#include "views/Theme.h"
+#include "views/Widgets.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVariantAnimation>
+
+namespace tarnwick {
+
+ProgressRing::ProgressRing(QWidget *parent)
+    : QWidget(parent)
+    , m_spin(new QVariantAnimation(this))
+{
+    setObjectName(QStringLiteral("statusProgress"));
+    setFixedSize(14, 14);
+    m_spin->setStartValue(0);
+    m_spin->setEndValue(360);
+    m_spin->setDuration(900);
+    m_spin->setLoopCount(-1);
+    connect(m_spin, &QVariantAnimation::valueChanged, this, [this] { update(); });
+}
+
+void ProgressRing::setColour(const QColor &colour)
+{
+    m_colour = colour;
+    update();
+}
+
+void ProgressRing::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(m_colour, 1.8);
+    pen.setCapStyle(Qt::RoundCap);
+    painter.setPen(pen);
+    const int angle = m_spin->currentValue().toInt();
+    painter.drawArc(QRectF(1.5, 1.5, 11, 11), -angle * 16, 270 * 16);
+}
+
+void ProgressRing::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_spin->start();
+}
+
+void ProgressRing::hideEvent(QHideEvent *event)
+{
+    m_spin->stop();
+    QWidget::hideEvent(event);
+}
+
+StatusStrip::StatusStrip(QWidget *parent)
+    : QFrame(parent)
+{
+    setObjectName(QStringLiteral("statusStrip"));
+    setProperty("strip", QStringLiteral("info"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(14, 10, 14, 10);
+    row->setSpacing(10);
+    m_ring = new ProgressRing(this);
+    m_icon = new QLabel(this);
+    m_icon->setObjectName(QStringLiteral("statusIcon"));
+    m_icon->setFixedSize(18, 18);
+    m_text = makeText(QString(), QStringLiteral("secondary"), 9.5);
+    m_text->setObjectName(QStringLiteral("statusText"));
+    m_text->setWordWrap(true);
+    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_text->setCursor(Qt::IBeamCursor);
+    row->addWidget(m_ring, 0, Qt::AlignTop | Qt::AlignHCenter);
+    row->addWidget(m_icon, 0, Qt::AlignTop);
+    row->addWidget(m_text, 1);
+}
+
+void StatusStrip::render(bool busy, const QString &status, bool statusIsError, const Theme &theme)
+{
+    setStyleProperty(this, "strip", statusIsError ? QStringLiteral("error") : QStringLiteral("info"));
+    m_ring->setVisible(busy);
+    m_ring->setColour(theme.primary);
+    m_icon->setVisible(!busy);
+    if (!busy) {
+        m_icon->setPixmap(statusIsError ? icons::pixmap(Icon::Error, theme.error, 18, devicePixelRatioF())
+                                        : icons::pixmap(Icon::CheckCircle, theme.primary, 18, devicePixelRatioF()));
+        m_icon->setAccessibleName(statusIsError ? QStringLiteral("error") : QStringLiteral("ok"));
+    }
+    m_text->setSource(status);
+    setStyleProperty(m_text, "role", statusIsError ? QStringLiteral("error") : QStringLiteral("secondary"));
+}
+
+} // namespace tarnwick

@@ -1,0 +1,117 @@
+#include "views/SummaryRow.h"
+
+#include "views/IconTile.h"
+#include "views/LocalizedText.h"
+#include "views/Theme.h"
+#include "views/Widgets.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+namespace tarnwick {
+
+QString SummaryRow::workingTreeText(const RepositorySnapshot &snapshot)
+{
+    if (snapshot.clean)
+        return QStringLiteral("Чисто");
+    return QString::number(snapshot.changes.size()) + QStringLiteral(" файлов изменено");
+}
+
+QString SummaryRow::syncText(const RepositorySnapshot &snapshot)
+{
+    if (!snapshot.hasUpstream)
+        return QStringLiteral("Нет upstream");
+    return QString::number(snapshot.ahead) + QStringLiteral("↑  ") + QString::number(snapshot.behind)
+        + QStringLiteral("↓");
+}
+
+SummaryRow::SummaryRow(Actions actions, QWidget *parent)
+    : QWidget(parent)
+    , m_actions(std::move(actions))
+{
+    setObjectName(QStringLiteral("summaryRow"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+    auto *cards = new QHBoxLayout;
+    cards->setSpacing(14);
+    column->addLayout(cards);
+
+    const auto add = [&](const QString &name, const QString &caption) {
+        QFrame *card = makeCard(name, this);
+        auto *row = new QHBoxLayout(card);
+        row->setContentsMargins(16, 14, 16, 14);
+        row->setSpacing(12);
+        auto *icon = new QLabel(card);
+        icon->setFixedSize(38, 38);
+        row->addWidget(icon);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        LocalizedText *captionLabel = makeText(caption, QStringLiteral("secondary"), 8.5);
+        captionLabel->setObjectName(name + QStringLiteral("Caption"));
+        texts->addWidget(captionLabel);
+        LocalizedText *value = makeText(QString(), QString(), 12, QFont::Bold);
+        value->setObjectName(name + QStringLiteral("Value"));
+        value->setElideMode(Qt::ElideRight);
+        texts->addWidget(value);
+        row->addLayout(texts, 1);
+        cards->addWidget(card, 1);
+        m_tiles.append({icon, value});
+    };
+    add(QStringLiteral("summaryBranch"), QStringLiteral("Текущая ветка"));
+    add(QStringLiteral("summaryWorkingTree"), QStringLiteral("Рабочее дерево"));
+    add(QStringLiteral("summarySync"), QStringLiteral("Синхронизация"));
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
+    m_pull = makeButton(QStringLiteral("pullButton"), QStringLiteral("outlined"), this);
+    m_push = makeButton(QStringLiteral("pushButton"), QStringLiteral("outlined"), this);
+    m_newBranch = makeButton(QStringLiteral("summaryNewBranch"), QStringLiteral("outlined"), this);
+    const auto bind = [this](QPushButton *button, const std::function<void()> &action) {
+        connect(button, &QPushButton::clicked, this, [action] {
+            if (action)
+                action();
+        });
+    };
+    bind(m_pull, m_actions.pull);
+    bind(m_push, m_actions.push);
+    bind(m_newBranch, m_actions.newBranch);
+    buttons->addWidget(m_pull);
+    buttons->addWidget(m_push);
+    buttons->addStretch(1);
+    buttons->addWidget(m_newBranch);
+    column->addLayout(buttons);
+}
+
+void SummaryRow::render(const RepositorySnapshot &snapshot, bool busy, const Theme &theme)
+{
+    if (m_theme != &theme) {
+        m_theme = &theme;
+        const qreal ratio = devicePixelRatioF();
+        m_tiles[0].icon->setPixmap(iconTile(Icon::CallSplit, theme.primary, 38, 20, 11, ratio));
+        m_tiles[1].icon->setPixmap(iconTile(Icon::NoteAlt, theme.amber, 38, 20, 11, ratio));
+        m_tiles[2].icon->setPixmap(iconTile(Icon::Sync, theme.green, 38, 20, 11, ratio));
+        m_pull->setIcon(icons::icon(Icon::ArrowDownward, theme.primary));
+        m_push->setIcon(icons::icon(Icon::ArrowUpward, theme.primary));
+        m_newBranch->setIcon(icons::icon(Icon::Add, theme.primary));
+    }
+    m_tiles[0].value->setSource(snapshot.branch);
+    m_tiles[1].value->setSource(workingTreeText(snapshot));
+    m_tiles[2].value->setSource(syncText(snapshot));
+    // Elide the branch name to the card's width; the tooltip keeps it whole.
+    m_tiles[0].value->setToolTip(snapshot.branch);
+
+    m_pull->setText(QStringLiteral("Pull"));
+    m_pull->setAccessibleName(QStringLiteral("Pull"));
+    m_push->setText(QStringLiteral("Push"));
+    m_push->setAccessibleName(QStringLiteral("Push"));
+    setButtonText(m_newBranch, QStringLiteral("Новая ветка"));
+    // A button whose operation is not wired yet stays disabled.
+    m_pull->setEnabled(!busy && m_actions.pull);
+    m_push->setEnabled(!busy && m_actions.push);
+    m_newBranch->setEnabled(!busy && m_actions.newBranch);
+}
+
+} // namespace tarnwick

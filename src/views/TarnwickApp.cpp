@@ -1,0 +1,154 @@
+#include "views/TarnwickApp.h"
+
+#include "app/TarnwickAppState.h"
+#include "dialogs/WidgetDialogHost.h"
+#include "views/Dashboard.h"
+#include "views/Sidebar.h"
+#include "views/Theme.h"
+#include "views/Welcome.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QPropertyAnimation>
+#include <QStackedWidget>
+#include <QTranslator>
+
+namespace tarnwick {
+
+TarnwickApp::TarnwickApp(SystemEnvironment &system, DialogHost *dialogs, QProcessEnvironment environment,
+                         QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("TarnwickApp"));
+    setAttribute(Qt::WA_StyledBackground);
+    setWindowTitle(QStringLiteral("Tarnwick"));
+    setWindowIcon(QIcon(QStringLiteral(":/assets/tarnwick-logo.png")));
+    resize(initialSize);
+    setMinimumSize(minimumSize);
+
+    if (!dialogs) {
+        m_ownDialogs = std::make_unique<WidgetDialogHost>(this, [this]() -> const Theme & { return theme(); });
+        dialogs = m_ownDialogs.get();
+    }
+    m_state = std::make_unique<TarnwickAppState>(*dialogs, system, std::move(environment));
+    TarnwickAppState *state = m_state.get();
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_sidebar = new Sidebar({.settings = {},
+                             .clone = {},
+                             .search = {},
+                             .chooseFolder = [state] { state->pickRepository(); },
+                             .openRecent = [state](const QString &path) { state->openRepository(path); }},
+                            this);
+    row->addWidget(m_sidebar);
+    m_main = new QStackedWidget(this);
+    m_main->setObjectName(QStringLiteral("mainArea"));
+    m_welcome = new Welcome({.chooseFolder = [state] { state->pickRepository(); }, .clone = {}}, m_main);
+    m_dashboard = new Dashboard({.refresh = [state] { state->refresh(); }}, m_main);
+    m_main->addWidget(m_welcome);
+    m_main->addWidget(m_dashboard);
+    row->addWidget(m_main, 1);
+
+    connect(state, &TarnwickAppState::changed, this, &TarnwickApp::render);
+    state->initState();
+    render();
+}
+
+TarnwickApp::~TarnwickApp()
+{
+    // The controller goes first: its pending operations see it gone and stop.
+    if (m_state)
+        m_state->dispose();
+    m_state.reset();
+}
+
+const Theme &TarnwickApp::theme() const
+{
+    return m_theme ? *m_theme : Theme::forBrightness(m_state && m_state->dark());
+}
+
+void TarnwickApp::closeEvent(QCloseEvent *event)
+{
+    m_state->dispose();
+    QWidget::closeEvent(event);
+}
+
+void TarnwickApp::render()
+{
+    const TarnwickAppState &state = *m_state;
+    applyLanguage(state.english());
+    applyTheme(Theme::forBrightness(state.dark()));
+    const Theme &theme = *m_theme;
+
+    m_sidebar->render(state.english(), state.snapshot(), state.recentRepositories(), theme);
+    if (state.snapshot()) {
+        m_dashboard->render(state.snapshot(), state.busy(), state.status(), state.statusIsError(), theme);
+        m_main->setCurrentWidget(m_dashboard);
+    } else {
+        m_welcome->render(state.busy(), state.status(), state.statusIsError(), theme);
+        m_main->setCurrentWidget(m_welcome);
+    }
+}
+
+void TarnwickApp::applyLanguage(bool english)
+{
+    if (m_english == english)
+        return;
+    m_english = english;
+    // Labels follow the window's locale; Qt's own texts follow its translator.
+    setLocale(QLocale(english ? QLocale::English : QLocale::Russian));
+    if (english) {
+        if (m_qtTranslator)
+            QCoreApplication::removeTranslator(m_qtTranslator.get());
+        m_qtTranslator.reset();
+    } else if (!m_qtTranslator) {
+        auto translator = std::make_unique<QTranslator>();
+        if (translator->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+            QCoreApplication::installTranslator(translator.get());
+            m_qtTranslator = std::move(translator);
+        }
+    }
+}
+
+void TarnwickApp::applyTheme(const Theme &theme)
+{
+    if (m_theme == &theme)
+        return;
+    const bool fade = m_theme != nullptr && isVisible();
+    QPixmap before;
+    if (fade)
+        before = grab();
+    m_theme = &theme;
+    // The sheet goes to the application so dialogs share it; the palette only to Tarnwick's windows,
+    // so that the application palette keeps telling the system's brightness.
+    qApp->setStyleSheet(theme.styleSheet());
+    setPalette(theme.palette());
+
+    if (!fade)
+        return;
+    // A 200 ms cross-fade: the old picture on top, fading out over the new colours.
+    delete m_fade;
+    m_fade = new QLabel(this);
+    m_fade->setObjectName(QStringLiteral("themeFade"));
+    m_fade->setPixmap(before);
+    m_fade->setGeometry(rect());
+    m_fade->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *opacity = new QGraphicsOpacityEffect(m_fade);
+    m_fade->setGraphicsEffect(opacity);
+    m_fade->show();
+    m_fade->raise();
+    auto *animation = new QPropertyAnimation(opacity, "opacity", m_fade);
+    animation->setDuration(200);
+    animation->setStartValue(1.0);
+    animation->setEndValue(0.0);
+    connect(animation, &QPropertyAnimation::finished, m_fade, &QObject::deleteLater);
+    animation->start();
+}
+
+} // namespace tarnwick

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QPointer>
+#include <QProcessEnvironment>
+#include <QWidget>
+#include <memory>
+
+class QLabel;
+class QStackedWidget;
+class QTranslator;
+
+namespace tarnwick {
+
+class Dashboard;
+class DialogHost;
+class Sidebar;
+class SystemEnvironment;
+class TarnwickAppState;
+class Welcome;
+class WidgetDialogHost;
+struct Theme;
+
+// The one window: the sidebar and the main area (welcome screen or dashboard), drawn again from
+// the controller after every change of its state.
+class TarnwickApp : public QWidget
+{
+public:
+    // With no `dialogs`, the window's own dialog layer is used; tests pass a scripted one.
+    TarnwickApp(SystemEnvironment &system, DialogHost *dialogs = nullptr,
+                QProcessEnvironment environment = QProcessEnvironment::systemEnvironment(), QWidget *parent = nullptr);
+    ~TarnwickApp() override;
+
+    TarnwickAppState &state() { return *m_state; }
+    const Theme &theme() const;
+    Dashboard *dashboard() const { return m_dashboard; }
+
+    // Draws the window from the controller's state.
+    void render();
+
+    static constexpr QSize initialSize{1320, 860};
+    static constexpr QSize minimumSize{1100, 680};
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void applyTheme(const Theme &theme);
+    void applyLanguage(bool english);
+
+    std::unique_ptr<WidgetDialogHost> m_ownDialogs;
+    std::unique_ptr<TarnwickAppState> m_state;
+    Sidebar *m_sidebar = nullptr;
+    QStackedWidget *m_main = nullptr;
+    Welcome *m_welcome = nullptr;
+    Dashboard *m_dashboard = nullptr;
+    const Theme *m_theme = nullptr;
+    std::optional<bool> m_english;
+    QPointer<QLabel> m_fade;
+    std::unique_ptr<QTranslator> m_qtTranslator;
+};
+
+} // namespace tarnwick

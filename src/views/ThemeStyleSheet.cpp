@@ -1,0 +1,113 @@
+#include "views/Theme.h"
+
+#include <QMap>
+
+namespace tarnwick {
+namespace {
+
+QString css(const QColor &colour)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(colour.red())
+        .arg(colour.green())
+        .arg(colour.blue())
+        .arg(QString::number(colour.alphaF(), 'f', 3));
+}
+
+// Placeholders such as {primary} or {primary@14} (that colour at 14 % opacity) are filled from
+// the theme, so the sheet below names roles, never colours.
+QString fill(QString sheet, const QMap<QString, QColor> &roles)
+{
+    QString result;
+    qsizetype at = 0;
+    while (true) {
+        const qsizetype open = sheet.indexOf(u'{', at);
+        const qsizetype close = open < 0 ? -1 : sheet.indexOf(u'}', open);
+        if (close < 0)
+            break;
+        const QString token = sheet.mid(open + 1, close - open - 1);
+        const QString name = token.section(u'@', 0, 0);
+        if (!roles.contains(name) || token.contains(u' ') || token.contains(u'\n')) {
+            result += sheet.mid(at, open + 1 - at);
+            at = open + 1;
+            continue;
+        }
+        QColor colour = roles.value(name);
+        if (token.contains(u'@'))
+            colour = Theme::alpha(colour, token.section(u'@', 1).toDouble() / 100.0);
+        result += sheet.mid(at, open - at) + css(colour);
+        at = close + 1;
+    }
+    return result + sheet.mid(at);
+}
+
+} // namespace
+
+QString Theme::styleSheet() const
+{
+    const QMap<QString, QColor> roles{
+        {QStringLiteral("primary"), primary},
+        {QStringLiteral("onPrimary"), onPrimary},
+        {QStringLiteral("primaryContainer"), primaryContainer},
+        {QStringLiteral("error"), error},
+        {QStringLiteral("surface"), surface},
+        {QStringLiteral("surfaceHigh"), surfaceContainerHigh},
+        {QStringLiteral("surfaceHighest"), surfaceContainerHighest},
+        {QStringLiteral("onSurface"), onSurface},
+        {QStringLiteral("muted"), onSurfaceVariant},
+        {QStringLiteral("outline"), outline},
+        {QStringLiteral("outlineVariant"), outlineVariant},
+        {QStringLiteral("window"), window},
+        {QStringLiteral("card"), card},
+        {QStringLiteral("field"), field},
+    };
+    return fill(QStringLiteral(R"(
+QWidget { color: {onSurface}; }
+QWidget#TarnwickApp, QDialog, QWidget#dashboardPage, QWidget#welcomePage { background: {window}; }
+QWidget#sidebar { background: {window}; border-right: 1px solid {outlineVariant@25}; }
+QScrollArea, QScrollArea > QWidget > QWidget#scrollContent { background: transparent; border: none; }
+QScrollArea > QWidget { background: transparent; }
+QFrame[card="true"] { background: {card}; border: 1px solid {outlineVariant@70}; border-radius: 16px; }
+QFrame[tint="primary"] { background: {primary@10}; border-radius: 12px; }
+QFrame[strip="info"] { background: {primary@10}; border-radius: 12px; }
+QFrame[strip="error"] { background: {error@10}; border-radius: 12px; }
+QLabel { background: transparent; }
+QLabel[role="secondary"] { color: {muted}; }
+QLabel[role="faint"] { color: {muted@70}; }
+QLabel[role="error"] { color: {error}; }
+QLabel[role="section"] { color: {muted}; }
+QLabel[role="selectable"] { color: {onSurface}; background: {field}; border-radius: 8px; padding: 6px 10px; }
+QLabel[role="mutedSelectable"] { color: {muted}; }
+QPushButton { border-radius: 17px; padding: 8px 18px; min-height: 20px; font-weight: 600; }
+QPushButton[kind="filled"] { background: {primary}; color: {onPrimary}; border: none; }
+QPushButton[kind="filled"]:hover { background: {primary@88}; }
+QPushButton[kind="filled"]:pressed { background: {primary@76}; }
+QPushButton[kind="filled"]:disabled { background: {onSurface@12}; color: {onSurface@38}; }
+QPushButton[kind="outlined"] { background: transparent; color: {primary}; border: 1px solid {outline}; }
+QPushButton[kind="outlined"]:hover { background: {primary@8}; }
+QPushButton[kind="outlined"]:disabled { color: {onSurface@38}; border-color: {onSurface@12}; }
+QPushButton[nav="true"] { background: transparent; border: none; border-radius: 12px; padding: 9px 12px;
+    text-align: left; font-weight: 500; color: {onSurface}; }
+QPushButton[nav="true"]:hover { background: {onSurface@6}; }
+QPushButton[nav="true"][selected="true"] { background: {primary@14}; font-weight: 700; }
+QToolButton[kind="icon"] { background: transparent; border: none; border-radius: 18px; padding: 6px; }
+QToolButton[kind="icon"]:hover { background: {muted@12}; }
+QToolButton[kind="icon"]:disabled { background: transparent; }
+QLineEdit, QPlainTextEdit, QTextEdit { background: {field}; border: none; border-radius: 12px; padding: 8px 12px;
+    selection-background-color: {primary@35}; }
+QToolTip { background: {surfaceHighest}; color: {onSurface}; border: none; padding: 6px 8px; border-radius: 6px; }
+QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }
+QScrollBar::handle:vertical { background: {muted@35}; border-radius: 3px; min-height: 32px; }
+QScrollBar::handle:vertical:hover { background: {muted@55}; }
+QScrollBar::add-line, QScrollBar::sub-line { height: 0; width: 0; }
+QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }
+QScrollBar:horizontal { background: transparent; height: 10px; margin: 2px; }
+QScrollBar::handle:horizontal { background: {muted@35}; border-radius: 3px; min-width: 32px; }
+QMenu { background: {surfaceHigh}; border: 1px solid {outlineVariant}; padding: 4px; }
+QMenu::item { padding: 6px 18px; border-radius: 6px; }
+QMenu::item:selected { background: {primary@14}; }
+)"),
+                roles);
+}
+
+} // namespace tarnwick

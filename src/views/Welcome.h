@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+class QLabel;
+class QPushButton;
+
+namespace tarnwick {
+
+class LocalizedText;
+struct Theme;
+
+// The main area while no repository is open: what Tarnwick is, and the two ways in.
+class Welcome : public QWidget
+{
+public:
+    struct Actions {
+        std::function<void()> chooseFolder;
+        std::function<void()> clone;
+    };
+
+    explicit Welcome(Actions actions, QWidget *parent = nullptr);
+    void render(bool busy, const QString &status, bool statusIsError, const Theme &theme);
+
+private:
+    Actions m_actions;
+    QLabel *m_iconTile = nullptr;
+    QPushButton *m_chooseFolder = nullptr;
+    QPushButton *m_clone = nullptr;
+    LocalizedText *m_status = nullptr;
+    const Theme *m_theme = nullptr;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,80 @@
+#include "views/Widgets.h"
+
+#include "l10n/AppLanguage.h"
+#include "views/LocalizedText.h"
+
+#include <QFrame>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+
+namespace tarnwick {
+
+void setStyleProperty(QWidget *widget, const char *name, const QVariant &value)
+{
+    if (widget->property(name) == value)
+        return;
+    widget->setProperty(name, value);
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+}
+
+LocalizedText *makeText(const QString &source, const QString &role, qreal pointSize, int weight, QWidget *parent)
+{
+    auto *label = new LocalizedText(source, parent);
+    if (!role.isEmpty())
+        label->setProperty("role", role);
+    if (pointSize > 0 || weight > 0) {
+        QFont font = label->font();
+        if (pointSize > 0)
+            font.setPointSizeF(pointSize);
+        if (weight > 0)
+            font.setWeight(QFont::Weight(weight));
+        label->setFont(font);
+    }
+    return label;
+}
+
+QFrame *makeCard(const QString &objectName, QWidget *parent)
+{
+    auto *card = new QFrame(parent);
+    card->setObjectName(objectName);
+    card->setProperty("card", true);
+    return card;
+}
+
+QPushButton *makeButton(const QString &objectName, const QString &kind, QWidget *parent)
+{
+    auto *button = new QPushButton(parent);
+    button->setObjectName(objectName);
+    button->setProperty("kind", kind);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+QToolButton *makeIconButton(const QString &objectName, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(objectName);
+    button->setProperty("kind", QStringLiteral("icon"));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setIconSize(QSize(20, 20));
+    button->setAutoRaise(true);
+    return button;
+}
+
+void setButtonText(QAbstractButton *button, const QString &russian)
+{
+    const QString text = AppLanguage::localize(russian);
+    button->setText(text);
+    button->setAccessibleName(text);
+}
+
+void setIconButtonTip(QAbstractButton *button, const QString &russian)
+{
+    const QString text = AppLanguage::localize(russian);
+    button->setToolTip(text);
+    button->setAccessibleName(text);
+}
+
+} // namespace tarnwick

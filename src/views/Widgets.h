@@ -1,0 +1,38 @@
+#pragma once
+
+#include "views/Icons.h"
+
+#include <QString>
+#include <QVariant>
+
+class QAbstractButton;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QToolButton;
+class QWidget;
+
+// Small helpers every view uses, so that controls look and behave alike.
+namespace tarnwick {
+
+class LocalizedText;
+struct Theme;
+
+// Sets a property that the style sheet reads, and polishes the widget again when it changed.
+void setStyleProperty(QWidget *widget, const char *name, const QVariant &value);
+
+// A localized label with a style role ("secondary", "section", "error", ...) and a point size.
+LocalizedText *makeText(const QString &source, const QString &role = QString(), qreal pointSize = 0,
+                        int weight = 0, QWidget *parent = nullptr);
+
+// A card: a frame with the card background, a thin border and rounded corners.
+QFrame *makeCard(const QString &objectName, QWidget *parent = nullptr);
+
+QPushButton *makeButton(const QString &objectName, const QString &kind, QWidget *parent = nullptr);
+QToolButton *makeIconButton(const QString &objectName, QWidget *parent = nullptr);
+
+// The label and accessible name of a button, in the interface language of the moment.
+void setButtonText(QAbstractButton *button, const QString &russian);
+void setIconButtonTip(QAbstractButton *button, const QString &russian);
+
+} // namespace tarnwick

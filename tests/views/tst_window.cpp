@@ -1,0 +1,348 @@
+#include "app/TarnwickAppState.h"
+#include "dialogs/StartupSetupDialog.h"
+#include "dialogs/WidgetDialogHost.h"
+#include "l10n/AppLanguage.h"
+#include "views/Dashboard.h"
+#include "views/LocalizedText.h"
+#include "views/NavTile.h"
+#include "views/Sidebar.h"
+#include "views/SummaryRow.h"
+#include "views/TarnwickApp.h"
+#include "views/Theme.h"
+
+#include "Await.h"
+#include "ScriptedHost.h"
+#include "TestRepository.h"
+
+#include <QAbstractButton>
+#include <QCoro/QCoroTimer>
+#include <QLabel>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+using namespace tarnwick;
+using namespace tarnwick::test;
+
+// The window offscreen, against real repositories and the scripted dialogs and system.
+class WindowTest : public QObject
+{
+    Q_OBJECT
+
+    struct Harness {
+        TestSandbox sandbox;
+        ScriptedDialogHost dialogs;
+        ScriptedSystemEnvironment system;
+        QProcessEnvironment environment = sandbox.environment();
+        std::unique_ptr<TarnwickApp> window;
+
+        TarnwickApp &open()
+        {
+            window = std::make_unique<TarnwickApp>(system, &dialogs, environment);
+            window->resize(TarnwickApp::initialSize);
+            window->show();
+            QTest::qWaitFor([this] { return !window->state().busy(); });
+            return *window;
+        }
+        template<typename T = QWidget>
+        T *child(const QString &name) const
+        {
+            T *found = window->findChild<T *>(name);
+            if (!found)
+                qWarning("no child named %s", qPrintable(name));
+            return found;
+        }
+        QString text(const QString &name) const
+        {
+            auto *label = child<QLabel>(name);
+            return label ? label->text() : QString();
+        }
+        void writeSettings(const QByteArray &json) const
+        {
+            sandbox.makeFolder(u"home/.tarnwick"_s);
+            QFile file(sandbox.pathFor(u"home/.tarnwick/settings.json"_s));
+            if (file.open(QIODevice::WriteOnly))
+                file.write(json);
+        }
+        // Git that takes a moment, so that busy states can be seen.
+        void slowGit()
+        {
+            sandbox.writeScript(u"slow/git"_s, u"sleep 0.4\nexec '"_s + TestSandbox::realGit() + u"' \"$@\""_s);
+            environment.insert(u"PATH"_s, sandbox.pathFor(u"slow"_s));
+        }
+    };
+
+    static TestRepository repositoryWithChanges(const TestSandbox &sandbox, const QString &name, int branches,
+                                                int changes)
+    {
+        TestRepository repository = TestRepository::create(sandbox, name);
+        repository.commit(u"a.txt"_s, "a\n");
+        for (int i = 1; i < branches; ++i)
+            repository.git({u"branch"_s, u"b%1"_s.arg(i)});
+        for (int i = 0; i < changes; ++i)
+            repository.write(u"new%1.txt"_s.arg(i), "x\n");
+        return repository;
+    }
+
+private Q_SLOTS:
+    void cleanup() { AppLanguage::useEnglish = false; }
+
+    void startWithoutRepository()
+    {
+        Harness h;
+        TarnwickApp &window = h.open();
+        QCOMPARE(window.windowTitle(), u"Tarnwick"_s);
+        QVERIFY(h.child(u"welcomePage"_s)->isVisible());
+        QVERIFY(!h.child(u"welcomeStatus"_s)->isVisible());
+        QVERIFY(!h.child<NavTile>(u"navRepository"_s)->selected());
+        QVERIFY(h.child(u"noProject"_s)->isVisible());
+        QVERIFY(!h.child(u"currentProject"_s)->isVisible());
+        QCOMPARE(h.text(u"recentEmpty"_s), u"Здесь появятся недавно открытые проекты."_s);
+        QCOMPARE(h.child<QAbstractButton>(u"navSettings"_s)->accessibleName(), u"Настройки"_s);
+    }
+
+    void openingFromTheWelcomeScreen()
+    {
+        Harness h;
+        const TestRepository repository = repositoryWithChanges(h.sandbox, u"demo"_s, 3, 12);
+        h.slowGit();
+        TarnwickApp &window = h.open();
+        h.dialogs.folderAnswers = {repository.path()};
+
+        auto *choose = h.child<QAbstractButton>(u"welcomeChooseFolder"_s);
+        QTest::mouseClick(choose, Qt::LeftButton);
+        QTRY_VERIFY(window.state().busy());
+        QCOMPARE(choose->text(), u"Подключение…"_s);
+        QVERIFY(!choose->isEnabled());
+        QVERIFY(!h.child(u"welcomeClone"_s)->isEnabled());
+        QCOMPARE(h.text(u"welcomeStatus"_s), u"Открываю репозиторий…"_s);
+        for (const QString &entry : {u"navRepository"_s, u"navClone"_s, u"navSearch"_s, u"navSettings"_s})
+            QVERIFY(h.child(entry)->isEnabled());
+
+        QTRY_VERIFY_WITH_TIMEOUT(h.child(u"dashboardPage"_s)->isVisible(), 10000);
+        QVERIFY(!window.state().busy());
+        QVERIFY(h.child<NavTile>(u"navRepository"_s)->selected());
+        QCOMPARE(h.text(u"currentProjectCounts"_s), u"3 веток  ·  12 изменений"_s);
+        QCOMPARE(h.text(u"summaryWorkingTreeValue"_s), u"12 файлов изменено"_s);
+        QCOMPARE(h.text(u"summarySyncValue"_s), u"Нет upstream"_s);
+        QCOMPARE(h.child<LocalizedText>(u"repositoryName"_s)->shownText(), u"demo"_s);
+        QVERIFY(!h.child(u"statusStrip"_s)->isVisible()); // a successful open clears the status
+    }
+
+    void busyStatesAndTheStatusStrip()
+    {
+        Harness h;
+        const TestRepository repository = repositoryWithChanges(h.sandbox, u"demo"_s, 1, 0);
+        TarnwickApp &window = h.open();
+        await(window.state().openRepository(repository.path()));
+        const QStringList actionButtons{u"graphButton"_s,  u"newBranchButton"_s, u"cloneButton"_s,
+                                        u"refreshButton"_s, u"fetchButton"_s,    u"pullButton"_s,
+                                        u"pushButton"_s,   u"summaryNewBranch"_s};
+        QVERIFY(h.child(u"refreshButton"_s)->isEnabled());
+
+        QCoro::Task<> action = window.state().runAction(
+            u"Получаю обновления…"_s,
+            [](QString) -> QCoro::Task<GitResult> {
+                co_await QCoro::sleepFor(std::chrono::milliseconds(150));
+                co_return GitResult{u""_s, u"fatal: unable to access 'https://example.invalid/': Could not resolve host"_s,
+                                    128};
+            },
+            u"Обновления получены"_s);
+        for (const QString &name : actionButtons)
+            QVERIFY2(!h.child(name)->isEnabled(), qPrintable(name));
+        QVERIFY(h.child(u"statusStrip"_s)->isVisible());
+        QVERIFY(h.child(u"statusProgress"_s)->isVisible());
+        QVERIFY(!h.child(u"statusIcon"_s)->isVisible());
+        QCOMPARE(h.text(u"statusText"_s), u"Получаю обновления…"_s);
+        QCOMPARE(h.child(u"statusStrip"_s)->property("strip").toString(), u"info"_s);
+
+        await(std::move(action));
+        QVERIFY(h.child(u"refreshButton"_s)->isEnabled());
+        QVERIFY(!h.child(u"statusProgress"_s)->isVisible());
+        QCOMPARE(h.child(u"statusStrip"_s)->property("strip").toString(), u"error"_s);
+        QCOMPARE(h.child(u"statusIcon"_s)->accessibleName(), u"error"_s);
+        auto *text = h.child<QLabel>(u"statusText"_s);
+        QVERIFY(text->text().startsWith(u"fatal: unable to access"_s));
+        QVERIFY(text->textInteractionFlags() & Qt::TextSelectableByMouse);
+
+        await(window.state().runAction(u"Добавляю изменения…"_s,
+                                       [](QString) -> QCoro::Task<GitResult> { co_return GitResult{}; },
+                                       u"Изменения отправлены"_s));
+        QCOMPARE(h.child(u"statusStrip"_s)->property("strip").toString(), u"info"_s);
+        QCOMPARE(h.child(u"statusIcon"_s)->accessibleName(), u"ok"_s);
+    }
+
+    void recentEntries()
+    {
+        Harness h;
+        const TestRepository first = repositoryWithChanges(h.sandbox, u"one/demo"_s, 1, 0);
+        const TestRepository second = repositoryWithChanges(h.sandbox, u"two/demo"_s, 1, 0);
+        TarnwickApp &window = h.open();
+        await(window.state().openRepository(first.path()));
+        await(window.state().openRepository(second.path()));
+
+        auto *newest = h.child<NavTile>(u"recent0"_s);
+        auto *older = h.child<NavTile>(u"recent1"_s);
+        QCOMPARE(newest->label(), u"demo"_s);
+        QCOMPARE(older->label(), u"demo"_s);
+        QCOMPARE(newest->toolTip(), second.path()); // the tooltips tell them apart
+        QCOMPARE(older->toolTip(), first.path());
+        QVERIFY(newest->selected());
+        QVERIFY(!older->selected());
+
+        QTest::mouseClick(older, Qt::LeftButton);
+        QTRY_COMPARE(window.state().snapshot()->path, first.path());
+        QTRY_VERIFY(h.child<NavTile>(u"recent0"_s)->selected());
+    }
+
+    void repositoryNames_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("back-slashes with a trailing one") << u"C:\\work\\demo\\"_s << u"demo"_s;
+        QTest::newRow("forward slashes") << u"C:/work/demo"_s << u"demo"_s;
+        QTest::newRow("only slashes") << u"//\\"_s << u"//\\"_s;
+        QTest::newRow("posix") << u"/home/ann/проект"_s << u"проект"_s;
+    }
+    void repositoryNames()
+    {
+        QFETCH(QString, path);
+        QTEST(Sidebar::repositoryName(path), "name");
+    }
+
+    void summaryTexts_data()
+    {
+        QTest::addColumn<bool>("hasUpstream");
+        QTest::addColumn<int>("ahead");
+        QTest::addColumn<int>("behind");
+        QTest::addColumn<QString>("sync");
+        QTest::newRow("ahead and behind") << true << 2 << 5 << u"2↑  5↓"_s;
+        QTest::newRow("in sync") << true << 0 << 0 << u"0↑  0↓"_s;
+        QTest::newRow("no upstream") << false << 3 << 0 << u"Нет upstream"_s;
+    }
+    void summaryTexts()
+    {
+        QFETCH(bool, hasUpstream);
+        QFETCH(int, ahead);
+        QFETCH(int, behind);
+        RepositorySnapshot snapshot;
+        snapshot.hasUpstream = hasUpstream;
+        snapshot.ahead = ahead;
+        snapshot.behind = behind;
+        QTEST(SummaryRow::syncText(snapshot), "sync");
+        QCOMPARE(SummaryRow::workingTreeText(snapshot), u"Чисто"_s);
+        snapshot.changes = {GitChange{u"a"_s, u" M"_s}};
+        snapshot.clean = false;
+        QCOMPARE(SummaryRow::workingTreeText(snapshot), u"1 файлов изменено"_s);
+    }
+
+    void followsSystemLanguageAndTheme()
+    {
+        Harness h;
+        const TestRepository repository = repositoryWithChanges(h.sandbox, u"demo"_s, 3, 12);
+        TarnwickApp &window = h.open();
+        await(window.state().openRepository(repository.path()));
+        QCOMPARE(window.palette().color(QPalette::Window), Theme::lightTheme().window);
+
+        h.system.setLanguage(u"en"_s);
+        QCOMPARE(h.text(u"currentProjectCounts"_s), u"3 branches · 12 changes"_s);
+        QCOMPARE(h.child<QAbstractButton>(u"navSettings"_s)->accessibleName(), u"Settings"_s);
+        QCOMPARE(h.child(u"refreshButton"_s)->toolTip(), u"Refresh"_s);
+        QCOMPARE(h.text(u"summaryWorkingTreeValue"_s), u"12 files changed"_s);
+        QCOMPARE(h.text(u"summarySyncValue"_s), u"No upstream branch"_s);
+        QCOMPARE(h.child<QAbstractButton>(u"navClone"_s)->accessibleName(), u"Clone"_s);
+
+        h.system.setDark(true);
+        QCOMPARE(window.palette().color(QPalette::Window), Theme::darkTheme().window);
+        QVERIFY(qApp->styleSheet().contains(u"background"_s));
+    }
+
+    void preferencesOverrideTheSystem()
+    {
+        Harness h;
+        h.writeSettings("{\"themePreference\":\"light\",\"languagePreference\":\"ru\"}");
+        TarnwickApp &window = h.open();
+        h.system.setDark(true);
+        h.system.setLanguage(u"en"_s);
+        QCOMPARE(window.palette().color(QPalette::Window), Theme::lightTheme().window);
+        QCOMPARE(h.text(u"noProject"_s), u"Открой папку проекта или клонируй репозиторий."_s);
+        QCOMPARE(h.child<QAbstractButton>(u"navSettings"_s)->accessibleName(), u"Настройки"_s);
+    }
+
+    void cardsFollowTheBreakpoint()
+    {
+        Harness h;
+        const TestRepository repository = repositoryWithChanges(h.sandbox, u"demo"_s, 1, 0);
+        TarnwickApp &window = h.open();
+        await(window.state().openRepository(repository.path()));
+        window.resize(1400, 900);
+        QTRY_VERIFY(window.dashboard()->cardsSideBySide());
+        window.resize(TarnwickApp::minimumSize);
+        QTRY_VERIFY(!window.dashboard()->cardsSideBySide());
+        window.resize(1400, 900);
+        QTRY_VERIFY(window.dashboard()->cardsSideBySide());
+    }
+
+    void everyControlIsNamed()
+    {
+        Harness h;
+        const TestRepository repository = repositoryWithChanges(h.sandbox, u"demo"_s, 1, 1);
+        TarnwickApp &window = h.open();
+        await(window.state().openRepository(repository.path()));
+        for (QAbstractButton *button : window.findChildren<QAbstractButton *>()) {
+            QVERIFY2(!button->objectName().isEmpty(), qPrintable(button->text()));
+            QVERIFY2(!button->accessibleName().isEmpty(), qPrintable(button->objectName()));
+        }
+    }
+
+    void startupGuideForms()
+    {
+        AppLanguage::useEnglish = false;
+        const Theme &theme = Theme::lightTheme();
+        StartupSetupDialog missing(std::nullopt, theme);
+        QVERIFY(missing.gitMissing());
+        QCOMPARE(missing.findChild<QLabel *>(u"startupTitle"_s)->text(), u"Git не найден"_s);
+        QCOMPARE(missing.findChild<QLabel *>(u"startupIcon"_s)->accessibleName(), u"install"_s);
+        QStringList commands;
+        for (int i = 0; i < 4; ++i)
+            commands << missing.findChild<QLabel *>(u"installCommand%1"_s.arg(i))->text();
+        QCOMPARE(commands, (QStringList{StartupSetupDialog::windowsDownloadAddress(), u"xcode-select --install"_s,
+                                        u"sudo apt install git"_s, u"sudo dnf install git"_s}));
+        QVERIFY(commands[0].endsWith(u"/download/win"_s));
+
+        const GitSshCheck silent{u"origin"_s, u"git.example"_s, GitResult{u""_s, u""_s, 255}};
+        StartupSetupDialog quiet(silent, theme);
+        QVERIFY(!quiet.findChild<QLabel *>(u"sshMessage"_s));
+        QCOMPARE(quiet.findChild<QLabel *>(u"startupTitle"_s)->text(), u"Проверьте SSH-подключение"_s);
+
+        const GitSshCheck timedOut{u"my-remote"_s, u"git.example"_s,
+                                   GitResult{u""_s, u"Проверка SSH превысила лимит времени в 12 секунд."_s, 124}};
+        QWidget owner;
+        owner.setLocale(QLocale(QLocale::English));
+        StartupSetupDialog ssh(timedOut, theme, &owner);
+        QCOMPARE(ssh.findChild<QLabel *>(u"sshMessage"_s)->text(), u"Проверка SSH превысила лимит времени в 12 секунд."_s);
+        QCOMPARE(ssh.findChild<QLabel *>(u"startupIntro"_s)->text(),
+                 u"Could not verify access to remote “my-remote” over SSH (git.example). Check your internet "
+                 "connection, SSH key, and repository permissions."_s);
+        QCOMPARE(ssh.findChild<QLabel *>(u"step3"_s)->text(),
+                 u"3. Test access with ssh -T git@git.example, then make sure the remote uses an SSH URL."_s);
+        QCOMPARE(ssh.findChild<QLabel *>(u"keyCommand"_s)->text(), StartupSetupDialog::keyGenerationCommand());
+    }
+
+    void guideOpensAfterTheFirstFrame()
+    {
+        Harness h;
+        h.environment.insert(u"PATH"_s, h.sandbox.pathFor(u"no-git"_s));
+        auto window = std::make_unique<TarnwickApp>(h.system, nullptr, h.environment);
+        window->show();
+        QTRY_VERIFY(window->findChild<StartupSetupDialog *>());
+        StartupSetupDialog *dialog = window->findChild<StartupSetupDialog *>();
+        QTRY_VERIFY(dialog->isVisible());
+        QVERIFY(dialog->gitMissing());
+        QCOMPARE(window->state().status(), u"Git не установлен или не найден в PATH."_s);
+        QTest::mouseClick(dialog->findChild<QAbstractButton *>(u"startupGotIt"_s), Qt::LeftButton);
+        QTRY_VERIFY(!window->findChild<StartupSetupDialog *>());
+    }
+};
+
+QTEST_MAIN(WindowTest)
+#include "tst_window.moc"

@@ -1,0 +1,138 @@
+// Renders Tarnwick's main screens to PNG files, offscreen, against a real repository made for the
+// purpose: the welcome screen and the dashboard in Russian and English, light and dark, and the
+// start-up guide in both forms. Run: QT_QPA_PLATFORM=offscreen render_screens <folder>
+#include "Await.h"
+#include "ScriptedHost.h"
+#include "TestRepository.h"
+#include "app/TarnwickAppState.h"
+#include "dialogs/StartupSetupDialog.h"
+#include "l10n/AppLanguage.h"
+#include "views/Icons.h"
+#include "views/TarnwickApp.h"
+#include "views/Theme.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QStyleFactory>
+#include <QTest>
+#include <cstdio>
+
+using namespace tarnwick;
+using namespace tarnwick::test;
+
+namespace {
+
+void settle(TarnwickApp &window)
+{
+    for (int i = 0; i < 200 && window.state().busy(); ++i)
+        QTest::qWait(20);
+    QTest::qWait(300); // let the theme's cross-fade finish
+}
+
+void save(QWidget &widget, const QString &folder, const QString &name)
+{
+    const QString file = folder + u'/' + name + QStringLiteral(".png");
+    if (!widget.grab().save(file))
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+    else
+        std::printf("%s\n", qPrintable(file));
+}
+
+// A repository with a few branches, changes, and an upstream it is ahead of and behind.
+QString makeRepository(const TestSandbox &sandbox)
+{
+    const TestRepository remote = TestRepository::createBare(sandbox, QStringLiteral("remote.git"));
+    const TestRepository repository = TestRepository::clone(sandbox, remote.path(), QStringLiteral("tarnwick-demo"));
+    repository.commit(QStringLiteral("README.md"), "# Demo\n", QStringLiteral("Первый коммит"));
+    repository.git({QStringLiteral("push"), QStringLiteral("--quiet"), QStringLiteral("origin"), QStringLiteral("main")});
+    const TestRepository colleague = TestRepository::clone(sandbox, remote.path(), QStringLiteral("colleague"));
+    for (int i = 0; i < 5; ++i) {
+        colleague.commit(QStringLiteral("docs/guide.md"), QByteArray::number(i), QStringLiteral("Docs %1").arg(i));
+    }
+    colleague.git({QStringLiteral("push"), QStringLiteral("--quiet")});
+    repository.git({QStringLiteral("branch"), QStringLiteral("feature/graph")});
+    repository.git({QStringLiteral("branch"), QStringLiteral("fix/ssh-check")});
+    repository.commit(QStringLiteral("src/app.cpp"), "int main() {}\n", QStringLiteral("Каркас приложения"));
+    repository.commit(QStringLiteral("src/app.cpp"), "int main() { return 0; }\n", QStringLiteral("Код возврата"));
+    repository.git({QStringLiteral("fetch"), QStringLiteral("--quiet")});
+    for (int i = 0; i < 9; ++i)
+        repository.write(QStringLiteral("notes/заметка %1.txt").arg(i), "draft\n");
+    repository.write(QStringLiteral("README.md"), "# Demo\n\nMore.\n");
+    repository.write(QStringLiteral("src/app.cpp"), "int main() { return 1; }\n");
+    repository.write(QStringLiteral("src/new file.h"), "#pragma once\n");
+    return repository.path();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QFont font = QApplication::font();
+    font.setFamilies({QStringLiteral("Inter"), QStringLiteral("Segoe UI"), font.family()});
+    font.setPointSizeF(10);
+    QApplication::setFont(font);
+    icons::ensureFont();
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screens");
+    QDir().mkpath(folder);
+
+    TestSandbox sandbox;
+    const QString repository = makeRepository(sandbox);
+
+    for (const bool english : {false, true}) {
+        for (const bool dark : {false, true}) {
+            const QString suffix = QStringLiteral("%1-%2").arg(english ? u"en"_qs : u"ru"_qs, dark ? u"dark"_qs : u"light"_qs);
+            ScriptedDialogHost dialogs;
+            ScriptedSystemEnvironment system;
+            system.isDark = dark;
+            system.language = english ? QStringLiteral("en") : QStringLiteral("ru");
+            TestSandbox home;
+            TarnwickApp window(system, &dialogs, home.environment());
+            window.show();
+            settle(window);
+            await(window.state().openRepository(home.pathFor(QStringLiteral("missing-folder"))));
+            settle(window);
+            save(window, folder, QStringLiteral("welcome-") + suffix);
+
+            await(window.state().openRepository(repository));
+            await(window.state().runAction(
+                QStringLiteral("Получаю обновления…"),
+                [&window](QString path) { return window.state().git().git(path, {QStringLiteral("status")}); },
+                QStringLiteral("Обновления получены")));
+            settle(window);
+            save(window, folder, QStringLiteral("dashboard-") + suffix);
+            if (!english && !dark) {
+                window.resize(TarnwickApp::minimumSize);
+                settle(window);
+                save(window, folder, QStringLiteral("dashboard-minimum-") + suffix);
+            }
+        }
+    }
+
+    for (const bool english : {false, true}) {
+        for (const bool dark : {false, true}) {
+            const Theme &theme = Theme::forBrightness(dark);
+            qApp->setStyleSheet(theme.styleSheet());
+            AppLanguage::useEnglish = english;
+            const QString suffix = QStringLiteral("%1-%2").arg(english ? u"en"_qs : u"ru"_qs, dark ? u"dark"_qs : u"light"_qs);
+            QWidget owner; // stands for the window: the dialog takes its locale and palette
+            owner.setLocale(QLocale(english ? QLocale::English : QLocale::Russian));
+            owner.setPalette(theme.palette());
+            StartupSetupDialog missing(std::nullopt, theme, &owner);
+            missing.show();
+            QTest::qWait(50);
+            save(missing, folder, QStringLiteral("startup-git-missing-") + suffix);
+            const GitSshCheck check{QStringLiteral("origin"), QStringLiteral("github.com"),
+                                    GitResult{QString(),
+                                              QStringLiteral("git@github.com: Permission denied (publickey).\r\n"
+                                                             "fatal: Could not read from remote repository."),
+                                              128}};
+            StartupSetupDialog ssh(check, theme, &owner);
+            ssh.show();
+            QTest::qWait(50);
+            save(ssh, folder, QStringLiteral("startup-ssh-") + suffix);
+        }
+    }
+    return 0;
+}
