@@ -25,6 +25,12 @@ public:
     virtual QCoro::Task<std::optional<QString>> pickFolder(QString confirmText, std::optional<QString> startFolder) = 0;
     // The start-up setup guide: for a missing git (no check) or a failed SSH check.
     virtual QCoro::Task<> showStartupGuide(std::optional<GitSshCheck> sshCheck) = 0;
+    // Asks whether to replace the remote branch's history with the local one (a push with lease).
+    // True only for an explicit yes; a dismissal is a no.
+    virtual QCoro::Task<bool> confirmForcePush(QString branch) = 0;
+    // Shows one file's diff over `context` (the view that asked) until the user closes it.
+    // Throws std::exception when it cannot be opened.
+    virtual QCoro::Task<> showFileDiff(QObject *context, QString title, GitFileDiff diff) = 0;
 };
 
 } // namespace tarnwick

@@ -76,6 +76,21 @@ public:
     void showStartupGuide(std::optional<GitSshCheck> sshCheck);
     void dispose();
 
+    // Everyday work: each runs one git operation through runAction.
+    QCoro::Task<> push();
+    QCoro::Task<> pull();
+    QCoro::Task<> fetch();
+    QCoro::Task<> switchBranch(QString branch);
+    QCoro::Task<> stageAll();
+    QCoro::Task<> unstageAll();
+    QCoro::Task<> toggleFileStage(GitChange change, bool stage);
+    // Commits with the trimmed commit message; clears it unless the commit failed.
+    QCoro::Task<> commit();
+    // Loads the file's diff (without taking the slot) and shows it over `context`.
+    QCoro::Task<> showFileDiff(QObject *context, GitChange change);
+    // Whether a failed push's message says the remote branch has commits the local one lacks.
+    static bool isNonFastForwardError(const QString &text);
+
     // The settings file, created with its folder on demand; throws std::runtime_error when the
     // folder cannot be created.
     QCoro::Task<QString> settingsFile();

@@ -1,6 +1,9 @@
 #include "dialogs/WidgetDialogHost.h"
 
+#include "dialogs/FileDiffDialog.h"
+#include "dialogs/ForcePushDialog.h"
 #include "dialogs/StartupSetupDialog.h"
+#include "l10n/AppLanguage.h"
 
 #include <QEvent>
 #include <QFileDialog>
@@ -66,6 +69,34 @@ QCoro::Task<> WidgetDialogHost::showStartupGuide(std::optional<GitSshCheck> sshC
     if (!m_window)
         co_return;
     QPointer<StartupSetupDialog> dialog = new StartupSetupDialog(std::move(sshCheck), m_theme(), m_window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    co_await dialogFinished(dialog);
+}
+
+} // namespace tarnwick
+
+namespace tarnwick {
+
+QCoro::Task<bool> WidgetDialogHost::confirmForcePush(QString branch)
+{
+    if (!m_window)
+        co_return false;
+    QPointer<ForcePushDialog> dialog = new ForcePushDialog(branch, AppLanguage::useEnglish, m_window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    const std::optional<int> result = co_await dialogFinished(dialog);
+    co_return result == QDialog::Accepted;
+}
+
+QCoro::Task<> WidgetDialogHost::showFileDiff(QObject *context, QString title, GitFileDiff diff)
+{
+    auto *over = qobject_cast<QWidget *>(context);
+    if (!over)
+        over = m_window;
+    if (!over)
+        throw std::runtime_error("the window is closed");
+    QPointer<FileDiffDialog> dialog = new FileDiffDialog(title, diff, m_theme(), over->window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
     co_await dialogFinished(dialog);

@@ -23,6 +23,8 @@ public:
     void afterNextDraw(std::function<void()> work) override;
     QCoro::Task<std::optional<QString>> pickFolder(QString confirmText, std::optional<QString> startFolder) override;
     QCoro::Task<> showStartupGuide(std::optional<GitSshCheck> sshCheck) override;
+    QCoro::Task<bool> confirmForcePush(QString branch) override;
+    QCoro::Task<> showFileDiff(QObject *context, QString title, GitFileDiff diff) override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

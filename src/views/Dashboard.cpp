@@ -1,5 +1,6 @@
 #include "views/Dashboard.h"
 
+#include "views/ChangesCard.h"
 #include "views/LocalizedText.h"
 #include "views/StatusStrip.h"
 #include "views/SummaryRow.h"
@@ -102,8 +103,12 @@ Dashboard::Dashboard(Actions actions, QWidget *parent)
     m_cardRow->setSpacing(18);
     m_changesSlot = cardSlot(QStringLiteral("changesCardSlot"), m_content);
     m_activitySlot = cardSlot(QStringLiteral("activityCardSlot"), m_content);
-    m_cardRow->addWidget(m_changesSlot, 6);
-    m_cardRow->addWidget(m_activitySlot, 5);
+    m_changes = new ChangesCard({m_actions.stageAll, m_actions.unstageAll, m_actions.toggleStage, m_actions.showDiff,
+                                 m_actions.commit, m_actions.setCommitMessage},
+                                m_changesSlot);
+    m_changesSlot->layout()->addWidget(m_changes);
+    m_cardRow->addWidget(m_changesSlot, 6, Qt::AlignTop);
+    m_cardRow->addWidget(m_activitySlot, 5, Qt::AlignTop);
     m_contentLayout->addLayout(m_cardRow);
     m_branchesSlot = cardSlot(QStringLiteral("branchesCardSlot"), m_content);
     m_tagsSlot = cardSlot(QStringLiteral("tagsCardSlot"), m_content);
@@ -133,7 +138,7 @@ void Dashboard::updateLayout()
 }
 
 void Dashboard::render(const std::shared_ptr<const RepositorySnapshot> &snapshot, bool busy, const QString &status,
-                       bool statusIsError, const Theme &theme)
+                       bool statusIsError, const QString &commitMessage, const Theme &theme)
 {
     if (!snapshot)
         return;
@@ -161,6 +166,7 @@ void Dashboard::render(const std::shared_ptr<const RepositorySnapshot> &snapshot
     m_fetch->setEnabled(!busy && m_actions.fetch);
 
     m_summary->render(*snapshot, busy, theme);
+    m_changes->render(snapshot, busy, commitMessage, theme);
     m_strip->setVisible(!status.isEmpty());
     m_strip->render(busy, status, statusIsError, theme);
 }

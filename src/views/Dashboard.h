@@ -14,6 +14,7 @@ class QVBoxLayout;
 
 namespace tarnwick {
 
+class ChangesCard;
 class LocalizedText;
 class StatusStrip;
 class SummaryRow;
@@ -33,6 +34,12 @@ public:
         std::function<void()> fetch;
         std::function<void()> pull;
         std::function<void()> push;
+        std::function<void()> stageAll;
+        std::function<void()> unstageAll;
+        std::function<void(const GitChange &, bool)> toggleStage;
+        std::function<void(const GitChange &)> showDiff;
+        std::function<void()> commit;
+        std::function<void(const QString &)> setCommitMessage;
     };
 
     static constexpr int maximumContentWidth = 1380;
@@ -41,7 +48,8 @@ public:
 
     explicit Dashboard(Actions actions, QWidget *parent = nullptr);
     void render(const std::shared_ptr<const RepositorySnapshot> &snapshot, bool busy, const QString &status,
-                bool statusIsError, const Theme &theme);
+                bool statusIsError, const QString &commitMessage, const Theme &theme);
+    ChangesCard *changesCard() const { return m_changes; }
 
     // Where later cards go: the changes and activity cards share one row when there is room.
     QWidget *changesSlot() const { return m_changesSlot; }
@@ -71,6 +79,7 @@ private:
     StatusStrip *m_strip = nullptr;
     QBoxLayout *m_cardRow = nullptr;
     QWidget *m_changesSlot = nullptr;
+    ChangesCard *m_changes = nullptr;
     QWidget *m_activitySlot = nullptr;
     QWidget *m_branchesSlot = nullptr;
     QWidget *m_tagsSlot = nullptr;

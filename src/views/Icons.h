@@ -26,6 +26,8 @@ enum class Icon : char16_t {
     CheckCircle = 0xe86c,
     InstallDesktop = 0xeb71,
     VpnKey = 0xe0da,
+    Visibility = 0xe8f4,
+    Check = 0xe5ca,
 };
 
 namespace icons {

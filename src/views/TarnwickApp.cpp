@@ -50,7 +50,19 @@ TarnwickApp::TarnwickApp(SystemEnvironment &system, DialogHost *dialogs, QProces
     m_main = new QStackedWidget(this);
     m_main->setObjectName(QStringLiteral("mainArea"));
     m_welcome = new Welcome({.chooseFolder = [state] { state->pickRepository(); }, .clone = {}}, m_main);
-    m_dashboard = new Dashboard({.refresh = [state] { state->refresh(); }}, m_main);
+    m_dashboard = new Dashboard({.refresh = [state] { state->refresh(); },
+                                 .fetch = [state] { state->fetch(); },
+                                 .pull = [state] { state->pull(); },
+                                 .push = [state] { state->push(); },
+                                 .stageAll = [state] { state->stageAll(); },
+                                 .unstageAll = [state] { state->unstageAll(); },
+                                 .toggleStage = [state](const GitChange &change, bool stage) {
+                                     state->toggleFileStage(change, stage);
+                                 },
+                                 .showDiff = [this, state](const GitChange &change) { state->showFileDiff(this, change); },
+                                 .commit = [state] { state->commit(); },
+                                 .setCommitMessage = [state](const QString &text) { state->setCommitMessage(text); }},
+                                m_main);
     m_main->addWidget(m_welcome);
     m_main->addWidget(m_dashboard);
     row->addWidget(m_main, 1);
@@ -88,7 +100,8 @@ void TarnwickApp::render()
 
     m_sidebar->render(state.english(), state.snapshot(), state.recentRepositories(), theme);
     if (state.snapshot()) {
-        m_dashboard->render(state.snapshot(), state.busy(), state.status(), state.statusIsError(), theme);
+        m_dashboard->render(state.snapshot(), state.busy(), state.status(), state.statusIsError(),
+                            state.commitMessage(), theme);
         m_main->setCurrentWidget(m_dashboard);
     } else {
         m_welcome->render(state.busy(), state.status(), state.statusIsError(), theme);

@@ -120,6 +120,9 @@ Theme build(bool dark)
         theme.field = QColor(0xee, 0xee, 0xf2);
         theme.amber = amber(55);
         theme.green = green(45);
+        theme.diffAdded = QColor(0x18, 0x75, 0x3c);
+        theme.diffRemoved = QColor(0xb4, 0x23, 0x18);
+        theme.diffPlain = theme.onSurface;
     } else {
         theme.primary = primary(80);
         theme.onPrimary = primary(20);
@@ -144,6 +147,9 @@ Theme build(bool dark)
         theme.field = QColor(0x22, 0x22, 0x28);
         theme.amber = amber(80);
         theme.green = green(78);
+        theme.diffAdded = QColor(0x51, 0xd6, 0xa5);
+        theme.diffRemoved = QColor(0xff, 0x81, 0x78);
+        theme.diffPlain = theme.onSurfaceVariant;
     }
     theme.selectedIcon = QColor(0xac, 0x9f, 0xff);
     return theme;

@@ -40,6 +40,11 @@ struct Theme {
     QColor amber;
     QColor green;
 
+    // Lines of a diff.
+    QColor diffAdded;
+    QColor diffRemoved;
+    QColor diffPlain;
+
     static const Theme &lightTheme();
     static const Theme &darkTheme();
     static const Theme &forBrightness(bool dark) { return dark ? darkTheme() : lightTheme(); }

@@ -86,6 +86,13 @@ QPushButton[kind="filled"]:disabled { background: {onSurface@12}; color: {onSurf
 QPushButton[kind="outlined"] { background: transparent; color: {primary}; border: 1px solid {outline}; }
 QPushButton[kind="outlined"]:hover { background: {primary@8}; }
 QPushButton[kind="outlined"]:disabled { color: {onSurface@38}; border-color: {onSurface@12}; }
+QPushButton[kind="text"] { background: transparent; color: {primary}; border: none; padding: 6px 12px; }
+QPushButton[kind="text"]:hover { background: {primary@8}; }
+QPushButton[kind="text"]:disabled { color: {onSurface@38}; }
+QFrame[diffBox="true"] { background: {surfaceHighest@45}; border-radius: 10px; }
+QFrame[diffBox="true"] QPlainTextEdit { background: transparent; border: none; padding: 4px 6px; }
+QListView#changesList { background: transparent; border: none; }
+QFrame#changesDivider { background: {outlineVariant@70}; max-height: 1px; min-height: 1px; border: none; }
 QPushButton[nav="true"] { background: transparent; border: none; border-radius: 12px; padding: 9px 12px;
     text-align: left; font-weight: 500; color: {onSurface}; }
 QPushButton[nav="true"]:hover { background: {onSurface@6}; }

@@ -24,8 +24,19 @@ public:
     QList<std::optional<QString>> folderAnswers;
     bool folderPickerFails = false;
 
+    // Answers of the force push confirmation, in order; running out counts as a dismissal.
+    QList<bool> forcePushAnswers;
+    bool diffViewFails = false;
+
     QList<FolderRequest> folderRequests;
     QList<std::optional<GitSshCheck>> startupGuides;
+    QStringList forcePushQuestions; // the branch each confirmation named
+    struct DiffShown {
+        QObject *context;
+        QString title;
+        GitFileDiff diff;
+    };
+    QList<DiffShown> diffsShown;
 
     bool attached() const override { return isAttached; }
     void afterNextDraw(std::function<void()> work) override { QTimer::singleShot(0, this, std::move(work)); }
@@ -41,6 +52,20 @@ public:
     QCoro::Task<> showStartupGuide(std::optional<GitSshCheck> sshCheck) override
     {
         startupGuides.append(sshCheck);
+        co_return;
+    }
+
+    QCoro::Task<bool> confirmForcePush(QString branch) override
+    {
+        forcePushQuestions.append(branch);
+        co_return forcePushAnswers.isEmpty() ? false : forcePushAnswers.takeFirst();
+    }
+
+    QCoro::Task<> showFileDiff(QObject *context, QString title, GitFileDiff diff) override
+    {
+        if (diffViewFails)
+            throw std::runtime_error("the diff view cannot open");
+        diffsShown.append({context, title, diff});
         co_return;
     }
 };

@@ -1,0 +1,130 @@
+#include "app/DialogHost.h"
+#include "app/TarnwickAppState.h"
+
+#include <QPointer>
+
+namespace tarnwick {
+namespace {
+
+// Binds one GitService operation on the repository path, for runAction. The service is held by
+// shared pointer so that it outlives a run the controller no longer waits for.
+template<typename Operation, typename... Arguments>
+TarnwickAppState::GitAction gitAction(const std::shared_ptr<GitService> &git, Operation operation,
+                                      Arguments... arguments)
+{
+    return [git, operation, arguments...](QString path) { return ((*git).*operation)(std::move(path), arguments...); };
+}
+
+} // namespace
+
+bool TarnwickAppState::isNonFastForwardError(const QString &text)
+{
+    const QString lower = text.toLower();
+    return lower.contains(QStringLiteral("non-fast-forward")) || lower.contains(QStringLiteral("non fast-forward"))
+        || (lower.contains(QStringLiteral("rejected")) && lower.contains(QStringLiteral("fast-forward")))
+        || (lower.contains(QStringLiteral("не удалось отправить")) && lower.contains(QStringLiteral("быстрее")));
+}
+
+QCoro::Task<> TarnwickAppState::pull()
+{
+    co_await runAction(QStringLiteral("Загружаю изменения…"), gitAction(m_git, &GitService::pull),
+                       QStringLiteral("Ветка обновлена"));
+}
+
+QCoro::Task<> TarnwickAppState::fetch()
+{
+    co_await runAction(QStringLiteral("Получаю обновления…"), gitAction(m_git, &GitService::fetch),
+                       QStringLiteral("Обновления получены"));
+}
+
+QCoro::Task<> TarnwickAppState::switchBranch(QString branch)
+{
+    co_await runAction(QStringLiteral("Переключаю ветку…"), gitAction(m_git, &GitService::checkout, branch),
+                       QStringLiteral("Ветка переключена"));
+}
+
+QCoro::Task<> TarnwickAppState::stageAll()
+{
+    co_await runAction(QStringLiteral("Добавляю изменения…"), gitAction(m_git, &GitService::stageAll),
+                       QStringLiteral("Изменения добавлены в индекс"));
+}
+
+QCoro::Task<> TarnwickAppState::unstageAll()
+{
+    co_await runAction(QStringLiteral("Убираю изменения из индекса…"), gitAction(m_git, &GitService::unstageAll),
+                       QStringLiteral("Индекс очищен"));
+}
+
+QCoro::Task<> TarnwickAppState::toggleFileStage(GitChange change, bool stage)
+{
+    if (stage) {
+        co_await runAction(QStringLiteral("Добавляю ") + change.path + QStringLiteral(" в индекс…"),
+                           gitAction(m_git, &GitService::stageFile, change.path),
+                           QStringLiteral("Файл добавлен в индекс"));
+    } else {
+        co_await runAction(QStringLiteral("Убираю ") + change.path + QStringLiteral(" из индекса…"),
+                           gitAction(m_git, &GitService::unstageFile, change.path),
+                           QStringLiteral("Файл убран из индекса"));
+    }
+}
+
+QCoro::Task<> TarnwickAppState::commit()
+{
+    const QString message = m_commitMessage.trimmed();
+    if (message.isEmpty())
+        co_return;
+    // A commit refused because another operation runs leaves no trace; keep the text then.
+    const bool refused = m_busy || !m_snapshot;
+    QPointer<TarnwickAppState> self(this);
+    co_await runAction(QStringLiteral("Создаю коммит…"), gitAction(m_git, &GitService::commit, message),
+                       QStringLiteral("Коммит создан"));
+    if (!self || refused)
+        co_return;
+    if (!m_statusIsError) {
+        m_commitMessage.clear();
+        Q_EMIT changed();
+    }
+}
+
+QCoro::Task<> TarnwickAppState::push()
+{
+    QPointer<TarnwickAppState> self(this);
+    co_await runAction(QStringLiteral("Отправляю изменения…"), gitAction(m_git, &GitService::push),
+                       QStringLiteral("Изменения отправлены"));
+    if (!self || !m_statusIsError || !isNonFastForwardError(m_status))
+        co_return;
+
+    const QString branch = m_snapshot ? m_snapshot->branch : QStringLiteral("текущая");
+    const bool replace = co_await m_dialogs.confirmForcePush(branch);
+    if (!self || !replace)
+        co_return;
+    co_await runAction(QStringLiteral("Безопасно перезаписываю удалённую ветку…"),
+                       gitAction(m_git, &GitService::forcePushWithLease),
+                       QStringLiteral("Откат опубликован в удалённую ветку"));
+}
+
+QCoro::Task<> TarnwickAppState::showFileDiff(QObject *context, GitChange change)
+{
+    if (m_busy || !m_snapshot)
+        co_return;
+    QPointer<TarnwickAppState> self(this);
+    QPointer<QObject> view(context);
+    const auto git = m_git;
+    QString failure;
+    try {
+        GitFileDiff diff = co_await git->diffFile(m_snapshot->path, change);
+        if (!self || (context && !view))
+            co_return;
+        co_await m_dialogs.showFileDiff(view, change.path, std::move(diff));
+    } catch (const GitError &error) {
+        failure = error.message();
+    } catch (const std::exception &error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    if (!self || failure.isEmpty())
+        co_return;
+    setStatus(QStringLiteral("Не удалось открыть diff: ") + failure, true);
+    Q_EMIT changed();
+}
+
+} // namespace tarnwick

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "git/GitRecords.h"
+
+#include <QDialog>
+
+class QPlainTextEdit;
+
+namespace tarnwick {
+
+struct Theme;
+
+// One file's diff, in sections (new file, or staged and not yet staged), coloured line by line.
+class FileDiffDialog : public QDialog
+{
+public:
+    FileDiffDialog(const QString &title, const GitFileDiff &diff, const Theme &theme, QWidget *parent = nullptr);
+
+    // The text views of the sections, in order (tests read their colours).
+    QList<QPlainTextEdit *> sectionViews() const { return m_views; }
+
+    static constexpr QSize contentSize{900, 620};
+
+private:
+    QList<QPlainTextEdit *> m_views;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,177 @@
+#include "views/ChangesCard.h"
+
+#include "l10n/AppLanguage.h"
+#include "views/ChangesModel.h"
+#include "views/Icons.h"
+#include "views/LocalizedText.h"
+#include "views/Theme.h"
+#include "views/Widgets.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace tarnwick {
+
+ChangesCard::ChangesCard(Actions actions, QWidget *parent)
+    : QFrame(parent)
+    , m_actions(std::move(actions))
+    , m_model(std::make_unique<ChangesModel>())
+{
+    setObjectName(QStringLiteral("changesCard"));
+    setProperty("card", true);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 18, 20, 18);
+    layout->setSpacing(10);
+
+    auto *header = new QHBoxLayout;
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    LocalizedText *title = makeText(QStringLiteral("Изменения"), QString(), 13, QFont::Bold);
+    title->setObjectName(QStringLiteral("changesTitle"));
+    titles->addWidget(title);
+    LocalizedText *hint = makeText(QStringLiteral("Отметьте файлы для коммита · нажмите на имя, чтобы увидеть diff"),
+                                   QStringLiteral("secondary"), 8.5);
+    hint->setObjectName(QStringLiteral("changesHint"));
+    hint->setWordWrap(true);
+    titles->addWidget(hint);
+    header->addLayout(titles, 1);
+    m_stageAll = makeButton(QStringLiteral("stageAllButton"), QStringLiteral("text"), this);
+    connect(m_stageAll, &QPushButton::clicked, this, [this] { m_actions.stageAll(); });
+    header->addWidget(m_stageAll, 0, Qt::AlignTop);
+    layout->addLayout(header);
+
+    m_cleanState = new QWidget(this);
+    m_cleanState->setObjectName(QStringLiteral("changesClean"));
+    auto *clean = new QVBoxLayout(m_cleanState);
+    clean->setContentsMargins(0, 18, 0, 18);
+    clean->setSpacing(8);
+    m_cleanIcon = new QLabel(m_cleanState);
+    m_cleanIcon->setObjectName(QStringLiteral("changesCleanIcon"));
+    m_cleanIcon->setFixedSize(36, 36);
+    clean->addWidget(m_cleanIcon, 0, Qt::AlignHCenter);
+    LocalizedText *cleanText = makeText(QStringLiteral("Рабочая копия чистая"), QStringLiteral("secondary"), 9);
+    cleanText->setObjectName(QStringLiteral("changesCleanText"));
+    cleanText->setAlignment(Qt::AlignHCenter);
+    clean->addWidget(cleanText);
+    layout->addWidget(m_cleanState);
+
+    m_filled = new QWidget(this);
+    auto *filled = new QVBoxLayout(m_filled);
+    filled->setContentsMargins(0, 0, 0, 0);
+    filled->setSpacing(10);
+    m_list = new QListView(m_filled);
+    m_list->setObjectName(QStringLiteral("changesList"));
+    m_list->setAccessibleName(AppLanguage::localize(QStringLiteral("Изменения")));
+    m_list->setModel(m_model.get());
+    m_list->setUniformItemSizes(true);
+    m_list->setMouseTracking(true);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->viewport()->setAttribute(Qt::WA_Hover);
+    m_list->installEventFilter(this);
+    m_delegate = new ChangesDelegate({[this](const GitChange &change, bool stage) { m_actions.toggleStage(change, stage); },
+                                      [this](const GitChange &change) { m_actions.showDiff(change); }},
+                                     m_list);
+    m_list->setItemDelegate(m_delegate);
+    filled->addWidget(m_list);
+
+    auto *divider = new QFrame(m_filled);
+    divider->setObjectName(QStringLiteral("changesDivider"));
+    divider->setFrameShape(QFrame::NoFrame);
+    filled->addWidget(divider);
+
+    auto *counterRow = new QHBoxLayout;
+    m_counter = makeText(QString(), QStringLiteral("secondary"), 9);
+    m_counter->setObjectName(QStringLiteral("stagedCounter"));
+    counterRow->addWidget(m_counter, 1);
+    m_unstageAll = makeButton(QStringLiteral("unstageAllButton"), QStringLiteral("text"), m_filled);
+    connect(m_unstageAll, &QPushButton::clicked, this, [this] { m_actions.unstageAll(); });
+    counterRow->addWidget(m_unstageAll);
+    filled->addLayout(counterRow);
+
+    m_message = new QLineEdit(m_filled);
+    m_message->setObjectName(QStringLiteral("commitMessage"));
+    // The field keeps what the user typed in the controller, which commits and clears it.
+    connect(m_message, &QLineEdit::textEdited, this, [this](const QString &text) { m_actions.setCommitMessage(text); });
+    connect(m_message, &QLineEdit::returnPressed, this, [this] { m_actions.commit(); });
+    filled->addWidget(m_message);
+    m_commit = makeButton(QStringLiteral("commitButton"), QStringLiteral("filled"), m_filled);
+    connect(m_commit, &QPushButton::clicked, this, [this] { m_actions.commit(); });
+    filled->addWidget(m_commit);
+    layout->addWidget(m_filled);
+}
+
+ChangesCard::~ChangesCard()
+{
+    m_list->setModel(nullptr);
+}
+
+bool ChangesCard::eventFilter(QObject *watched, QEvent *event)
+{
+    // Keyboard use of the list: Space toggles the current file, Enter opens its diff.
+    if (watched == m_list && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Space || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            m_delegate->activate(m_list->currentIndex(), key->key() == Qt::Key_Space);
+            return true;
+        }
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+void ChangesCard::render(const std::shared_ptr<const RepositorySnapshot> &snapshot, bool busy,
+                         const QString &commitMessage, const Theme &theme)
+{
+    if (!snapshot)
+        return;
+    if (m_theme != &theme) {
+        m_theme = &theme;
+        m_delegate->setTheme(theme);
+        m_cleanIcon->setPixmap(icons::pixmap(Icon::CheckCircle, theme.green, 36, devicePixelRatioF()));
+        m_commit->setIcon(icons::icon(Icon::Check, theme.onPrimary));
+        m_list->viewport()->update();
+    }
+    // The list is rebuilt only for a new snapshot, keeping the scroll position.
+    if (snapshot != m_shown) {
+        const int scroll = m_list->verticalScrollBar()->value();
+        m_model->setChanges(snapshot->changes);
+        m_shown = snapshot;
+        const int rows = int(std::min<qsizetype>(snapshot->changes.size(), visibleRows));
+        m_list->setFixedHeight(rows * ChangesDelegate::rowHeight + 2);
+        m_list->verticalScrollBar()->setValue(scroll);
+    }
+    const QList<GitChange> &changes = snapshot->changes;
+    const qsizetype staged = std::count_if(changes.begin(), changes.end(), [](const GitChange &c) { return c.staged(); });
+
+    m_stageAll->setVisible(!changes.isEmpty());
+    m_cleanState->setVisible(changes.isEmpty());
+    m_filled->setVisible(!changes.isEmpty());
+    setButtonText(m_stageAll, QStringLiteral("Добавить всё"));
+    setButtonText(m_unstageAll, QStringLiteral("Снять всё"));
+    setButtonText(m_commit, QStringLiteral("Создать коммит"));
+    m_stageAll->setEnabled(!busy);
+    m_unstageAll->setEnabled(!busy && staged > 0);
+    m_commit->setEnabled(!busy && staged > 0);
+    m_counter->setSource(QStringLiteral("В индексе: %1 из %2").arg(staged).arg(changes.size()));
+
+    const QString hint = AppLanguage::localize(QStringLiteral("Сообщение коммита"));
+    if (m_message->placeholderText() != hint) {
+        m_message->setPlaceholderText(hint);
+        m_message->setAccessibleName(hint);
+    }
+    // Only a different text is set, so the cursor and the focus stay where the user left them.
+    if (m_message->text() != commitMessage)
+        m_message->setText(commitMessage);
+
+    m_delegate->setBusy(busy);
+    m_list->setEnabled(true);
+    m_list->viewport()->update();
+}
+
+} // namespace tarnwick
