@@ -5,7 +5,9 @@
 #include "ScriptedHost.h"
 #include "TestRepository.h"
 #include "app/TarnwickAppState.h"
+#include "dialogs/FileDiffDialog.h"
 #include "dialogs/StartupSetupDialog.h"
+#include "views/ChangesCard.h"
 #include "l10n/AppLanguage.h"
 #include "views/Icons.h"
 #include "views/TarnwickApp.h"
@@ -13,6 +15,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QVBoxLayout>
 #include <QStyleFactory>
 #include <QTest>
 #include <cstdio>
@@ -133,6 +136,53 @@ int main(int argc, char *argv[])
             QTest::qWait(50);
             save(ssh, folder, QStringLiteral("startup-ssh-") + suffix);
         }
+    }
+    // The changes card alone: clean, and many files; and the diff view of a new and a modified file.
+    GitService git(sandbox.environment());
+    const GitFileDiff modified = await(git.diffFile(repository, GitChange{QStringLiteral("src/app.cpp"), QStringLiteral(" M")}));
+    const GitFileDiff created = await(git.diffFile(repository, GitChange{QStringLiteral("src/new file.h"), QStringLiteral("??")}));
+    auto many = std::make_shared<RepositorySnapshot>();
+    many->clean = false;
+    for (int i = 0; i < 240; ++i) {
+        static const QString statuses[] = {QStringLiteral(" M"), QStringLiteral("M "), QStringLiteral("??"), QStringLiteral("MM")};
+        many->changes.append({QStringLiteral("src/module%1/a rather long file name number %2.cpp").arg(i % 12).arg(i),
+                              statuses[i % 4]});
+    }
+    auto clean = std::make_shared<RepositorySnapshot>();
+    for (const bool dark : {false, true}) {
+        const Theme &theme = Theme::forBrightness(dark);
+        qApp->setStyleSheet(theme.styleSheet());
+        AppLanguage::useEnglish = false;
+        const QString suffix = dark ? u"dark"_qs : u"light"_qs;
+        QWidget owner;
+        owner.setLocale(QLocale(QLocale::Russian));
+        owner.setPalette(theme.palette());
+        owner.setAutoFillBackground(true);
+        owner.resize(620, 620);
+        auto *layout = new QVBoxLayout(&owner);
+        ChangesCard card({[] {}, [] {}, [](const GitChange &, bool) {}, [](const GitChange &) {}, [] {},
+                          [](const QString &) {}},
+                         &owner);
+        layout->addWidget(&card);
+        layout->addStretch(1);
+        owner.show();
+        card.render(clean, false, QString(), theme);
+        QTest::qWait(50);
+        save(owner, folder, QStringLiteral("changes-clean-") + suffix);
+        card.render(many, false, QStringLiteral("Новый модуль"), theme);
+        QTest::qWait(50);
+        save(owner, folder, QStringLiteral("changes-many-") + suffix);
+        layout->removeWidget(&card);
+        card.setParent(nullptr);
+
+        FileDiffDialog modifiedView(QStringLiteral("src/app.cpp"), modified, theme, &owner);
+        modifiedView.show();
+        QTest::qWait(50);
+        save(modifiedView, folder, QStringLiteral("diff-modified-") + suffix);
+        FileDiffDialog createdView(QStringLiteral("src/new file.h"), created, theme, &owner);
+        createdView.show();
+        QTest::qWait(50);
+        save(createdView, folder, QStringLiteral("diff-new-") + suffix);
     }
     return 0;
 }

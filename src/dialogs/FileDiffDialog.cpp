@@ -88,7 +88,8 @@ FileDiffDialog::FileDiffDialog(const QString &title, const GitFileDiff &diff, co
             const QString text = diff::displayText(sections[i].text);
             view->setPlainText(text);
             const qsizetype lines = text.count(u'\n') + 1;
-            view->setFixedHeight(int(std::min<qsizetype>(lines * lineHeight + 16, tallest)));
+            const int chrome = int(2 * view->document()->documentMargin()) + 20;
+            view->setFixedHeight(int(std::min<qsizetype>(lines * lineHeight + chrome, tallest)));
             boxLayout->addWidget(view);
             rows->addWidget(box);
             m_views.append(view);

@@ -1,0 +1,95 @@
+// Times the two heavy screens of everyday work: drawing the dashboard for a repository with
+// 10,000 changed files, and opening a 50,000-line diff. Both offscreen, median of several runs.
+#include "dialogs/FileDiffDialog.h"
+#include "views/Dashboard.h"
+#include "views/Icons.h"
+#include "views/Theme.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+using namespace tarnwick;
+
+namespace {
+
+double median(int rounds, const std::function<void()> &work)
+{
+    work();
+    QList<double> times;
+    for (int i = 0; i < rounds; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        times.append(timer.nsecsElapsed() / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+std::shared_ptr<const RepositorySnapshot> bigSnapshot(int files, int generation)
+{
+    auto snapshot = std::make_shared<RepositorySnapshot>();
+    snapshot->name = QStringLiteral("big");
+    snapshot->path = QStringLiteral("/work/big");
+    snapshot->branch = QStringLiteral("main");
+    snapshot->clean = false;
+    static const QString statuses[] = {QStringLiteral(" M"), QStringLiteral("M "), QStringLiteral("??"),
+                                       QStringLiteral("MM")};
+    for (int i = 0; i < files; ++i) {
+        snapshot->changes.append(GitChange{QStringLiteral("src/module%1/file%2-%3.cpp").arg(i % 100).arg(i).arg(generation),
+                                           statuses[i % 4]});
+    }
+    return snapshot;
+}
+
+QString bigDiff(int lines)
+{
+    QString text = QStringLiteral("diff --git a/big.txt b/big.txt\n--- a/big.txt\n+++ b/big.txt\n");
+    for (int i = 0; i < lines; ++i) {
+        if (i % 40 == 0)
+            text += QStringLiteral("@@ -%1,40 +%1,40 @@\n").arg(i);
+        text += (i % 3 == 0 ? u'+' : i % 3 == 1 ? u'-' : u' ') + QStringLiteral("line %1 of a long generated file\n").arg(i);
+    }
+    return text;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    icons::ensureFont();
+    const Theme &theme = Theme::lightTheme();
+    qApp->setStyleSheet(theme.styleSheet());
+    const int rounds = 7;
+
+    Dashboard dashboard({});
+    dashboard.resize(1300, 900);
+    dashboard.show();
+    int generation = 0;
+    const double draw = median(rounds, [&] {
+        // A new snapshot each time, as after a reload, then one complete paint.
+        dashboard.render(bigSnapshot(10000, ++generation), false, QStringLiteral("Готово"), false, QString(), theme);
+        dashboard.grab();
+    });
+    const auto sameSnapshot = bigSnapshot(10000, 0);
+    dashboard.render(sameSnapshot, false, QString(), false, QString(), theme);
+    const double redraw = median(rounds, [&] {
+        dashboard.render(sameSnapshot, true, QStringLiteral("Работаю…"), false, QString(), theme);
+        dashboard.grab();
+    });
+    std::printf("dashboard, 10000 changed files: new snapshot drawn in %.1f ms; same snapshot redrawn in %.1f ms\n",
+                draw, redraw);
+
+    const QString diff = bigDiff(50000);
+    const double open = median(rounds, [&] {
+        FileDiffDialog dialog(QStringLiteral("big.txt"), GitFileDiff{QString(), diff, false}, theme);
+        dialog.show();
+        dialog.grab();
+    });
+    std::printf("diff view, 50000 lines: opened and first drawn in %.1f ms\n", open);
+    return 0;
+}
