@@ -1,6 +1,7 @@
 // Times GitService::load on a large repository beside each of its seven git commands run alone.
 // The seven run together, so a load should take about as long as the slowest one.
 #include "LargeRepository.h"
+#include "Median.h"
 
 #include "Await.h"
 #include "git/GitService.h"
@@ -16,24 +17,6 @@
 
 using namespace tarnwick;
 
-namespace {
-
-double medianMilliseconds(int rounds, const std::function<void()> &work)
-{
-    work(); // warm the caches first
-    QList<double> times;
-    for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.append(timer.nsecsElapsed() / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-} // namespace
-
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
@@ -45,7 +28,7 @@ int main(int argc, char *argv[])
     test::await(service.checkGitInstallation());
 
     RepositorySnapshot last;
-    const double load = medianMilliseconds(rounds, [&] { last = test::await(service.load(repository)); });
+    const double load = bench::medianMilliseconds(rounds, [&] { last = test::await(service.load(repository)); });
 
     const QList<std::pair<const char *, QStringList>> commands{
         {"branch", snapshot::branchArguments()},          {"status", snapshot::statusArguments()},
@@ -63,7 +46,7 @@ int main(int argc, char *argv[])
     for (const auto &command : commands) {
         const char *name = command.first;
         const QStringList &arguments = command.second;
-        const double alone = medianMilliseconds(rounds, [&] { test::await(service.git(repository, arguments)); });
+        const double alone = bench::medianMilliseconds(rounds, [&] { test::await(service.git(repository, arguments)); });
         std::printf("  %-14s %8.1f ms alone\n", name, alone);
         sum += alone;
         if (alone > slowest) {
@@ -83,7 +66,7 @@ int main(int argc, char *argv[])
         script << QStringLiteral("git ") + quoted.join(u' ') + QStringLiteral(" >/dev/null &");
     }
     script << QStringLiteral("wait");
-    const double together = medianMilliseconds(rounds, [&] {
+    const double together = bench::medianMilliseconds(rounds, [&] {
         QProcess shell;
         shell.setWorkingDirectory(repository);
         shell.start(QStringLiteral("sh"), {QStringLiteral("-c"), script.join(u'\n')});

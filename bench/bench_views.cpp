@@ -5,6 +5,8 @@
 #include "views/Icons.h"
 #include "views/Theme.h"
 
+#include "Median.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <algorithm>
@@ -15,19 +17,6 @@ using namespace tarnwick;
 
 namespace {
 
-double median(int rounds, const std::function<void()> &work)
-{
-    work();
-    QList<double> times;
-    for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.append(timer.nsecsElapsed() / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 std::shared_ptr<const RepositorySnapshot> bigSnapshot(int files, int generation)
 {
@@ -70,14 +59,14 @@ int main(int argc, char *argv[])
     dashboard.resize(1300, 900);
     dashboard.show();
     int generation = 0;
-    const double draw = median(rounds, [&] {
+    const double draw = bench::medianMilliseconds(rounds, [&] {
         // A new snapshot each time, as after a reload, then one complete paint.
         dashboard.render(bigSnapshot(10000, ++generation), false, QStringLiteral("Готово"), false, QString(), theme);
         dashboard.grab();
     });
     const auto sameSnapshot = bigSnapshot(10000, 0);
     dashboard.render(sameSnapshot, false, QString(), false, QString(), theme);
-    const double redraw = median(rounds, [&] {
+    const double redraw = bench::medianMilliseconds(rounds, [&] {
         dashboard.render(sameSnapshot, true, QStringLiteral("Работаю…"), false, QString(), theme);
         dashboard.grab();
     });
@@ -85,7 +74,7 @@ int main(int argc, char *argv[])
                 draw, redraw);
 
     const QString diff = bigDiff(50000);
-    const double open = median(rounds, [&] {
+    const double open = bench::medianMilliseconds(rounds, [&] {
         FileDiffDialog dialog(QStringLiteral("big.txt"), GitFileDiff{QString(), diff, false}, theme);
         dialog.show();
         dialog.grab();

@@ -6,7 +6,6 @@
 #include "views/Theme.h"
 #include "views/Widgets.h"
 
-#include <QFontDatabase>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -14,19 +13,6 @@
 #include <QVBoxLayout>
 
 namespace tarnwick {
-namespace {
-
-QFont monospace()
-{
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setFamilies({QStringLiteral("JetBrains Mono"), QStringLiteral("Cascadia Mono"), QStringLiteral("Consolas"),
-                      QStringLiteral("DejaVu Sans Mono"), font.family()});
-    font.setPointSizeF(11.5 * 0.75); // 11.5 logical pixels
-    return font;
-}
-
-} // namespace
-
 FileDiffDialog::FileDiffDialog(const QString &title, const GitFileDiff &diff, const Theme &theme, QWidget *parent)
     : QDialog(parent)
 {
@@ -64,7 +50,7 @@ FileDiffDialog::FileDiffDialog(const QString &title, const GitFileDiff &diff, co
         auto *rows = new QVBoxLayout(list);
         rows->setContentsMargins(0, 0, 12, 0);
         rows->setSpacing(16);
-        const QFont font = monospace();
+        const QFont font = monospaceFont(11.5 * 0.75); // 11.5 logical pixels
         const int lineHeight = QFontMetrics(font).lineSpacing();
         // A short section takes the height of its lines; a long one scrolls inside its box.
         const int tallest = contentSize.height() - 60;

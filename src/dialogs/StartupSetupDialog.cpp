@@ -23,11 +23,7 @@ QLabel *selectableLine(const QString &text, const QString &objectName, const QSt
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     label->setCursor(Qt::IBeamCursor);
-    QFont font = label->font();
-    font.setFamilies({QStringLiteral("JetBrains Mono"), QStringLiteral("Consolas"), QStringLiteral("DejaVu Sans Mono"),
-                      QStringLiteral("monospace")});
-    font.setPointSizeF(9);
-    label->setFont(font);
+    label->setFont(monospaceFont(9));
     return label;
 }
 

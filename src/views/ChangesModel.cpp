@@ -3,9 +3,9 @@
 #include "l10n/AppLanguage.h"
 #include "views/Icons.h"
 #include "views/Theme.h"
+#include "views/Widgets.h"
 
 #include <QAbstractItemView>
-#include <QFontDatabase>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -14,15 +14,6 @@
 
 namespace tarnwick {
 namespace {
-
-QFont pathFont(const QFont &base)
-{
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setFamilies({QStringLiteral("JetBrains Mono"), QStringLiteral("Cascadia Mono"), QStringLiteral("Consolas"),
-                      QStringLiteral("DejaVu Sans Mono"), font.family()});
-    font.setPointSizeF(base.pointSizeF() * 0.9);
-    return font;
-}
 
 QRect eyeRect(const QRect &row)
 {
@@ -122,7 +113,7 @@ void ChangesDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     const int statusWidth = QFontMetrics(statusFont).horizontalAdvance(status);
     const QRect eye = eyeRect(row);
     const QRect statusRect(eye.left() - 10 - statusWidth, row.top(), statusWidth, row.height());
-    const QFont font = pathFont(option.font);
+    const QFont font = monospaceFont(option.font.pointSizeF() * 0.9);
     const QRect pathRect(row.left() + 36, row.top(), statusRect.left() - 12 - (row.left() + 36), row.height());
     painter->setFont(font);
     painter->setPen(Theme::alpha(theme.onSurface, enabled));

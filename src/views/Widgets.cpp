@@ -3,6 +3,7 @@
 #include "l10n/AppLanguage.h"
 #include "views/LocalizedText.h"
 
+#include <QFontDatabase>
 #include <QFrame>
 #include <QPushButton>
 #include <QStyle>
@@ -61,6 +62,15 @@ QToolButton *makeIconButton(const QString &objectName, QWidget *parent)
     button->setIconSize(QSize(20, 20));
     button->setAutoRaise(true);
     return button;
+}
+
+QFont monospaceFont(qreal pointSize)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setFamilies({QStringLiteral("JetBrains Mono"), QStringLiteral("Cascadia Mono"), QStringLiteral("Consolas"),
+                      QStringLiteral("DejaVu Sans Mono"), font.family()});
+    font.setPointSizeF(pointSize);
+    return font;
 }
 
 void setButtonText(QAbstractButton *button, const QString &russian)

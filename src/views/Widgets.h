@@ -2,6 +2,7 @@
 
 #include "views/Icons.h"
 
+#include <QFont>
 #include <QString>
 #include <QVariant>
 
@@ -30,6 +31,9 @@ QFrame *makeCard(const QString &objectName, QWidget *parent = nullptr);
 
 QPushButton *makeButton(const QString &objectName, const QString &kind, QWidget *parent = nullptr);
 QToolButton *makeIconButton(const QString &objectName, QWidget *parent = nullptr);
+
+// The monospaced font of paths, commands and diffs, at the given point size.
+QFont monospaceFont(qreal pointSize);
 
 // The label and accessible name of a button, in the interface language of the moment.
 void setButtonText(QAbstractButton *button, const QString &russian);

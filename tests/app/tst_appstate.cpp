@@ -2,8 +2,7 @@
 
 #include "Await.h"
 #include "GitPrinting.h"
-#include "ScriptedHost.h"
-#include "TestRepository.h"
+#include "AppHarness.h"
 #include "l10n/AppLanguage.h"
 
 #include <QCoro/QCoroTimer>
@@ -19,29 +18,13 @@ class AppStateTest : public QObject
 {
     Q_OBJECT
 
-    struct Harness {
-        TestSandbox sandbox;
-        ScriptedDialogHost dialogs;
-        ScriptedSystemEnvironment system;
-        QProcessEnvironment environment = sandbox.environment();
+    struct Harness : AppHarness {
         std::unique_ptr<TarnwickAppState> state;
 
         TarnwickAppState &start()
         {
             state = std::make_unique<TarnwickAppState>(dialogs, system, environment);
             return *state;
-        }
-        void writeSettings(const QByteArray &json)
-        {
-            sandbox.makeFolder(u"home/.tarnwick"_s);
-            QFile file(sandbox.pathFor(u"home/.tarnwick/settings.json"_s));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(json);
-        }
-        // Puts stand-ins first on PATH: scripts named after the programs they replace.
-        void prependPath(const QString &folder)
-        {
-            environment.insert(u"PATH"_s, folder + u':' + environment.value(u"PATH"_s));
         }
     };
 
@@ -359,8 +342,7 @@ private Q_SLOTS:
         Harness h;
         const TestRepository repository = TestRepository::create(h.sandbox, u"repo"_s);
         repository.commit(u"a.txt"_s, "a\n");
-        h.sandbox.writeScript(u"slow/git"_s, u"sleep 0.3\nexec '"_s + TestSandbox::realGit() + u"' \"$@\""_s);
-        h.environment.insert(u"PATH"_s, h.sandbox.pathFor(u"slow"_s));
+        h.slowGit(u"0.3"_s);
         h.writeSettings(lastPathSettings(repository.path()).toUtf8());
         TarnwickAppState &state = h.start();
         int changesAfterDeath = 0;

@@ -3,8 +3,7 @@
 #include "app/TarnwickAppState.h"
 
 #include "Await.h"
-#include "ScriptedHost.h"
-#include "TestRepository.h"
+#include "AppHarness.h"
 
 #include <QtTest>
 
@@ -17,30 +16,12 @@ class SettingsTest : public QObject
 {
     Q_OBJECT
 
-    struct Harness {
-        TestSandbox sandbox;
-        ScriptedDialogHost dialogs;
-        ScriptedSystemEnvironment system;
-        QProcessEnvironment environment = sandbox.environment();
-
+    struct Harness : AppHarness {
         std::unique_ptr<TarnwickAppState> restored()
         {
             auto state = std::make_unique<TarnwickAppState>(dialogs, system, environment);
             await(state->restoreSettings());
             return state;
-        }
-        QString settingsPath() const { return sandbox.pathFor(u"home/.tarnwick/settings.json"_s); }
-        void writeSettings(const QByteArray &bytes) const
-        {
-            sandbox.makeFolder(u"home/.tarnwick"_s);
-            QFile file(settingsPath());
-            if (file.open(QIODevice::WriteOnly))
-                file.write(bytes);
-        }
-        QByteArray readSettings() const
-        {
-            QFile file(settingsPath());
-            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         }
     };
 

@@ -2,8 +2,7 @@
 
 #include "Await.h"
 #include "GitPrinting.h"
-#include "ScriptedHost.h"
-#include "TestRepository.h"
+#include "AppHarness.h"
 
 #include <QCoro/QCoroTimer>
 #include <QSignalSpy>
@@ -18,11 +17,7 @@ class SyncFlowsTest : public QObject
 {
     Q_OBJECT
 
-    struct Harness {
-        TestSandbox sandbox;
-        ScriptedDialogHost dialogs;
-        ScriptedSystemEnvironment system;
-        QProcessEnvironment environment = sandbox.environment();
+    struct Harness : AppHarness {
         std::unique_ptr<TarnwickAppState> state;
 
         TarnwickAppState &open(const QString &path)
@@ -162,7 +157,7 @@ private Q_SLOTS:
         repository.commit(u"a.txt"_s, "a\n");
         repository.git({u"remote"_s, u"add"_s, u"origin"_s, u"git@git.example:team/app.git"_s});
         h.sandbox.writeScript(u"bin/ssh"_s, u"echo 'git@git.example: Permission denied (publickey).' >&2; exit 255"_s);
-        h.environment.insert(u"PATH"_s, h.sandbox.pathFor(u"bin"_s) + u':' + h.environment.value(u"PATH"_s));
+        h.prependPath(h.sandbox.pathFor(u"bin"_s));
         TarnwickAppState &state = h.open(repository.path());
 
         await(state.push());

@@ -11,8 +11,7 @@
 #include "views/Theme.h"
 
 #include "Await.h"
-#include "ScriptedHost.h"
-#include "TestRepository.h"
+#include "AppHarness.h"
 
 #include <QAbstractButton>
 #include <QCoro/QCoroTimer>
@@ -28,11 +27,7 @@ class WindowTest : public QObject
 {
     Q_OBJECT
 
-    struct Harness {
-        TestSandbox sandbox;
-        ScriptedDialogHost dialogs;
-        ScriptedSystemEnvironment system;
-        QProcessEnvironment environment = sandbox.environment();
+    struct Harness : AppHarness {
         std::unique_ptr<TarnwickApp> window;
 
         TarnwickApp &open()
@@ -55,19 +50,6 @@ class WindowTest : public QObject
         {
             auto *label = child<QLabel>(name);
             return label ? label->text() : QString();
-        }
-        void writeSettings(const QByteArray &json) const
-        {
-            sandbox.makeFolder(u"home/.tarnwick"_s);
-            QFile file(sandbox.pathFor(u"home/.tarnwick/settings.json"_s));
-            if (file.open(QIODevice::WriteOnly))
-                file.write(json);
-        }
-        // Git that takes a moment, so that busy states can be seen.
-        void slowGit()
-        {
-            sandbox.writeScript(u"slow/git"_s, u"sleep 0.4\nexec '"_s + TestSandbox::realGit() + u"' \"$@\""_s);
-            environment.insert(u"PATH"_s, sandbox.pathFor(u"slow"_s));
         }
     };
 

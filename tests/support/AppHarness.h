@@ -1,0 +1,50 @@
+#pragma once
+
+#include "ScriptedHost.h"
+#include "TestRepository.h"
+
+#include <QDir>
+#include <QFile>
+
+// What every controller and window test starts from: a sandbox with its hermetic environment,
+// the scripted dialogs and system, and helpers for the settings file and stand-ins on PATH.
+namespace tarnwick::test {
+
+struct AppHarness {
+    TestSandbox sandbox;
+    ScriptedDialogHost dialogs;
+    ScriptedSystemEnvironment system;
+    QProcessEnvironment environment = sandbox.environment();
+
+    QString settingsPath() const { return sandbox.pathFor(QStringLiteral("home/.tarnwick/settings.json")); }
+
+    void writeSettings(const QByteArray &json) const
+    {
+        sandbox.makeFolder(QStringLiteral("home/.tarnwick"));
+        QFile file(settingsPath());
+        if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size())
+            throw FixtureError("cannot write the settings file");
+    }
+
+    QByteArray readSettings() const
+    {
+        QFile file(settingsPath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // Puts a folder of stand-ins (scripts named after the programs they replace) first on PATH.
+    void prependPath(const QString &folder)
+    {
+        environment.insert(QStringLiteral("PATH"), folder + u':' + environment.value(QStringLiteral("PATH")));
+    }
+
+    // Git that takes a moment before each run, so that busy states can be seen and interrupted.
+    void slowGit(const QString &delay = QStringLiteral("0.4"))
+    {
+        sandbox.writeScript(QStringLiteral("slow/git"),
+                            QStringLiteral("sleep %1\nexec '%2' \"$@\"").arg(delay, TestSandbox::realGit()));
+        environment.insert(QStringLiteral("PATH"), sandbox.pathFor(QStringLiteral("slow")));
+    }
+};
+
+} // namespace tarnwick::test
