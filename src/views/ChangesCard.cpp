@@ -22,6 +22,17 @@ ChangesCard::ChangesCard(Actions actions, QWidget *parent)
     , m_actions(std::move(actions))
     , m_model(std::make_unique<ChangesModel>())
 {
+    // Every action may be left empty (a card drawn on its own); an empty one does nothing.
+    const auto orNothing = [](auto &action) {
+        if (!action)
+            action = [](auto &&...) {};
+    };
+    orNothing(m_actions.stageAll);
+    orNothing(m_actions.unstageAll);
+    orNothing(m_actions.toggleStage);
+    orNothing(m_actions.showDiff);
+    orNothing(m_actions.commit);
+    orNothing(m_actions.setCommitMessage);
     setObjectName(QStringLiteral("changesCard"));
     setProperty("card", true);
     auto *layout = new QVBoxLayout(this);

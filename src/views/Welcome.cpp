@@ -71,8 +71,14 @@ Welcome::Welcome(Actions actions, QWidget *parent)
     buttons->setSpacing(10);
     m_chooseFolder = makeButton(QStringLiteral("welcomeChooseFolder"), QStringLiteral("filled"), card);
     m_clone = makeButton(QStringLiteral("welcomeClone"), QStringLiteral("outlined"), card);
-    connect(m_chooseFolder, &QPushButton::clicked, this, [this] { m_actions.chooseFolder(); });
-    connect(m_clone, &QPushButton::clicked, this, [this] { m_actions.clone(); });
+    connect(m_chooseFolder, &QPushButton::clicked, this, [this] {
+        if (m_actions.chooseFolder)
+            m_actions.chooseFolder();
+    });
+    connect(m_clone, &QPushButton::clicked, this, [this] {
+        if (m_actions.clone)
+            m_actions.clone();
+    });
     buttons->addWidget(m_chooseFolder);
     buttons->addWidget(m_clone);
     buttons->addStretch(1);
@@ -106,8 +112,9 @@ void Welcome::render(bool busy, const QString &status, bool statusIsError, const
     }
     setButtonText(m_chooseFolder, busy ? QStringLiteral("Подключение…") : QStringLiteral("Выбрать папку репозитория"));
     setButtonText(m_clone, QStringLiteral("Клонировать по URL"));
-    m_chooseFolder->setEnabled(!busy);
-    m_clone->setEnabled(!busy);
+    m_chooseFolder->setEnabled(!busy && m_actions.chooseFolder);
+    // The clone dialog is not built yet: its button stays disabled until it is.
+    m_clone->setEnabled(!busy && m_actions.clone);
 
     m_status->setVisible(!status.isEmpty());
     m_status->setSource(status);

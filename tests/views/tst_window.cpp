@@ -80,6 +80,14 @@ private Q_SLOTS:
         QVERIFY(!h.child(u"currentProject"_s)->isVisible());
         QCOMPARE(h.text(u"recentEmpty"_s), u"Здесь появятся недавно открытые проекты."_s);
         QCOMPARE(h.child<QAbstractButton>(u"navSettings"_s)->accessibleName(), u"Настройки"_s);
+
+        // Entries whose dialogs come later stay enabled and do nothing yet.
+        for (const QString &entry : {u"navClone"_s, u"navSearch"_s, u"navSettings"_s}) {
+            QVERIFY(h.child(entry)->isEnabled());
+            QTest::mouseClick(h.child(entry), Qt::LeftButton);
+        }
+        QVERIFY(!h.child(u"welcomeClone"_s)->isEnabled());
+        QCOMPARE(window.state().status(), u""_s);
     }
 
     void openingFromTheWelcomeScreen()
