@@ -1,4 +1,5 @@
 #include "app/TarnwickAppState.h"
+#include "dialogs/ForcePushDialog.h"
 #include "dialogs/StartupSetupDialog.h"
 #include "dialogs/WidgetDialogHost.h"
 #include "l10n/AppLanguage.h"
@@ -14,6 +15,7 @@
 #include "AppHarness.h"
 
 #include <QAbstractButton>
+#include <QPushButton>
 #include <QCoro/QCoroTimer>
 #include <QLabel>
 #include <QtTest>
@@ -246,6 +248,16 @@ private Q_SLOTS:
         QVERIFY(qApp->styleSheet().contains(u"background"_s));
     }
 
+    void qtsOwnTextsFollowTheLanguage()
+    {
+        Harness h;
+        h.open();
+        // The text field's context menu, for example, comes from Qt's own translations.
+        QVERIFY(QCoreApplication::translate("QLineEdit", "&Copy") != u"&Copy"_s);
+        h.system.setLanguage(u"en"_s);
+        QCOMPARE(QCoreApplication::translate("QLineEdit", "&Copy"), u"&Copy"_s);
+    }
+
     void preferencesOverrideTheSystem()
     {
         Harness h;
@@ -316,6 +328,25 @@ private Q_SLOTS:
         QCOMPARE(ssh.findChild<QLabel *>(u"step3"_s)->text(),
                  u"3. Test access with ssh -T git@git.example, then make sure the remote uses an SSH URL."_s);
         QCOMPARE(ssh.findChild<QLabel *>(u"keyCommand"_s)->text(), StartupSetupDialog::keyGenerationCommand());
+    }
+
+    void forcePushConfirmation()
+    {
+        ForcePushDialog dialog(u"feature/новая"_s, false);
+        QVERIFY(dialog.findChild<QLabel *>(u"forcePushText"_s)->text().contains(u"«feature/новая»"_s));
+        QVERIFY(dialog.findChild<QLabel *>(u"forcePushText"_s)->text().contains(u"--force-with-lease"_s));
+        auto *keep = dialog.findChild<QPushButton *>(u"forcePushKeep"_s);
+        QVERIFY(keep->isDefault()); // Enter never replaces the remote's history
+        QCOMPARE(keep->text(), u"Оставить как есть"_s);
+        dialog.show();
+        QTest::mouseClick(dialog.findChild<QAbstractButton *>(u"forcePushReplace"_s), Qt::LeftButton);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+
+        ForcePushDialog english(u"main"_s, true);
+        QVERIFY(english.findChild<QLabel *>(u"forcePushText"_s)->text().startsWith(u"To publish the rollback"_s));
+        english.show();
+        QTest::keyClick(&english, Qt::Key_Escape);
+        QCOMPARE(english.result(), int(QDialog::Rejected));
     }
 
     void guideOpensAfterTheFirstFrame()
