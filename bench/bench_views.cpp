@@ -22,7 +22,7 @@ std::shared_ptr<const RepositorySnapshot> bigSnapshot(int files, int generation)
 {
     auto snapshot = std::make_shared<RepositorySnapshot>();
     snapshot->name = QStringLiteral("big");
-    snapshot->path = QStringLiteral("/work/big");
+    snapshot->path = QStringLiteral("/home/ann/big");
     snapshot->branch = QStringLiteral("main");
     snapshot->clean = false;
     static const QString statuses[] = {QStringLiteral(" M"), QStringLiteral("M "), QStringLiteral("??"),

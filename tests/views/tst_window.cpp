@@ -190,8 +190,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("name");
-        QTest::newRow("back-slashes with a trailing one") << u"C:\\work\\demo\\"_s << u"demo"_s;
-        QTest::newRow("forward slashes") << u"C:/work/demo"_s << u"demo"_s;
+        QTest::newRow("back-slashes with a trailing one") << u"C:\\projects\\demo\\"_s << u"demo"_s;
+        QTest::newRow("forward slashes") << u"C:/projects/demo"_s << u"demo"_s;
         QTest::newRow("only slashes") << u"//\\"_s << u"//\\"_s;
         QTest::newRow("posix") << u"/home/ann/проект"_s << u"проект"_s;
     }
