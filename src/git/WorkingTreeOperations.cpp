@@ -92,7 +92,8 @@ QString GitService::untrackedFileDiff(QString folder, QString path) const
     QString nativePath = path;
     nativePath.replace(u'/', separator);
     const QFileInfo info(folder + separator + nativePath);
-    if (!info.exists())
+    // An untracked folder ("dir/" in the status) has no content of its own to preview either.
+    if (!info.isFile())
         return QStringLiteral("Файл уже перемещён или удалён.");
     const QString tooLarge =
         QStringLiteral("Файл больше 1 МБ. Для безопасности предпросмотр большого нового файла отключён.");

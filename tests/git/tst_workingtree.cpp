@@ -205,6 +205,9 @@ private Q_SLOTS:
         GitService service(sandbox.environment());
         const GitFileDiff diff = await(service.diffFile(repository.path(), {u"vanished.txt"_s, u"??"_s}));
         QCOMPARE(diff, (GitFileDiff{u""_s, u"Файл уже перемещён или удалён."_s, true}));
+        // An untracked folder, as the status lists it, is not read as a file.
+        repository.write(u"папка/файл.txt"_s, "x\n");
+        QCOMPARE(service.untrackedFileDiff(repository.path(), u"папка/"_s), u"Файл уже перемещён или удалён."_s);
     }
 };
 
