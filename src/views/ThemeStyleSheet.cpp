@@ -63,7 +63,8 @@ QString Theme::styleSheet() const
     };
     return fill(QStringLiteral(R"(
 QWidget { color: {onSurface}; }
-QWidget#TarnwickApp, QDialog, QWidget#dashboardPage, QWidget#welcomePage { background: {window}; }
+QWidget#TarnwickApp, QWidget#dashboardPage, QWidget#welcomePage { background: {window}; }
+QDialog { background: {card}; }
 QWidget#sidebar { background: {window}; border-right: 1px solid {outlineVariant@25}; }
 QScrollArea, QScrollArea > QWidget > QWidget#scrollContent { background: transparent; border: none; }
 QScrollArea > QWidget { background: transparent; }
