@@ -37,7 +37,8 @@ class WindowTest : public QObject
             window = std::make_unique<TarnwickApp>(system, &dialogs, environment);
             window->resize(TarnwickApp::initialSize);
             window->show();
-            QTest::qWaitFor([this] { return !window->state().busy(); });
+            if (!QTest::qWaitFor([this] { return !window->state().busy(); }))
+                qWarning("the window stayed busy after it opened");
             return *window;
         }
         template<typename T = QWidget>
