@@ -145,7 +145,7 @@ void ChangesCard::render(const std::shared_ptr<const RepositorySnapshot> &snapsh
         m_theme = &theme;
         m_delegate->setTheme(theme);
         m_cleanIcon->setPixmap(icons::pixmap(Icon::CheckCircle, theme.green, 36, devicePixelRatioF()));
-        m_commit->setIcon(icons::icon(Icon::Check, theme.onPrimary));
+        m_commit->setIcon(icons::icon(Icon::Check, theme.onPrimary, 20, Theme::alpha(theme.onSurface, 0.38)));
         m_list->viewport()->update();
     }
     // The list is rebuilt only for a new snapshot, keeping the scroll position.

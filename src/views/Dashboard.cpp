@@ -148,7 +148,7 @@ void Dashboard::render(const std::shared_ptr<const RepositorySnapshot> &snapshot
         m_newBranch->setIcon(icons::icon(Icon::Add, theme.onSurfaceVariant));
         m_clone->setIcon(icons::icon(Icon::Download, theme.onSurfaceVariant));
         m_refresh->setIcon(icons::icon(Icon::Refresh, theme.onSurfaceVariant));
-        m_fetch->setIcon(icons::icon(Icon::CloudSync, theme.onPrimary));
+        m_fetch->setIcon(icons::icon(Icon::CloudSync, theme.onPrimary, 20, Theme::alpha(theme.onSurface, 0.38)));
     }
     m_name->setSource(snapshot->name);
     m_path->setSource(snapshot->path);

@@ -40,13 +40,16 @@ QPixmap pixmap(Icon icon, const QColor &colour, int size, qreal devicePixelRatio
     return image;
 }
 
-QIcon icon(Icon icon, const QColor &colour, int size)
+QIcon icon(Icon icon, const QColor &colour, int size, const QColor &disabledColour)
 {
     const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
     QIcon result;
     result.addPixmap(pixmap(icon, colour, size, ratio), QIcon::Normal);
-    QColor disabled = colour;
-    disabled.setAlphaF(0.38f);
+    QColor disabled = disabledColour;
+    if (!disabled.isValid()) {
+        disabled = colour;
+        disabled.setAlphaF(0.38f);
+    }
     result.addPixmap(pixmap(icon, disabled, size, ratio), QIcon::Disabled);
     return result;
 }

@@ -36,8 +36,10 @@ namespace icons {
 bool ensureFont();
 QString fontFamily();
 QString glyph(Icon icon);
-// The glyph drawn in one colour at the given logical size, for buttons and labels.
-QIcon icon(Icon icon, const QColor &colour, int size = 20);
+// The glyph drawn in one colour at the given logical size, for buttons and labels; disabled, in
+// `disabledColour` when given (a filled button's greyed background needs a darker glyph), else
+// in the colour at 38 %.
+QIcon icon(Icon icon, const QColor &colour, int size = 20, const QColor &disabledColour = QColor());
 QPixmap pixmap(Icon icon, const QColor &colour, int size, qreal devicePixelRatio = 1.0);
 
 } // namespace icons

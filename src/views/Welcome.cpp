@@ -107,7 +107,7 @@ void Welcome::render(bool busy, const QString &status, bool statusIsError, const
     if (m_theme != &theme) {
         m_theme = &theme;
         m_iconTile->setPixmap(iconTile(Icon::AccountTree, theme.primary, 64, 34, 18, devicePixelRatioF()));
-        m_chooseFolder->setIcon(icons::icon(Icon::FolderOpen, theme.onPrimary));
+        m_chooseFolder->setIcon(icons::icon(Icon::FolderOpen, theme.onPrimary, 20, Theme::alpha(theme.onSurface, 0.38)));
         m_clone->setIcon(icons::icon(Icon::Download, theme.primary));
     }
     setButtonText(m_chooseFolder, busy ? QStringLiteral("Подключение…") : QStringLiteral("Выбрать папку репозитория"));
