@@ -12,7 +12,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace tarnwick {
@@ -148,14 +147,12 @@ void ChangesCard::render(const std::shared_ptr<const RepositorySnapshot> &snapsh
         m_commit->setIcon(icons::icon(Icon::Check, theme.onPrimary, 20, Theme::alpha(theme.onSurface, 0.38)));
         m_list->viewport()->update();
     }
-    // The list is rebuilt only for a new snapshot, keeping the scroll position.
+    // The list is rebuilt only for a new snapshot; the view keeps its scroll position across it.
     if (snapshot != m_shown) {
-        const int scroll = m_list->verticalScrollBar()->value();
         m_model->setChanges(snapshot->changes);
         m_shown = snapshot;
         const int rows = int(std::min<qsizetype>(snapshot->changes.size(), visibleRows));
         m_list->setFixedHeight(rows * ChangesDelegate::rowHeight + 2);
-        m_list->verticalScrollBar()->setValue(scroll);
     }
     const QList<GitChange> &changes = snapshot->changes;
     const qsizetype staged = std::count_if(changes.begin(), changes.end(), [](const GitChange &c) { return c.staged(); });

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QtTest>
 
@@ -150,6 +151,26 @@ private Q_SLOTS:
         list->setCurrentIndex(second);
         QTest::keyClick(list, Qt::Key_Space);
         QCOMPARE(calls.toggles.last(), (std::pair<GitChange, bool>{GitChange{u"new file.txt"_s, u"??"_s}, true}));
+    }
+
+    void reloadKeepsTheScrollPosition()
+    {
+        Calls calls;
+        ChangesCard card(recording(calls));
+        card.show();
+        QList<GitChange> many;
+        for (int i = 0; i < 200; ++i)
+            many.append({u"file%1.txt"_s.arg(i), u" M"_s});
+        card.render(snapshotOf(many), false, QString(), Theme::lightTheme());
+        QScrollBar *bar = card.list()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum() / 2);
+        const int position = bar->value();
+        many[0].status = u"M "_s; // a reload after staging one file
+        card.render(snapshotOf(many), false, QString(), Theme::lightTheme());
+        QCoreApplication::processEvents();
+        QCOMPARE(bar->value(), position);
+        QCOMPARE(card.list()->model()->rowCount(), 200);
     }
 
     void commitFieldKeepsTextAndFocus()
