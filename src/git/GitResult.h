@@ -15,7 +15,6 @@ struct GitResult {
 
     // What the user is shown for a failure: standard error trimmed, else standard output trimmed.
     QString message() const;
-    bool succeeded() const { return exitCode == 0; }
 
     bool operator==(const GitResult &) const = default;
 };
