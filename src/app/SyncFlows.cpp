@@ -1,4 +1,5 @@
 #include "app/DialogHost.h"
+#include "app/Failure.h"
 #include "app/TarnwickAppState.h"
 
 #include <QPointer>
@@ -110,20 +111,18 @@ QCoro::Task<> TarnwickAppState::showFileDiff(QObject *context, GitChange change)
     QPointer<TarnwickAppState> self(this);
     QPointer<QObject> view(context);
     const auto git = m_git;
-    QString failure;
+    std::exception_ptr failure;
     try {
         GitFileDiff diff = co_await git->diffFile(m_snapshot->path, change);
         if (!self || (context && !view))
             co_return;
         co_await m_dialogs.showFileDiff(view, change.path, std::move(diff));
-    } catch (const GitError &error) {
-        failure = error.message();
-    } catch (const std::exception &error) {
-        failure = QString::fromUtf8(error.what());
+    } catch (...) {
+        failure = std::current_exception();
     }
-    if (!self || failure.isEmpty())
+    if (!self || !failure)
         co_return;
-    setStatus(QStringLiteral("Не удалось открыть diff: ") + failure, true);
+    setStatus(QStringLiteral("Не удалось открыть diff: ") + detail::describe(failure), true);
     Q_EMIT changed();
 }
 

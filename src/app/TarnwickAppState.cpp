@@ -1,6 +1,7 @@
 #include "app/TarnwickAppState.h"
 
 #include "app/DialogHost.h"
+#include "app/Failure.h"
 #include "app/SystemEnvironment.h"
 #include "l10n/AppLanguage.h"
 
@@ -8,7 +9,7 @@
 #include <exception>
 
 namespace tarnwick {
-namespace {
+namespace detail {
 
 QString describe(const std::exception_ptr &failure)
 {
@@ -21,6 +22,32 @@ QString describe(const std::exception_ptr &failure)
     } catch (...) {
         return QStringLiteral("Unknown error");
     }
+}
+
+} // namespace detail
+
+namespace {
+
+using detail::describe;
+
+struct LoadOutcome {
+    std::optional<RepositorySnapshot> snapshot;
+    QString failure; // when there is no snapshot
+};
+
+// One snapshot load with its failure described; it holds the service, never the controller.
+QCoro::Task<LoadOutcome> loadRepository(std::shared_ptr<GitService> git, QString path, QStringList extraRevisions)
+{
+    LoadOutcome outcome;
+    std::exception_ptr failure;
+    try {
+        outcome.snapshot = co_await git->load(std::move(path), std::move(extraRevisions));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        outcome.failure = describe(failure);
+    co_return outcome;
 }
 
 } // namespace
@@ -125,19 +152,12 @@ QCoro::Task<> TarnwickAppState::openRepository(QString path)
     m_status = QStringLiteral("Открываю репозиторий…");
     Q_EMIT changed();
 
-    const auto git = m_git;
-    std::optional<RepositorySnapshot> loaded;
-    std::exception_ptr failure;
-    try {
-        loaded = co_await git->load(trimmed, graphRevisionsForPath(trimmed));
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    LoadOutcome loaded = co_await loadRepository(m_git, trimmed, graphRevisionsForPath(trimmed));
     if (!self)
         co_return;
 
-    if (loaded) {
-        m_snapshot = std::make_shared<const RepositorySnapshot>(std::move(*loaded));
+    if (loaded.snapshot) {
+        m_snapshot = std::make_shared<const RepositorySnapshot>(std::move(*loaded.snapshot));
         m_repositoryPath = m_snapshot->path;
         rememberRepository(m_snapshot->path);
         setStatus(QString(), false);
@@ -147,7 +167,7 @@ QCoro::Task<> TarnwickAppState::openRepository(QString path)
             co_return;
     } else {
         // A repository that was open stays open and shown.
-        setStatus(describe(failure), true);
+        setStatus(loaded.failure, true);
     }
     m_busy = false;
     Q_EMIT changed();
@@ -166,23 +186,16 @@ QCoro::Task<> TarnwickAppState::reloadCurrentRepository(bool errorFlag, QString 
         co_return;
     QPointer<TarnwickAppState> self(this);
     const QString path = m_snapshot->path;
-    const auto git = m_git;
-    std::optional<RepositorySnapshot> loaded;
-    std::exception_ptr failure;
-    try {
-        loaded = co_await git->load(path, graphRevisionsForPath(path));
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    LoadOutcome loaded = co_await loadRepository(m_git, path, graphRevisionsForPath(path));
     if (!self)
         co_return;
 
-    if (!loaded) {
-        setStatus(message + QStringLiteral("\nНе удалось обновить состояние репозитория: ") + describe(failure), true);
+    if (!loaded.snapshot) {
+        setStatus(message + QStringLiteral("\nНе удалось обновить состояние репозитория: ") + loaded.failure, true);
         Q_EMIT changed();
         co_return;
     }
-    m_snapshot = std::make_shared<const RepositorySnapshot>(std::move(*loaded));
+    m_snapshot = std::make_shared<const RepositorySnapshot>(std::move(*loaded.snapshot));
     m_repositoryPath = m_snapshot->path;
     setStatus(message, errorFlag);
     Q_EMIT changed();

@@ -76,17 +76,11 @@ Dashboard::Dashboard(Actions actions, QWidget *parent)
     m_clone = makeIconButton(QStringLiteral("cloneButton"), this);
     m_refresh = makeIconButton(QStringLiteral("refreshButton"), this);
     m_fetch = makeButton(QStringLiteral("fetchButton"), QStringLiteral("filled"), this);
-    const auto bind = [this](QAbstractButton *button, const std::function<void()> &action) {
-        connect(button, &QAbstractButton::clicked, this, [action] {
-            if (action)
-                action();
-        });
-    };
-    bind(m_graph, m_actions.graph);
-    bind(m_newBranch, m_actions.newBranch);
-    bind(m_clone, m_actions.clone);
-    bind(m_refresh, m_actions.refresh);
-    bind(m_fetch, m_actions.fetch);
+    connectAction(m_graph, m_actions.graph);
+    connectAction(m_newBranch, m_actions.newBranch);
+    connectAction(m_clone, m_actions.clone);
+    connectAction(m_refresh, m_actions.refresh);
+    connectAction(m_fetch, m_actions.fetch);
     for (QWidget *button : {static_cast<QWidget *>(m_graph), static_cast<QWidget *>(m_newBranch),
                             static_cast<QWidget *>(m_clone), static_cast<QWidget *>(m_refresh)})
         header->addWidget(button, 0, Qt::AlignVCenter);
@@ -103,9 +97,7 @@ Dashboard::Dashboard(Actions actions, QWidget *parent)
     m_cardRow->setSpacing(18);
     m_changesSlot = cardSlot(QStringLiteral("changesCardSlot"), m_content);
     m_activitySlot = cardSlot(QStringLiteral("activityCardSlot"), m_content);
-    m_changes = new ChangesCard({m_actions.stageAll, m_actions.unstageAll, m_actions.toggleStage, m_actions.showDiff,
-                                 m_actions.commit, m_actions.setCommitMessage},
-                                m_changesSlot);
+    m_changes = new ChangesCard(m_actions.changes, m_changesSlot);
     m_changesSlot->layout()->addWidget(m_changes);
     m_cardRow->addWidget(m_changesSlot, 6, Qt::AlignTop);
     m_cardRow->addWidget(m_activitySlot, 5, Qt::AlignTop);

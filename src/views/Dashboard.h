@@ -1,6 +1,7 @@
 #pragma once
 
 #include "git/GitRecords.h"
+#include "views/ChangesCard.h"
 
 #include <QWidget>
 #include <functional>
@@ -14,7 +15,6 @@ class QVBoxLayout;
 
 namespace tarnwick {
 
-class ChangesCard;
 class LocalizedText;
 class StatusStrip;
 class SummaryRow;
@@ -34,12 +34,7 @@ public:
         std::function<void()> fetch;
         std::function<void()> pull;
         std::function<void()> push;
-        std::function<void()> stageAll;
-        std::function<void()> unstageAll;
-        std::function<void(const GitChange &, bool)> toggleStage;
-        std::function<void(const GitChange &)> showDiff;
-        std::function<void()> commit;
-        std::function<void(const QString &)> setCommitMessage;
+        ChangesCard::Actions changes;
     };
 
     static constexpr int maximumContentWidth = 1380;

@@ -105,15 +105,9 @@ Sidebar::Sidebar(Actions actions, QWidget *parent)
     m_clone = new NavTile(Icon::Download, QStringLiteral("navClone"), list);
     m_search = new NavTile(Icon::TravelExplore, QStringLiteral("navSearch"), list);
     // An entry whose dialog does not exist yet does nothing: entries are never disabled.
-    const auto bind = [this](NavTile *tile, const std::function<void()> &action) {
-        connect(tile, &QPushButton::clicked, this, [action] {
-            if (action)
-                action();
-        });
-    };
-    bind(m_repository, m_actions.chooseFolder);
-    bind(m_clone, m_actions.clone);
-    bind(m_search, m_actions.search);
+    connectAction(m_repository, m_actions.chooseFolder);
+    connectAction(m_clone, m_actions.clone);
+    connectAction(m_search, m_actions.search);
     items->addWidget(m_repository);
     items->addWidget(m_clone);
     items->addWidget(m_search);
@@ -168,7 +162,7 @@ Sidebar::Sidebar(Actions actions, QWidget *parent)
     column->addWidget(scroll, 1);
 
     m_settings = new NavTile(Icon::Settings, QStringLiteral("navSettings"), this);
-    bind(m_settings, m_actions.settings);
+    connectAction(m_settings, m_actions.settings);
     column->addWidget(m_settings);
     LocalizedText *version = makeText(QStringLiteral("Tarnwick  ·  0.2.1"), QStringLiteral("faint"), 8);
     version->setObjectName(QStringLiteral("versionLine"));
@@ -212,10 +206,8 @@ void Sidebar::rebuildRecent(const QStringList &recent, const QString &openPath, 
         for (qsizetype i = 0; i < recent.size(); ++i) {
             auto *tile = new NavTile(Icon::Folder, QStringLiteral("recent%1").arg(i), m_recentEmpty->parentWidget());
             const QString path = recent[i];
-            connect(tile, &QPushButton::clicked, this, [this, path] {
-                if (m_actions.openRecent)
-                    m_actions.openRecent(path);
-            });
+            connectAction(tile, m_actions.openRecent ? std::function<void()>([this, path] { m_actions.openRecent(path); })
+                                                     : std::function<void()>());
             m_recentLayout->addWidget(tile);
             m_recentTiles.append(tile);
         }

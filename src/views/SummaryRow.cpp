@@ -69,15 +69,9 @@ SummaryRow::SummaryRow(Actions actions, QWidget *parent)
     m_pull = makeButton(QStringLiteral("pullButton"), QStringLiteral("outlined"), this);
     m_push = makeButton(QStringLiteral("pushButton"), QStringLiteral("outlined"), this);
     m_newBranch = makeButton(QStringLiteral("summaryNewBranch"), QStringLiteral("outlined"), this);
-    const auto bind = [this](QPushButton *button, const std::function<void()> &action) {
-        connect(button, &QPushButton::clicked, this, [action] {
-            if (action)
-                action();
-        });
-    };
-    bind(m_pull, m_actions.pull);
-    bind(m_push, m_actions.push);
-    bind(m_newBranch, m_actions.newBranch);
+    connectAction(m_pull, m_actions.pull);
+    connectAction(m_push, m_actions.push);
+    connectAction(m_newBranch, m_actions.newBranch);
     buttons->addWidget(m_pull);
     buttons->addWidget(m_push);
     buttons->addStretch(1);

@@ -54,14 +54,18 @@ TarnwickApp::TarnwickApp(SystemEnvironment &system, DialogHost *dialogs, QProces
                                  .fetch = [state] { state->fetch(); },
                                  .pull = [state] { state->pull(); },
                                  .push = [state] { state->push(); },
-                                 .stageAll = [state] { state->stageAll(); },
-                                 .unstageAll = [state] { state->unstageAll(); },
-                                 .toggleStage = [state](const GitChange &change, bool stage) {
-                                     state->toggleFileStage(change, stage);
-                                 },
-                                 .showDiff = [this, state](const GitChange &change) { state->showFileDiff(this, change); },
-                                 .commit = [state] { state->commit(); },
-                                 .setCommitMessage = [state](const QString &text) { state->setCommitMessage(text); }},
+                                 .changes = {.stageAll = [state] { state->stageAll(); },
+                                             .unstageAll = [state] { state->unstageAll(); },
+                                             .toggleStage = [state](const GitChange &change, bool stage) {
+                                                 state->toggleFileStage(change, stage);
+                                             },
+                                             .showDiff = [this, state](const GitChange &change) {
+                                                 state->showFileDiff(this, change);
+                                             },
+                                             .commit = [state] { state->commit(); },
+                                             .setCommitMessage = [state](const QString &text) {
+                                                 state->setCommitMessage(text);
+                                             }}},
                                 m_main);
     m_main->addWidget(m_welcome);
     m_main->addWidget(m_dashboard);

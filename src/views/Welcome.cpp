@@ -71,14 +71,8 @@ Welcome::Welcome(Actions actions, QWidget *parent)
     buttons->setSpacing(10);
     m_chooseFolder = makeButton(QStringLiteral("welcomeChooseFolder"), QStringLiteral("filled"), card);
     m_clone = makeButton(QStringLiteral("welcomeClone"), QStringLiteral("outlined"), card);
-    connect(m_chooseFolder, &QPushButton::clicked, this, [this] {
-        if (m_actions.chooseFolder)
-            m_actions.chooseFolder();
-    });
-    connect(m_clone, &QPushButton::clicked, this, [this] {
-        if (m_actions.clone)
-            m_actions.clone();
-    });
+    connectAction(m_chooseFolder, m_actions.chooseFolder);
+    connectAction(m_clone, m_actions.clone);
     buttons->addWidget(m_chooseFolder);
     buttons->addWidget(m_clone);
     buttons->addStretch(1);

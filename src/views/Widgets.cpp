@@ -73,6 +73,14 @@ QFont monospaceFont(qreal pointSize)
     return font;
 }
 
+void connectAction(QAbstractButton *button, std::function<void()> action)
+{
+    QObject::connect(button, &QAbstractButton::clicked, button, [action = std::move(action)] {
+        if (action)
+            action();
+    });
+}
+
 void setButtonText(QAbstractButton *button, const QString &russian)
 {
     const QString text = AppLanguage::localize(russian);

@@ -3,6 +3,7 @@
 #include "views/Icons.h"
 
 #include <QFont>
+#include <functional>
 #include <QString>
 #include <QVariant>
 
@@ -34,6 +35,9 @@ QToolButton *makeIconButton(const QString &objectName, QWidget *parent = nullptr
 
 // The monospaced font of paths, commands and diffs, at the given point size.
 QFont monospaceFont(qreal pointSize);
+
+// Clicking the button calls `action`; an empty action (no operation behind it yet) does nothing.
+void connectAction(QAbstractButton *button, std::function<void()> action);
 
 // The label and accessible name of a button, in the interface language of the moment.
 void setButtonText(QAbstractButton *button, const QString &russian);
