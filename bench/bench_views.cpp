@@ -2,8 +2,8 @@
 // 10,000 changed files, and opening a 50,000-line diff. Both offscreen, median of several runs.
 #include "dialogs/FileDiffDialog.h"
 #include "views/Dashboard.h"
-#include "views/Icons.h"
-#include "views/Theme.h"
+#include "widgets/Icons.h"
+#include "widgets/Theme.h"
 
 #include "Median.h"
 

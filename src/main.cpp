@@ -1,6 +1,7 @@
-#include "views/Icons.h"
+#include "dialogs/WidgetDialogHost.h"
 #include "views/QtSystemEnvironment.h"
 #include "views/TarnwickApp.h"
+#include "widgets/Icons.h"
 
 #include <QApplication>
 #include <QFont>
@@ -20,7 +21,9 @@ int main(int argc, char *argv[])
     tarnwick::icons::ensureFont();
 
     tarnwick::QtSystemEnvironment system;
-    tarnwick::TarnwickApp window(system);
+    tarnwick::WidgetDialogHost dialogs;
+    tarnwick::TarnwickApp window(system, dialogs);
+    dialogs.attach(&window, [&window]() -> const tarnwick::Theme & { return window.theme(); });
     window.show();
     return app.exec();
 }

@@ -9,9 +9,9 @@
 #include "dialogs/StartupSetupDialog.h"
 #include "views/ChangesCard.h"
 #include "l10n/AppLanguage.h"
-#include "views/Icons.h"
+#include "widgets/Icons.h"
 #include "views/TarnwickApp.h"
-#include "views/Theme.h"
+#include "widgets/Theme.h"
 
 #include <QApplication>
 #include <QDir>
@@ -91,7 +91,7 @@ int main(int argc, char *argv[])
             system.isDark = dark;
             system.language = english ? QStringLiteral("en") : QStringLiteral("ru");
             TestSandbox home;
-            TarnwickApp window(system, &dialogs, home.environment());
+            TarnwickApp window(system, dialogs, home.environment());
             window.show();
             settle(window);
             await(window.state().openRepository(home.pathFor(QStringLiteral("missing-folder"))));

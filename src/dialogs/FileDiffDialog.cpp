@@ -1,10 +1,10 @@
 #include "dialogs/FileDiffDialog.h"
 
 #include "l10n/AppLanguage.h"
-#include "views/DiffText.h"
-#include "views/LocalizedText.h"
-#include "views/Theme.h"
-#include "views/Widgets.h"
+#include "widgets/DiffText.h"
+#include "widgets/LocalizedText.h"
+#include "widgets/Theme.h"
+#include "widgets/Widgets.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>

@@ -1,7 +1,7 @@
 #include "dialogs/ForcePushDialog.h"
 
-#include "views/LocalizedText.h"
-#include "views/Widgets.h"
+#include "widgets/LocalizedText.h"
+#include "widgets/Widgets.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>

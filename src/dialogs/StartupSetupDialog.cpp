@@ -1,10 +1,10 @@
 #include "dialogs/StartupSetupDialog.h"
 
 #include "l10n/AppLanguage.h"
-#include "views/Icons.h"
-#include "views/LocalizedText.h"
-#include "views/Theme.h"
-#include "views/Widgets.h"
+#include "widgets/Icons.h"
+#include "widgets/LocalizedText.h"
+#include "widgets/Theme.h"
+#include "widgets/Widgets.h"
 
 #include <QLabel>
 #include <QPushButton>

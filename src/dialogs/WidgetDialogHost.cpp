@@ -1,5 +1,6 @@
 #include "dialogs/WidgetDialogHost.h"
 
+#include "dialogs/DialogAwait.h"
 #include "dialogs/FileDiffDialog.h"
 #include "dialogs/ForcePushDialog.h"
 #include "dialogs/StartupSetupDialog.h"
@@ -8,16 +9,17 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QTimer>
-#include "dialogs/DialogAwait.h"
 
 namespace tarnwick {
 
-WidgetDialogHost::WidgetDialogHost(QWidget *window, std::function<const Theme &()> theme)
-    : QObject(window)
-    , m_window(window)
-    , m_theme(std::move(theme))
+void WidgetDialogHost::attach(QWidget *window, std::function<const Theme &()> theme)
 {
-    window->installEventFilter(this);
+    if (m_window)
+        m_window->removeEventFilter(this);
+    m_window = window;
+    m_theme = std::move(theme);
+    if (window)
+        window->installEventFilter(this);
 }
 
 bool WidgetDialogHost::attached() const
@@ -46,20 +48,21 @@ QCoro::Task<std::optional<QString>> WidgetDialogHost::pickFolder(QString confirm
 {
     if (!m_window)
         throw std::runtime_error("the window is closed");
-    QPointer<QFileDialog> dialog = new QFileDialog(m_window);
+    auto *dialog = new QFileDialog(m_window);
     dialog->setObjectName(QStringLiteral("folderPicker"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // The picker's own texts and dates in the interface language, not the system's.
+    dialog->setLocale(m_window->locale());
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);
     dialog->setLabelText(QFileDialog::Accept, confirmText);
     if (startFolder)
         dialog->setDirectory(*startFolder);
-    dialog->open();
-    const std::optional<int> result = co_await dialogFinished(dialog);
-    if (!dialog || result != QDialog::Accepted)
-        co_return std::nullopt;
-    const QStringList chosen = dialog->selectedFiles();
-    if (chosen.isEmpty())
+    QStringList chosen;
+    const std::optional<int> result = co_await runDialog(dialog, [dialog, &chosen](int result) {
+        if (result == QDialog::Accepted)
+            chosen = dialog->selectedFiles();
+    });
+    if (result != QDialog::Accepted || chosen.isEmpty())
         co_return std::nullopt;
     co_return chosen.first();
 }
@@ -68,24 +71,14 @@ QCoro::Task<> WidgetDialogHost::showStartupGuide(std::optional<GitSshCheck> sshC
 {
     if (!m_window)
         co_return;
-    QPointer<StartupSetupDialog> dialog = new StartupSetupDialog(std::move(sshCheck), m_theme(), m_window);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->open();
-    co_await dialogFinished(dialog);
+    co_await runDialog(new StartupSetupDialog(std::move(sshCheck), m_theme(), m_window));
 }
-
-} // namespace tarnwick
-
-namespace tarnwick {
 
 QCoro::Task<bool> WidgetDialogHost::confirmForcePush(QString branch)
 {
     if (!m_window)
         co_return false;
-    QPointer<ForcePushDialog> dialog = new ForcePushDialog(branch, AppLanguage::useEnglish, m_window);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->open();
-    const std::optional<int> result = co_await dialogFinished(dialog);
+    const std::optional<int> result = co_await runDialog(new ForcePushDialog(branch, AppLanguage::useEnglish, m_window));
     co_return result == QDialog::Accepted;
 }
 
@@ -96,10 +89,7 @@ QCoro::Task<> WidgetDialogHost::showFileDiff(QObject *context, QString title, Gi
         over = m_window;
     if (!over)
         throw std::runtime_error("the window is closed");
-    QPointer<FileDiffDialog> dialog = new FileDiffDialog(title, diff, m_theme(), over->window());
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->open();
-    co_await dialogFinished(dialog);
+    co_await runDialog(new FileDiffDialog(title, diff, m_theme(), over->window()));
 }
 
 } // namespace tarnwick

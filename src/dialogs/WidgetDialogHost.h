@@ -12,12 +12,15 @@ namespace tarnwick {
 
 struct Theme;
 
-// The dialog layer of the window: real, modal dialogs over it.
+// The dialog layer of the window: real, modal dialogs over it. Made before the window, which
+// needs it for its controller, and attached to the window once that exists.
 class WidgetDialogHost : public QObject, public DialogHost
 {
 public:
-    // `theme` tells the dialogs the colours in use when they open.
-    WidgetDialogHost(QWidget *window, std::function<const Theme &()> theme);
+    WidgetDialogHost() = default;
+
+    // Dialogs open over `window` in the colours `theme` gives when they open.
+    void attach(QWidget *window, std::function<const Theme &()> theme);
 
     bool attached() const override;
     void afterNextDraw(std::function<void()> work) override;

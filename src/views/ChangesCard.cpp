@@ -1,11 +1,12 @@
 #include "views/ChangesCard.h"
 
 #include "l10n/AppLanguage.h"
+#include "views/ChangesDelegate.h"
 #include "views/ChangesModel.h"
-#include "views/Icons.h"
-#include "views/LocalizedText.h"
-#include "views/Theme.h"
-#include "views/Widgets.h"
+#include "widgets/Icons.h"
+#include "widgets/LocalizedText.h"
+#include "widgets/Theme.h"
+#include "widgets/Widgets.h"
 
 #include <QKeyEvent>
 #include <QLabel>

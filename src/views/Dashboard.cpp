@@ -1,11 +1,11 @@
 #include "views/Dashboard.h"
 
 #include "views/ChangesCard.h"
-#include "views/LocalizedText.h"
+#include "widgets/LocalizedText.h"
 #include "views/StatusStrip.h"
 #include "views/SummaryRow.h"
-#include "views/Theme.h"
-#include "views/Widgets.h"
+#include "widgets/Theme.h"
+#include "widgets/Widgets.h"
 
 #include <QBoxLayout>
 #include <QPushButton>

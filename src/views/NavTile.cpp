@@ -1,7 +1,7 @@
 #include "views/NavTile.h"
 
-#include "views/Theme.h"
-#include "views/Widgets.h"
+#include "widgets/Theme.h"
+#include "widgets/Widgets.h"
 
 namespace tarnwick {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/Icons.h"
+#include "widgets/Icons.h"
 
 #include <QPushButton>
 

@@ -1,11 +1,11 @@
 #include "views/Sidebar.h"
 
 #include "l10n/AppLanguage.h"
-#include "views/Icons.h"
-#include "views/LocalizedText.h"
+#include "widgets/Icons.h"
+#include "widgets/LocalizedText.h"
 #include "views/NavTile.h"
-#include "views/Theme.h"
-#include "views/Widgets.h"
+#include "widgets/Theme.h"
+#include "widgets/Widgets.h"
 
 #include <QApplication>
 #include <QFrame>

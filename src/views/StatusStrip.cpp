@@ -1,9 +1,9 @@
 #include "views/StatusStrip.h"
 
-#include "views/Icons.h"
-#include "views/LocalizedText.h"
-#include "views/Theme.h"
-#include "views/Widgets.h"
+#include "widgets/Icons.h"
+#include "widgets/LocalizedText.h"
+#include "widgets/Theme.h"
+#include "widgets/Widgets.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

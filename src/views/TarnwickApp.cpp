@@ -1,10 +1,9 @@
 #include "views/TarnwickApp.h"
 
 #include "app/TarnwickAppState.h"
-#include "dialogs/WidgetDialogHost.h"
 #include "views/Dashboard.h"
 #include "views/Sidebar.h"
-#include "views/Theme.h"
+#include "widgets/Theme.h"
 #include "views/Welcome.h"
 
 #include <QApplication>
@@ -19,7 +18,7 @@
 
 namespace tarnwick {
 
-TarnwickApp::TarnwickApp(SystemEnvironment &system, DialogHost *dialogs, QProcessEnvironment environment,
+TarnwickApp::TarnwickApp(SystemEnvironment &system, DialogHost &dialogs, QProcessEnvironment environment,
                          QWidget *parent)
     : QWidget(parent)
 {
@@ -30,11 +29,7 @@ TarnwickApp::TarnwickApp(SystemEnvironment &system, DialogHost *dialogs, QProces
     resize(initialSize);
     setMinimumSize(minimumSize);
 
-    if (!dialogs) {
-        m_ownDialogs = std::make_unique<WidgetDialogHost>(this, [this]() -> const Theme & { return theme(); });
-        dialogs = m_ownDialogs.get();
-    }
-    m_state = std::make_unique<TarnwickAppState>(*dialogs, system, std::move(environment));
+    m_state = std::make_unique<TarnwickAppState>(dialogs, system, std::move(environment));
     TarnwickAppState *state = m_state.get();
 
     auto *row = new QHBoxLayout(this);

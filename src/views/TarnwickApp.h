@@ -17,7 +17,6 @@ class Sidebar;
 class SystemEnvironment;
 class TarnwickAppState;
 class Welcome;
-class WidgetDialogHost;
 struct Theme;
 
 // The one window: the sidebar and the main area (welcome screen or dashboard), drawn again from
@@ -25,8 +24,8 @@ struct Theme;
 class TarnwickApp : public QWidget
 {
 public:
-    // With no `dialogs`, the window's own dialog layer is used; tests pass a scripted one.
-    TarnwickApp(SystemEnvironment &system, DialogHost *dialogs = nullptr,
+    // `dialogs` (the real dialog layer, or a scripted one in tests) must outlive the window.
+    TarnwickApp(SystemEnvironment &system, DialogHost &dialogs,
                 QProcessEnvironment environment = QProcessEnvironment::systemEnvironment(), QWidget *parent = nullptr);
     ~TarnwickApp() override;
 
@@ -47,7 +46,6 @@ private:
     void applyTheme(const Theme &theme);
     void applyLanguage(bool english);
 
-    std::unique_ptr<WidgetDialogHost> m_ownDialogs;
     std::unique_ptr<TarnwickAppState> m_state;
     Sidebar *m_sidebar = nullptr;
     QStackedWidget *m_main = nullptr;

@@ -1,9 +1,9 @@
 #include "views/Welcome.h"
 
-#include "views/IconTile.h"
-#include "views/LocalizedText.h"
-#include "views/Theme.h"
-#include "views/Widgets.h"
+#include "widgets/IconTile.h"
+#include "widgets/LocalizedText.h"
+#include "widgets/Theme.h"
+#include "widgets/Widgets.h"
 
 #include <QFrame>
 #include <QLabel>

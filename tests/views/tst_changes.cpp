@@ -2,10 +2,11 @@
 #include "dialogs/FileDiffDialog.h"
 #include "l10n/AppLanguage.h"
 #include "views/ChangesCard.h"
+#include "views/ChangesDelegate.h"
 #include "views/ChangesModel.h"
 #include "views/Dashboard.h"
 #include "views/TarnwickApp.h"
-#include "views/Theme.h"
+#include "widgets/Theme.h"
 
 #include "Await.h"
 #include "ScriptedHost.h"
@@ -202,7 +203,7 @@ private Q_SLOTS:
         repository.write(u"a.txt"_s, "changed\n");
         ScriptedDialogHost dialogs;
         ScriptedSystemEnvironment system;
-        TarnwickApp window(system, &dialogs, sandbox.environment());
+        TarnwickApp window(system, dialogs, sandbox.environment());
         window.show();
         await(window.state().openRepository(repository.path()));
         QListView *list = window.dashboard()->changesCard()->list();

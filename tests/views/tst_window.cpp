@@ -4,12 +4,12 @@
 #include "dialogs/WidgetDialogHost.h"
 #include "l10n/AppLanguage.h"
 #include "views/Dashboard.h"
-#include "views/LocalizedText.h"
+#include "widgets/LocalizedText.h"
 #include "views/NavTile.h"
 #include "views/Sidebar.h"
 #include "views/SummaryRow.h"
 #include "views/TarnwickApp.h"
-#include "views/Theme.h"
+#include "widgets/Theme.h"
 
 #include "Await.h"
 #include "AppHarness.h"
@@ -34,7 +34,7 @@ class WindowTest : public QObject
 
         TarnwickApp &open()
         {
-            window = std::make_unique<TarnwickApp>(system, &dialogs, environment);
+            window = std::make_unique<TarnwickApp>(system, dialogs, environment);
             window->resize(TarnwickApp::initialSize);
             window->show();
             if (!QTest::qWaitFor([this] { return !window->state().busy(); }))
@@ -348,21 +348,6 @@ private Q_SLOTS:
         english.show();
         QTest::keyClick(&english, Qt::Key_Escape);
         QCOMPARE(english.result(), int(QDialog::Rejected));
-    }
-
-    void guideOpensAfterTheFirstFrame()
-    {
-        Harness h;
-        h.environment.insert(u"PATH"_s, h.sandbox.pathFor(u"no-git"_s));
-        auto window = std::make_unique<TarnwickApp>(h.system, nullptr, h.environment);
-        window->show();
-        QTRY_VERIFY(window->findChild<StartupSetupDialog *>());
-        StartupSetupDialog *dialog = window->findChild<StartupSetupDialog *>();
-        QTRY_VERIFY(dialog->isVisible());
-        QVERIFY(dialog->gitMissing());
-        QCOMPARE(window->state().status(), u"Git не установлен или не найден в PATH."_s);
-        QTest::mouseClick(dialog->findChild<QAbstractButton *>(u"startupGotIt"_s), Qt::LeftButton);
-        QTRY_VERIFY(!window->findChild<StartupSetupDialog *>());
     }
 };
 

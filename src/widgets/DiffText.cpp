@@ -1,6 +1,6 @@
-#include "views/DiffText.h"
+#include "widgets/DiffText.h"
 
-#include "views/Theme.h"
+#include "widgets/Theme.h"
 
 namespace tarnwick {
 namespace diff {

@@ -1,4 +1,4 @@
-#include "views/LocalizedText.h"
+#include "widgets/LocalizedText.h"
 
 #include "l10n/AppLanguage.h"
 

@@ -1,6 +1,6 @@
-#include "views/IconTile.h"
+#include "widgets/IconTile.h"
 
-#include "views/Theme.h"
+#include "widgets/Theme.h"
 
 #include <QPainter>
 

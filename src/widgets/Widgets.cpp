@@ -1,7 +1,7 @@
-#include "views/Widgets.h"
+#include "widgets/Widgets.h"
 
 #include "l10n/AppLanguage.h"
-#include "views/LocalizedText.h"
+#include "widgets/LocalizedText.h"
 
 #include <QFontDatabase>
 #include <QFrame>

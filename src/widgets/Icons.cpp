@@ -1,4 +1,4 @@
-#include "views/Icons.h"
+#include "widgets/Icons.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>

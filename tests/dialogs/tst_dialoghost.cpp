@@ -1,0 +1,178 @@
+#include "app/TarnwickAppState.h"
+#include "dialogs/FileDiffDialog.h"
+#include "dialogs/ForcePushDialog.h"
+#include "dialogs/StartupSetupDialog.h"
+#include "dialogs/WidgetDialogHost.h"
+#include "views/ChangesCard.h"
+#include "views/ChangesDelegate.h"
+#include "views/Dashboard.h"
+#include "views/TarnwickApp.h"
+
+#include "AppHarness.h"
+
+#include <QAbstractButton>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListView>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+using namespace tarnwick;
+using namespace tarnwick::test;
+
+// The window's own dialog layer, with the real dialogs (Qt's own folder picker, not the
+// platform's), driven by clicks as a person would.
+class DialogHostTest : public QObject
+{
+    Q_OBJECT
+
+    struct Harness : AppHarness {
+        WidgetDialogHost host;
+        std::unique_ptr<TarnwickApp> window;
+
+        TarnwickApp &open()
+        {
+            window = std::make_unique<TarnwickApp>(system, host, environment);
+            host.attach(window.get(), [this]() -> const Theme & { return window->theme(); });
+            window->resize(TarnwickApp::initialSize);
+            window->show();
+            if (!QTest::qWaitFor([this] { return !window->state().busy(); }))
+                qWarning("the window stayed busy after it opened");
+            return *window;
+        }
+
+        template<typename T>
+        T *waitForDialog()
+        {
+            T *found = nullptr;
+            (void)QTest::qWaitFor([&] {
+                found = window->findChild<T *>();
+                return found && found->isVisible();
+            });
+            return found;
+        }
+    };
+
+    static void clickButton(QDialog *dialog, const QString &name)
+    {
+        auto *button = dialog->findChild<QAbstractButton *>(name);
+        QVERIFY2(button, qPrintable(name));
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+public:
+    static void initMain() { QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs); }
+
+private Q_SLOTS:
+    void pickedFolderOpens()
+    {
+        Harness h;
+        const TestRepository repository = TestRepository::create(h.sandbox, u"projects/app"_s);
+        repository.commit(u"a.txt"_s, "a\n");
+        TarnwickApp &window = h.open();
+        QVERIFY(!window.state().snapshot());
+
+        // Cancelled: nothing opens.
+        window.state().pickRepository();
+        QFileDialog *picker = h.waitForDialog<QFileDialog>();
+        QVERIFY(picker);
+        QTest::keyClick(picker, Qt::Key_Escape);
+        QTRY_VERIFY(!window.findChild<QFileDialog *>());
+        QVERIFY(!window.state().snapshot());
+
+        window.state().pickRepository();
+        picker = h.waitForDialog<QFileDialog>();
+        QVERIFY(picker);
+        QCOMPARE(picker->objectName(), u"folderPicker"_s);
+        QCOMPARE(picker->locale().language(), QLocale::Russian);
+        picker->setDirectory(h.sandbox.pathFor(u"projects"_s));
+        auto *name = picker->findChild<QLineEdit *>(u"fileNameEdit"_s);
+        QVERIFY(name);
+        QTest::keyClicks(name, u"app"_s);
+        QAbstractButton *confirm = picker->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Open);
+        QCOMPARE(confirm->text(), u"Выбрать папку"_s);
+        QTest::mouseClick(confirm, Qt::LeftButton);
+
+        QTRY_VERIFY(window.state().snapshot());
+        QCOMPARE(window.state().snapshot()->path, repository.path());
+        QCOMPARE(window.state().recentRepositories().value(0), repository.path());
+    }
+
+    void forcePushAskedAndAnswered()
+    {
+        Harness h;
+        const TestRepository remote = TestRepository::createBare(h.sandbox, u"remote.git"_s);
+        const TestRepository mine = TestRepository::clone(h.sandbox, remote.path(), u"mine"_s);
+        const QString base = mine.commit(u"a.txt"_s, "base\n");
+        const QString later = mine.commit(u"b.txt"_s, "later\n");
+        mine.git({u"push"_s, u"--quiet"_s, u"origin"_s, u"main"_s});
+        mine.git({u"reset"_s, u"--quiet"_s, u"--hard"_s, base}); // rolled back, the remote still ahead
+        h.writeSettings(u"{\"lastPath\":\"%1\"}"_s.arg(mine.path()).toUtf8());
+        TarnwickApp &window = h.open();
+        QTRY_VERIFY(window.state().snapshot());
+        const auto remoteHead = [&] { return remote.git({u"rev-parse"_s, u"main"_s}).trimmed(); };
+
+        // Refused: by the safe button, which is the one Enter presses.
+        window.state().push();
+        ForcePushDialog *dialog = h.waitForDialog<ForcePushDialog>();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), u"Удалённая ветка содержит более новые коммиты"_s);
+        QTest::keyClick(dialog, Qt::Key_Return);
+        QTRY_VERIFY(!window.findChild<ForcePushDialog *>());
+        QTRY_VERIFY(!window.state().busy());
+        QVERIFY(window.state().statusIsError());
+        QCOMPARE(remoteHead(), later);
+
+        window.state().push();
+        dialog = h.waitForDialog<ForcePushDialog>();
+        QVERIFY(dialog);
+        clickButton(dialog, u"forcePushReplace"_s);
+        QTRY_COMPARE(window.state().status(), u"Откат опубликован в удалённую ветку"_s);
+        QCOMPARE(remoteHead(), base);
+    }
+
+    void diffOpensAndCloses()
+    {
+        Harness h;
+        const TestRepository repository = TestRepository::create(h.sandbox, u"repo"_s);
+        repository.commit(u"a.txt"_s, "one\n");
+        repository.write(u"a.txt"_s, "two\n");
+        h.writeSettings(u"{\"lastPath\":\"%1\"}"_s.arg(repository.path()).toUtf8());
+        TarnwickApp &window = h.open();
+        QListView *list = window.dashboard()->changesCard()->list();
+        QTRY_COMPARE(list->model()->rowCount(), 1);
+
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+        FileDiffDialog *dialog = h.waitForDialog<FileDiffDialog>();
+        QVERIFY(dialog);
+        QVERIFY(dialog->isModal());
+        QCOMPARE(dialog->windowTitle(), u"a.txt"_s);
+        clickButton(dialog, u"diffClose"_s);
+        QTRY_VERIFY(!window.findChild<FileDiffDialog *>());
+        QVERIFY(!window.state().statusIsError());
+
+        // Open again, and close the window under it: the wait ends without effect.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+        QVERIFY(h.waitForDialog<FileDiffDialog>());
+        h.window.reset();
+        QTest::qWait(50);
+    }
+
+    void guideOpensAfterTheFirstFrame()
+    {
+        Harness h;
+        h.environment.insert(u"PATH"_s, h.sandbox.pathFor(u"no-git"_s));
+        TarnwickApp &window = h.open();
+        StartupSetupDialog *dialog = h.waitForDialog<StartupSetupDialog>();
+        QVERIFY(dialog);
+        QVERIFY(dialog->gitMissing());
+        QCOMPARE(window.state().status(), u"Git не установлен или не найден в PATH."_s);
+        clickButton(dialog, u"startupGotIt"_s);
+        QTRY_VERIFY(!window.findChild<StartupSetupDialog *>());
+    }
+};
+
+QTEST_MAIN(DialogHostTest)
+#include "tst_dialoghost.moc"
