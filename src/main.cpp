@@ -1,7 +1,11 @@
+#include "app/TarnwickAppState.h"
+#include "dialogs/AskpassDialog.h"
 #include "dialogs/WidgetDialogHost.h"
+#include "git/GitService.h"
 #include "views/QtSystemEnvironment.h"
 #include "views/TarnwickApp.h"
 #include "widgets/Icons.h"
+#include "widgets/Theme.h"
 
 #include <QApplication>
 #include <QFont>
@@ -19,11 +23,21 @@ int main(int argc, char *argv[])
     font.setPointSizeF(10);
     QApplication::setFont(font);
     tarnwick::icons::ensureFont();
-
     tarnwick::QtSystemEnvironment system;
+
+    // Started by git to ask the user for a password or the like: answer, and end.
+    const QByteArray askpassLanguage = qgetenv(tarnwick::GitService::askpassVariable);
+    if (!askpassLanguage.isEmpty() && argc == 2) {
+        const tarnwick::Theme &theme = tarnwick::Theme::forBrightness(system.dark());
+        app.setStyleSheet(theme.styleSheet());
+        app.setPalette(theme.palette());
+        return tarnwick::runAskpass(QString::fromLocal8Bit(argv[1]), askpassLanguage == "en");
+    }
+
     tarnwick::WidgetDialogHost dialogs;
     tarnwick::TarnwickApp window(system, dialogs);
     dialogs.attach(&window, [&window]() -> const tarnwick::Theme & { return window.theme(); });
+    window.state().setAskpassProgram(QCoreApplication::applicationFilePath());
     window.show();
     return app.exec();
 }

@@ -101,7 +101,7 @@ int main(int argc, char *argv[])
             await(window.state().openRepository(repository));
             await(window.state().runAction(
                 QStringLiteral("Получаю обновления…"),
-                [&window](QString path) { return window.state().git().git(path, {QStringLiteral("status")}); },
+                [git = window.state().git()](QString path) { return git->git(path, {QStringLiteral("status")}); },
                 QStringLiteral("Обновления получены")));
             settle(window);
             save(window, folder, QStringLiteral("dashboard-") + suffix);

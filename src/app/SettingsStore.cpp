@@ -57,7 +57,7 @@ QCoro::Task<> TarnwickAppState::restoreSettings()
     // One state update, so that theme and language change together.
     m_darkPreference = document->darkPreference;
     m_englishPreference = document->englishPreference;
-    AppLanguage::useEnglish = english();
+    applyLanguageFlag();
     m_recentRepositories = document->recentRepositories;
     m_deletedBranches = document->deletedBranches;
     if (document->lastPath)

@@ -90,8 +90,14 @@ void TarnwickAppState::initState()
         connect(m_system, &SystemEnvironment::brightnessChanged, this, &TarnwickAppState::onBrightnessChanged);
         connect(m_system, &SystemEnvironment::localeChanged, this, &TarnwickAppState::onLocaleChanged);
     }
-    AppLanguage::useEnglish = english();
+    applyLanguageFlag();
     initializeApp(); // runs on by itself; start-up never blocks the window
+}
+
+void TarnwickAppState::applyLanguageFlag()
+{
+    AppLanguage::useEnglish = english();
+    m_git->askpassLanguage = AppLanguage::useEnglish ? QStringLiteral("en") : QStringLiteral("ru");
 }
 
 void TarnwickAppState::onBrightnessChanged()
@@ -104,7 +110,7 @@ void TarnwickAppState::onLocaleChanged()
 {
     if (m_englishPreference)
         return;
-    AppLanguage::useEnglish = english();
+    applyLanguageFlag();
     Q_EMIT changed();
 }
 

@@ -53,7 +53,10 @@ public:
     // The text of the commit message field; kept as the user types, without a redraw.
     void setCommitMessage(const QString &message) { m_commitMessage = message; }
     void setRepositoryPath(const QString &path) { m_repositoryPath = path; }
-    GitService &git() { return *m_git; }
+    // Shared, so that a run started through it keeps the service alive as the controller's own do.
+    std::shared_ptr<GitService> git() const { return m_git; }
+    // The program git starts to ask the user for a password or the like (Tarnwick itself).
+    void setAskpassProgram(const QString &program) { m_git->askpassProgram = program; }
 
     // The theme and language in use: the preference, else the system's.
     bool dark() const;
@@ -106,6 +109,8 @@ private:
     void setStatus(const QString &status, bool isError);
     void onBrightnessChanged();
     void onLocaleChanged();
+    // Sets the process-wide language flag, and the language git's questions are asked in.
+    void applyLanguageFlag();
 
     DialogHost &m_dialogs;
     QPointer<SystemEnvironment> m_system;

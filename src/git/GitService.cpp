@@ -75,7 +75,6 @@ QStringList GitService::gitCandidates(const QString &pathVariable, QChar listSep
 QCoro::Task<GitResult> GitService::checkGitInstallation()
 {
     using Kind = detail::ProcessOutcome::Kind;
-    m_bareNameAnswers = false;
 
     if (gitExecutable) {
         const detail::ProcessOutcome outcome = co_await runVersion(*gitExecutable, m_environment);
@@ -115,7 +114,9 @@ QCoro::Task<GitResult> GitService::checkGitInstallation()
     const detail::ProcessOutcome outcome = co_await runVersion(bareGitName, m_environment);
     switch (outcome.kind) {
     case Kind::Finished:
-        m_bareNameAnswers = outcome.exitCode == 0;
+        // Remembered like a path, so that later runs do not search again.
+        if (outcome.exitCode == 0)
+            gitExecutable = bareGitName;
         co_return versionResult(outcome);
     case Kind::FileSystemError:
         co_return GitResult{QString(), outcome.errorMessage, 1};
@@ -134,8 +135,6 @@ QCoro::Task<QString> GitService::resolvedGit()
     const GitResult discovery = co_await checkGitInstallation();
     if (gitExecutable)
         co_return QString(*gitExecutable);
-    if (m_bareNameAnswers)
-        co_return bareGitName;
     const QString message = discovery.message();
     throw ProcessStartError(bareGitName, {}, message.isEmpty() ? QStringLiteral("Git was not found.") : message);
 }
@@ -146,6 +145,18 @@ QCoro::Task<GitResult> GitService::run(QString workingFolder, QStringList argume
     request.arguments = std::move(arguments);
     request.workingFolder = std::move(workingFolder);
     request.environment = m_environment;
+    // Git and ssh ask for a user name, password or pass phrase through the askpass program; the
+    // user's own askpass, where one is set, stays in charge.
+    if (askpassProgram) {
+        QProcessEnvironment &environment = request.environment;
+        environment.insert(QString::fromLatin1(askpassVariable), askpassLanguage);
+        if (!environment.contains(QStringLiteral("GIT_ASKPASS")))
+            environment.insert(QStringLiteral("GIT_ASKPASS"), *askpassProgram);
+        if (!environment.contains(QStringLiteral("SSH_ASKPASS"))) {
+            environment.insert(QStringLiteral("SSH_ASKPASS"), *askpassProgram);
+            environment.insert(QStringLiteral("SSH_ASKPASS_REQUIRE"), QStringLiteral("force"));
+        }
+    }
     co_return co_await execute(std::move(request));
 }
 
@@ -186,6 +197,13 @@ QCoro::Task<GitResult> GitService::git(QString repositoryFolder, QStringList arg
     QStringList fullArguments{QStringLiteral("-C"), repositoryFolder};
     fullArguments += arguments;
     co_return co_await run(std::move(repositoryFolder), std::move(fullArguments));
+}
+
+QCoro::Task<GitResult> GitService::gitWithPaths(QString repositoryFolder, QStringList arguments)
+{
+    // Before the subcommand, so that every path of the run is taken literally.
+    arguments.prepend(QStringLiteral("--literal-pathspecs"));
+    co_return co_await git(std::move(repositoryFolder), std::move(arguments));
 }
 
 } // namespace tarnwick

@@ -65,6 +65,8 @@ public:
     QCoro::Task<GitResult> run(QString workingFolder, QStringList arguments);
     // A run with "-C" and the repository folder before the arguments.
     QCoro::Task<GitResult> git(QString repositoryFolder, QStringList arguments);
+    // A run of `git` whose paths are file names only, never patterns: `*.txt` is that one file.
+    QCoro::Task<GitResult> gitWithPaths(QString repositoryFolder, QStringList arguments);
 
     // The whole picture of the repository at `folder`. Throws GitError with a user-facing text.
     QCoro::Task<RepositorySnapshot> load(QString folder, QStringList extraGraphRevisions = {});
@@ -107,6 +109,14 @@ public:
     QCoro::Task<GitResult> checkSshRemoteAccess(QString folder, QString remoteName);
     static std::optional<QString> sshHost(QString address);
 
+    // The program that answers git's and ssh's questions (user name, password, pass phrase) in a
+    // dialog of its own, and the language it asks in ("ru" or "en"). None: git fails where it
+    // would ask, instead of waiting for a terminal that is not there.
+    std::optional<QString> askpassProgram;
+    QString askpassLanguage = QStringLiteral("ru");
+    // The variable that tells the askpass program that it was started to answer a question.
+    static constexpr const char *askpassVariable = "TARNWICK_ASKPASS";
+
     // How long the SSH access check may take before it is ended with exit code 124.
     std::chrono::milliseconds sshCheckTimeout{12000};
 
@@ -117,9 +127,6 @@ private:
     QCoro::Task<GitResult> pushCurrentBranch(QString folder, bool withLease);
 
     QProcessEnvironment m_environment;
-    // The last discovery found no executable on PATH, but the system's own search for the bare
-    // name "git" answered; runs then use the bare name.
-    bool m_bareNameAnswers = false;
 };
 
 } // namespace tarnwick

@@ -56,8 +56,7 @@ QCoro::Task<ProcessOutcome> runProcess(ProcessRequest request)
     process->setProcessEnvironment(request.environment);
     // Git must never wait for input: its standard input is at end-of-file from the start.
     process->setStandardInputFile(QProcess::nullDevice());
-    if (request.ownProcessGroup)
-        platform::startInOwnProcessGroup(*process);
+    platform::prepareChild(*process);
 
     auto completion = std::make_shared<Completion>();
     QObject::connect(process.get(), &QProcess::finished, process.get(),
@@ -82,16 +81,18 @@ QCoro::Task<ProcessOutcome> runProcess(ProcessRequest request)
     }
 
     process->start(QIODevice::ReadOnly);
+    if (!completion->failedToStart)
+        platform::childStarted(*process);
     co_await CompletionAwaiter{completion};
     timer.stop();
 
     if (completion->timedOut) {
         platform::killProcessTree(*process);
         // Let the dead child be reaped later instead of waiting for it here: an orphaned
-        // grandchild may still hold its pipes open.
+        // grandchild may still hold its pipes open. It is deleted only once it has ended, since
+        // deleting a running QProcess waits for it synchronously, on the GUI thread.
         QProcess *orphan = process.release();
         QObject::connect(orphan, &QProcess::finished, orphan, &QObject::deleteLater);
-        QTimer::singleShot(std::chrono::seconds(30), orphan, &QObject::deleteLater);
         outcome.kind = ProcessOutcome::Kind::TimedOut;
         co_return outcome;
     }

@@ -16,7 +16,6 @@ struct ProcessRequest {
     QString workingFolder; // empty: the current folder
     QProcessEnvironment environment;
     std::optional<std::chrono::milliseconds> timeout; // none: as long as it takes
-    bool ownProcessGroup = false;                     // end the child's children with it on time-out
 };
 
 struct ProcessOutcome {
@@ -28,8 +27,9 @@ struct ProcessOutcome {
     int exitCode = 0;
 };
 
-// Starts one child process with standard input at end-of-file, collects both outputs and waits
-// for it to end, without blocking the event loop. Never throws for a failure of the child.
+// Starts one child process with standard input at end-of-file and no controlling terminal,
+// collects both outputs and waits for it to end, without blocking the event loop. On time-out the
+// child's whole tree is ended. Never throws for a failure of the child.
 QCoro::Task<ProcessOutcome> runProcess(ProcessRequest request);
 
 } // namespace tarnwick::detail

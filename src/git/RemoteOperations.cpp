@@ -166,8 +166,7 @@ QCoro::Task<GitResult> GitService::checkSshRemoteAccess(QString folder, QString 
     request.environment.insert(QStringLiteral("GIT_SSH_COMMAND"),
                                QStringLiteral("ssh -o BatchMode=yes -o ConnectTimeout=8 -o ConnectionAttempts=1"));
     request.timeout = sshCheckTimeout;
-    // On time-out the whole group goes, ssh included; its pipes are not waited for.
-    request.ownProcessGroup = true;
+    // On time-out the whole tree goes, ssh included; its pipes are not waited for.
     co_return co_await execute(std::move(request), QStringLiteral("Проверка SSH превысила лимит времени в 12 секунд."));
 }
 

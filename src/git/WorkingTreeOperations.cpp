@@ -17,7 +17,7 @@ constexpr qsizetype previewLineLimit = 1000;
 QCoro::Task<GitResult> GitService::stageFile(QString folder, QString path)
 {
     QStringList arguments{QStringLiteral("add"), QStringLiteral("--"), std::move(path)};
-    co_return co_await git(std::move(folder), std::move(arguments));
+    co_return co_await gitWithPaths(std::move(folder), std::move(arguments));
 }
 
 QCoro::Task<GitResult> GitService::unstageFile(QString folder, QString path)
@@ -29,7 +29,7 @@ QCoro::Task<GitResult> GitService::unstageFile(QString folder, QString path)
         ? QStringList{QStringLiteral("reset"), QStringLiteral("HEAD"), QStringLiteral("--"), path}
         : QStringList{QStringLiteral("rm"), QStringLiteral("--cached"), QStringLiteral("--ignore-unmatch"),
                       QStringLiteral("--"), path};
-    co_return co_await git(std::move(folder), std::move(arguments));
+    co_return co_await gitWithPaths(std::move(folder), std::move(arguments));
 }
 
 QCoro::Task<GitResult> GitService::stageAll(QString folder)
@@ -73,8 +73,8 @@ QCoro::Task<GitFileDiff> GitService::diffFile(QString folder, GitChange change)
     QStringList unstagedArguments{QStringLiteral("diff"), QStringLiteral("--no-ext-diff"),
                                   QStringLiteral("--no-color"), QStringLiteral("--unified=3"),
                                   QStringLiteral("--"), change.path};
-    auto stagedRun = git(folder, std::move(stagedArguments));
-    auto unstagedRun = git(folder, std::move(unstagedArguments));
+    auto stagedRun = gitWithPaths(folder, std::move(stagedArguments));
+    auto unstagedRun = gitWithPaths(folder, std::move(unstagedArguments));
     const GitResult staged = co_await stagedRun;
     const GitResult unstaged = co_await unstagedRun;
 

@@ -2,7 +2,9 @@
 
 #include <QProcess>
 
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#else
 #include <csignal>
 #include <sys/types.h>
 #include <unistd.h>
@@ -28,13 +30,59 @@ QChar listSeparator()
 #endif
 }
 
-void startInOwnProcessGroup(QProcess &process)
+#ifdef Q_OS_WIN
+namespace {
+
+// Owns the job object a child's tree runs in; a child QObject of the process, so it goes with it.
+// The job does not kill on close: what a finished git leaves running is left alone.
+class ProcessJob : public QObject
+{
+public:
+    ProcessJob(HANDLE job, QObject *parent)
+        : QObject(parent)
+        , m_job(job)
+    {
+    }
+    ~ProcessJob() override { ::CloseHandle(m_job); }
+    bool terminate() const { return ::TerminateJobObject(m_job, 1) != 0; }
+
+private:
+    HANDLE m_job;
+};
+
+} // namespace
+#endif
+
+void prepareChild(QProcess &process)
 {
 #ifdef Q_OS_WIN
-    // Windows has no process groups to signal; killProcessTree ends the tree by id instead.
+    // A GUI program's children have no console to read a password from; QProcess already starts
+    // console programs without a window.
     Q_UNUSED(process);
 #else
-    process.setChildProcessModifier([] { ::setpgid(0, 0); });
+    // setsid also makes the child the leader of a new process group.
+    process.setChildProcessModifier([] { ::setsid(); });
+#endif
+}
+
+void childStarted(QProcess &process)
+{
+#ifdef Q_OS_WIN
+    // Git needs a moment before it starts ssh or a hook, which then join the job with it.
+    HANDLE job = ::CreateJobObjectW(nullptr, nullptr);
+    if (!job)
+        return;
+    HANDLE child = ::OpenProcess(PROCESS_SET_QUOTA | PROCESS_TERMINATE, FALSE, DWORD(process.processId()));
+    const bool assigned = child && ::AssignProcessToJobObject(job, child);
+    if (child)
+        ::CloseHandle(child);
+    if (!assigned) {
+        ::CloseHandle(job);
+        return;
+    }
+    new ProcessJob(job, &process);
+#else
+    Q_UNUSED(process);
 #endif
 }
 
@@ -44,8 +92,9 @@ void killProcessTree(QProcess &process)
     if (pid <= 0)
         return;
 #ifdef Q_OS_WIN
-    QProcess::startDetached(QStringLiteral("taskkill"),
-                            {QStringLiteral("/F"), QStringLiteral("/T"), QStringLiteral("/PID"), QString::number(pid)});
+    // One call ends the whole tree; killing the direct child first would orphan ssh.
+    if (auto *job = process.findChild<ProcessJob *>(QString(), Qt::FindDirectChildrenOnly); job && job->terminate())
+        return;
     process.kill();
 #else
     // The group id is the leader's pid; a process not in its own group is killed alone.

@@ -15,11 +15,16 @@ QChar pathSeparator();
 // The separator between the entries of PATH: ';' on Windows, ':' elsewhere.
 QChar listSeparator();
 
-// Makes the process, once started, the leader of a group of its own, so that its children
-// (git's ssh, hooks) can be ended with it. Call before QProcess::start.
-void startInOwnProcessGroup(QProcess &process);
+// Prepares a child before QProcess::start: it gets no controlling terminal (a session of its own
+// on Unix, so neither git nor ssh can wait on /dev/tty for a password) and leads a process group
+// that can be ended as a whole.
+void prepareChild(QProcess &process);
 
-// Ends a running process and, where it was started in its own group, every process of that group.
+// Right after the child started: on Windows its tree goes into a job object, so that what git
+// starts later (ssh, hooks) can be ended with it.
+void childStarted(QProcess &process);
+
+// Ends a running child and every process of its group (Unix) or job (Windows).
 void killProcessTree(QProcess &process);
 
 } // namespace tarnwick::platform

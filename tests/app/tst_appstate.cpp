@@ -170,25 +170,25 @@ private Q_SLOTS:
         repository.commit(u"a.txt"_s, "a\n");
         TarnwickAppState &state = h.start();
         await(state.openRepository(repository.path()));
-        GitService &git = state.git();
+        const std::shared_ptr<GitService> git = state.git();
 
         repository.write(u"a.txt"_s, "changed\n");
         // `diff --quiet` fails with exit code 1 and prints nothing.
         await(state.runAction(u"Проверяю…"_s,
-                              [&git](QString path) { return git.git(path, {u"diff"_s, u"--quiet"_s}); },
+                              [git](QString path) { return git->git(path, {u"diff"_s, u"--quiet"_s}); },
                               u"Готово"_s));
         QCOMPARE(state.status(), u"Команда завершилась с ошибкой."_s);
         QVERIFY(state.statusIsError());
         QVERIFY(!state.busy());
 
-        await(state.runAction(u"Добавляю изменения…"_s, [&git](QString path) { return git.stageAll(path); },
+        await(state.runAction(u"Добавляю изменения…"_s, [git](QString path) { return git->stageAll(path); },
                               u"Изменения добавлены в индекс"_s));
         QCOMPARE(state.status(), u"Изменения добавлены в индекс"_s);
         QVERIFY(!state.statusIsError());
         QCOMPARE(state.snapshot()->changes.first().status, u"M "_s); // reloaded after the action
 
         // Git's own message is shown for a failure.
-        await(state.runAction(u"Переключаю ветку…"_s, [&git](QString path) { return git.checkout(path, u"nope"_s); },
+        await(state.runAction(u"Переключаю ветку…"_s, [git](QString path) { return git->checkout(path, u"nope"_s); },
                               u"Ветка переключена"_s));
         QVERIFY(state.status().startsWith(u"fatal: invalid reference: nope"_s));
     }

@@ -1,4 +1,5 @@
 #include "app/TarnwickAppState.h"
+#include "dialogs/AskpassDialog.h"
 #include "dialogs/FileDiffDialog.h"
 #include "dialogs/ForcePushDialog.h"
 #include "dialogs/StartupSetupDialog.h"
@@ -14,6 +15,7 @@
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QtTest>
@@ -171,6 +173,33 @@ private Q_SLOTS:
         QCOMPARE(window.state().status(), u"Git не установлен или не найден в PATH."_s);
         clickButton(dialog, u"startupGotIt"_s);
         QTRY_VERIFY(!window.findChild<StartupSetupDialog *>());
+    }
+
+    void askpassQuestions_data()
+    {
+        QTest::addColumn<QString>("prompt");
+        QTest::addColumn<bool>("secret");
+        QTest::newRow("git user name") << u"Username for 'https://git.example': "_s << false;
+        QTest::newRow("git password") << u"Password for 'https://alice@git.example': "_s << true;
+        QTest::newRow("ssh password") << u"alice@git.example's password: "_s << true;
+        QTest::newRow("pass phrase") << u"Enter passphrase for key '/home/a/.ssh/id_ed25519': "_s << true;
+        QTest::newRow("host key") << u"Are you sure you want to continue connecting (yes/no/[fingerprint])? "_s << false;
+    }
+    void askpassQuestions()
+    {
+        QFETCH(QString, prompt);
+        QFETCH(bool, secret);
+        QCOMPARE(AskpassDialog::asksForSecret(prompt), secret);
+
+        AskpassDialog dialog(prompt, false);
+        auto *answer = dialog.findChild<QLineEdit *>(u"askpassAnswer"_s);
+        QCOMPARE(answer->echoMode(), secret ? QLineEdit::Password : QLineEdit::Normal);
+        QCOMPARE(dialog.findChild<QLabel *>(u"askpassPrompt"_s)->text(), prompt.trimmed());
+        dialog.show();
+        QTest::keyClicks(answer, u"alice"_s);
+        QTest::keyClick(answer, Qt::Key_Return); // OK is the default
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(dialog.answer(), u"alice"_s);
     }
 };
 

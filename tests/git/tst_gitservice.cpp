@@ -78,11 +78,11 @@ private Q_SLOTS:
         GitService service(withPath(sandbox, {}));
         QVERIFY(service.gitCandidates().isEmpty());
 
-        // The system still finds git by its bare name; nothing is remembered, but runs work.
+        // The system still finds git by its bare name, which is remembered: runs do not search again.
         const GitResult result = await(service.checkGitInstallation());
         QCOMPARE(result.exitCode, 0);
         QVERIFY(result.standardOutput.startsWith(u"git version"_s));
-        QVERIFY(!service.gitExecutable);
+        QCOMPARE(service.gitExecutable, u"git"_s);
         const GitResult run = await(service.run(sandbox.path(), {u"--version"_s}));
         QCOMPARE(run.exitCode, 0);
     }
@@ -122,6 +122,21 @@ private Q_SLOTS:
         const GitResult config = await(service.git(repository.path(), {u"config"_s, u"x.y"_s, message}));
         QCOMPARE(config.exitCode, 0);
         QCOMPARE(repository.git({u"config"_s, u"x.y"_s}).chopped(1), message);
+    }
+
+    void gitHasNoTerminal()
+    {
+        // Git and ssh read passwords from /dev/tty: a run must have none to wait on, even when
+        // Tarnwick itself was started from a terminal.
+        TestSandbox sandbox;
+        const TestRepository repository = TestRepository::create(sandbox, u"repo"_s);
+        GitService service(sandbox.environment());
+        const GitResult result = await(service.git(
+            repository.path(),
+            {u"-c"_s, u"alias.tty=!sh -c 'if (exec 3</dev/tty) 2>/dev/null; then echo terminal; else echo none; fi'"_s,
+             u"tty"_s}));
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.standardOutput.trimmed(), u"none"_s);
     }
 
     void missingWorkingFolderIsFileSystemError()

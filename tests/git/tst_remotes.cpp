@@ -5,6 +5,8 @@
 #include "TestRepository.h"
 
 #include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 #include <csignal>
 
@@ -48,7 +50,83 @@ class RemotesTest : public QObject
         return close >= 0 && fields.mid(close + 2, 1) != "Z"; // a zombie has already ended
     }
 
+    // A loopback HTTP server that asks every request to sign in and remembers what it was sent.
+    class SignInServer
+    {
+    public:
+        QStringList authorizations;
+
+        SignInServer()
+        {
+            QVERIFY(m_server.listen(QHostAddress::LocalHost));
+            QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+                while (QTcpSocket *socket = m_server.nextPendingConnection())
+                    serve(socket);
+            });
+        }
+        QString address() const { return u"http://127.0.0.1:%1/team/app.git"_s.arg(m_server.serverPort()); }
+
+    private:
+        void serve(QTcpSocket *socket)
+        {
+            auto request = std::make_shared<QByteArray>();
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, request] {
+                request->append(socket->readAll());
+                if (!request->contains("\r\n\r\n"))
+                    return;
+                for (const QByteArray &line : request->split('\n'))
+                    if (line.toLower().startsWith("authorization:"))
+                        authorizations.append(QString::fromLatin1(line.mid(14).trimmed()));
+                request->clear();
+                socket->write("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"team\"\r\n"
+                              "Content-Length: 0\r\nConnection: close\r\n\r\n");
+                socket->disconnectFromHost();
+            });
+        }
+        QTcpServer m_server;
+    };
+
 private Q_SLOTS:
+    void signInIsAskedThroughAskpass()
+    {
+        TestSandbox sandbox;
+        SignInServer server;
+        const TestRepository repository = TestRepository::create(sandbox, u"repo"_s);
+        repository.git({u"remote"_s, u"add"_s, u"origin"_s, server.address()});
+        // The stand-in answers as the dialog would and notes each question and its language.
+        const QString questions = sandbox.pathFor(u"questions.txt"_s);
+        const QString askpass = sandbox.writeScript(
+            u"bin/askpass"_s,
+            u"printf '%s|%s\\n' \"$TARNWICK_ASKPASS\" \"$1\" >> '%1'\n"
+            "case \"$1\" in Username*) echo alice ;; *) echo 's3cret' ;; esac"_s.arg(questions));
+        GitService service(sandbox.environment());
+
+        // Without an askpass program git fails at once instead of waiting for a terminal.
+        const GitResult unasked = await(service.fetch(repository.path()));
+        QVERIFY(unasked.exitCode != 0);
+        QVERIFY(!QFile::exists(questions));
+
+        service.askpassProgram = askpass;
+        service.askpassLanguage = u"en"_s;
+        const GitResult answered = await(service.fetch(repository.path()));
+        QVERIFY(answered.exitCode != 0); // this server never lets anyone in
+        QFile asked(questions);
+        QVERIFY(asked.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(asked.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines[0].startsWith(u"en|Username for 'http://127.0.0.1:"_s), qPrintable(lines[0]));
+        QVERIFY2(lines[1].startsWith(u"en|Password for 'http://alice@127.0.0.1:"_s), qPrintable(lines[1]));
+        QVERIFY(server.authorizations.contains(QString::fromLatin1("Basic " + QByteArray("alice:s3cret").toBase64())));
+
+        // Cancelled in the dialog: the operation fails with what the askpass program said.
+        sandbox.writeScript(u"bin/askpass"_s, u"echo 'Sign-in cancelled.' >&2; exit 1"_s);
+        const GitResult cancelled = await(service.fetch(repository.path()));
+        QVERIFY(cancelled.exitCode != 0);
+        QVERIFY2(cancelled.message().contains(u"Sign-in cancelled."_s), qPrintable(cancelled.message()));
+    }
+
+
     void rejectedPushThenLeaseThenLeaseRefused()
     {
         Team team;

@@ -89,6 +89,50 @@ private Q_SLOTS:
             QVERIFY(QFile::exists(repository.filePath(u"base.txt"_s)));
     }
 
+    // Names that git would read as patterns are only ever the one file.
+    void patternLikeNamesAreFiles_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("star") << u"*.txt"_s;
+        QTest::newRow("brackets") << u"[ab].txt"_s;
+        QTest::newRow("question mark") << u"?.txt"_s;
+        QTest::newRow("magic glob") << u":(glob)*.txt"_s;
+        QTest::newRow("magic short form") << u":!a.txt"_s;
+        QTest::newRow("leading hyphen") << u"-a.txt"_s;
+    }
+    void patternLikeNamesAreFiles()
+    {
+        QFETCH(QString, name);
+        TestSandbox sandbox;
+        const TestRepository repository = TestRepository::create(sandbox, u"repo"_s);
+        for (const QString &file : {u"a.txt"_s, u"b.txt"_s, name})
+            repository.commit(file, "one\n");
+        for (const QString &file : {u"a.txt"_s, u"b.txt"_s, name})
+            repository.write(file, "two\n");
+        GitService service(sandbox.environment());
+        const auto stagedNames = [&] {
+            QStringList staged;
+            for (const GitChange &change : changes(service, repository))
+                if (change.staged())
+                    staged.append(change.path);
+            return staged;
+        };
+
+        QCOMPARE(await(service.stageFile(repository.path(), name)).exitCode, 0);
+        QCOMPARE(stagedNames(), QStringList{name});
+
+        QCOMPARE(await(service.stageFile(repository.path(), u"a.txt"_s)).exitCode, 0);
+        QCOMPARE(await(service.unstageFile(repository.path(), name)).exitCode, 0);
+        QCOMPARE(stagedNames(), QStringList{u"a.txt"_s});
+
+        QCOMPARE(await(service.stageFile(repository.path(), name)).exitCode, 0);
+        const GitFileDiff diff = await(service.diffFile(repository.path(), GitChange{name, u"M "_s}));
+        QVERIFY2(diff.stagedDiff.contains(u"+++ b/"_s + name), qPrintable(diff.stagedDiff));
+        QCOMPARE(diff.stagedDiff.count(u"diff --git"_s), 1);
+        QCOMPARE(diff.unstagedDiff, QString());
+    }
+
+
     void commit()
     {
         TestSandbox sandbox;
