@@ -81,7 +81,8 @@ QCoro::Task<> TarnwickAppState::commit()
                        QStringLiteral("Коммит создан"));
     if (!self || refused)
         co_return;
-    if (!m_statusIsError) {
+    // What was typed while the commit ran is kept: only the committed text is cleared.
+    if (!m_statusIsError && m_commitMessage.trimmed() == message) {
         m_commitMessage.clear();
         Q_EMIT changed();
     }

@@ -87,7 +87,8 @@ public:
     QCoro::Task<> stageAll();
     QCoro::Task<> unstageAll();
     QCoro::Task<> toggleFileStage(GitChange change, bool stage);
-    // Commits with the trimmed commit message; clears it unless the commit failed.
+    // Commits with the trimmed commit message; clears it after a success, unless it was changed
+    // while the commit ran.
     QCoro::Task<> commit();
     // Loads the file's diff (without taking the slot) and shows it over `context`.
     QCoro::Task<> showFileDiff(QObject *context, GitChange change);

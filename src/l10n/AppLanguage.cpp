@@ -1,5 +1,6 @@
 #include "l10n/AppLanguage.h"
 
+#include "l10n/Plural.h"
 #include "l10n/TranslationTable.h"
 
 #include <QList>
@@ -11,11 +12,18 @@ using namespace Qt::StringLiterals;
 namespace tarnwick {
 namespace {
 
+// A count in the result: the number of group `group` with the English noun that agrees with it.
+struct Count {
+    int group;
+    QString one;
+    QString other;
+};
+
 // A whole-text pattern; its result is built from pieces, where a number n stands for group n.
 // Patterns end in \z, not $: PCRE's $ would also match before a final line break.
 struct WholeTextRule {
     QRegularExpression pattern;
-    QList<std::variant<QString, int>> pieces;
+    QList<std::variant<QString, int, Count>> pieces;
 };
 
 // A prefix rule: the prefix is replaced; some rules also replace the first occurrence of further
@@ -32,8 +40,10 @@ const QList<WholeTextRule> &wholeTextRules()
 {
     static const QList<WholeTextRule> rules{
         {QRegularExpression(u"^В индексе: (\\d+) из (\\d+)\\z"_s), {u"Staged: "_s, 1, u" of "_s, 2}},
-        {QRegularExpression(u"^(\\d+) файлов изменено\\z"_s), {1, u" files changed"_s}},
-        {QRegularExpression(u"^(\\d+) веток  ·  (\\d+) изменений\\z"_s), {1, u" branches · "_s, 2, u" changes"_s}},
+        {QRegularExpression(u"^(\\d+) (?:файл изменён|файла изменено|файлов изменено)\\z"_s),
+         {Count{1, u"file"_s, u"files"_s}, u" changed"_s}},
+        {QRegularExpression(u"^(\\d+) (?:ветка|ветки|веток)  ·  (\\d+) (?:изменение|изменения|изменений)\\z"_s),
+         {Count{1, u"branch"_s, u"branches"_s}, u" · "_s, Count{2, u"change"_s, u"changes"_s}}},
         {QRegularExpression(u"^Ветка «(.+)» будет влита в «(.+)»\\.\\z"_s),
          {u"Branch “"_s, 1, u"” will be merged into “"_s, 2, u"”."_s}},
         {QRegularExpression(u"^Удалить ветку (.+)\\z"_s), {u"Delete branch "_s, 1}},
@@ -51,7 +61,8 @@ const QList<WholeTextRule> &wholeTextRules()
          {u"Local branch “"_s, 1, u"” will be deleted. Git will refuse if it contains unmerged commits."_s}},
         {QRegularExpression(u"^Тег будет создан на текущем коммите \\((.+)\\)\\.\\z"_s),
          {u"The tag will be created at the current commit ("_s, 1, u")."_s}},
-        {QRegularExpression(u"^И ещё (\\d+) тегов\\z"_s), {u"And "_s, 1, u" more tags"_s}},
+        {QRegularExpression(u"^И ещё (\\d+) (?:тег|тега|тегов)\\z"_s),
+         {u"And "_s, Count{1, u"more tag"_s, u"more tags"_s}}},
     };
     return rules;
 }
@@ -98,8 +109,10 @@ std::optional<QString> applyWholeTextRules(const QString &text)
         for (const auto &piece : rule.pieces) {
             if (const auto *literal = std::get_if<QString>(&piece))
                 result += *literal;
-            else
-                result += match.captured(std::get<int>(piece));
+            else if (const auto *group = std::get_if<int>(&piece))
+                result += match.captured(*group);
+            else if (const auto *count = std::get_if<Count>(&piece))
+                result += englishCount(match.captured(count->group).toLongLong(), count->one, count->other);
         }
         return result;
     }

@@ -2,6 +2,7 @@
 
 #include "l10n/AppLanguage.h"
 #include "views/ChangesDelegate.h"
+#include "views/ChangesListView.h"
 #include "views/ChangesModel.h"
 #include "widgets/Icons.h"
 #include "widgets/LocalizedText.h"
@@ -75,9 +76,8 @@ ChangesCard::ChangesCard(Actions actions, QWidget *parent)
     auto *filled = new QVBoxLayout(m_filled);
     filled->setContentsMargins(0, 0, 0, 0);
     filled->setSpacing(10);
-    m_list = new QListView(m_filled);
+    m_list = new ChangesListView(m_filled);
     m_list->setObjectName(QStringLiteral("changesList"));
-    m_list->setAccessibleName(AppLanguage::localize(QStringLiteral("Изменения")));
     m_list->setModel(m_model.get());
     m_list->setUniformItemSizes(true);
     m_list->setMouseTracking(true);
@@ -108,8 +108,9 @@ ChangesCard::ChangesCard(Actions actions, QWidget *parent)
 
     m_message = new QLineEdit(m_filled);
     m_message->setObjectName(QStringLiteral("commitMessage"));
-    // The field keeps what the user typed in the controller, which commits and clears it.
-    connect(m_message, &QLineEdit::textEdited, this, [this](const QString &text) { m_actions.setCommitMessage(text); });
+    // The field keeps its text in the controller, which commits and clears it. Every change counts,
+    // typed or set by assistive technology.
+    connect(m_message, &QLineEdit::textChanged, this, [this](const QString &text) { m_actions.setCommitMessage(text); });
     connect(m_message, &QLineEdit::returnPressed, this, [this] { m_actions.commit(); });
     filled->addWidget(m_message);
     m_commit = makeButton(QStringLiteral("commitButton"), QStringLiteral("filled"), m_filled);
@@ -148,10 +149,22 @@ void ChangesCard::render(const std::shared_ptr<const RepositorySnapshot> &snapsh
         m_commit->setIcon(icons::icon(Icon::Check, theme.onPrimary, 20, Theme::alpha(theme.onSurface, 0.38)));
         m_list->viewport()->update();
     }
-    // The list is rebuilt only for a new snapshot; the view keeps its scroll position across it.
+    // The list is rebuilt only for a new snapshot; the view keeps its scroll position across it,
+    // and the current row stays on the same file (or the same place, when the file is gone), so
+    // the keyboard goes on where it was.
     if (snapshot != m_shown) {
+        const QModelIndex current = m_list->currentIndex();
+        const QString currentPath = current.isValid() ? current.data().toString() : QString();
         m_model->setChanges(snapshot->changes);
         m_shown = snapshot;
+        if (current.isValid() && !snapshot->changes.isEmpty()) {
+            const auto same = std::find_if(snapshot->changes.cbegin(), snapshot->changes.cend(),
+                                           [&](const GitChange &change) { return change.path == currentPath; });
+            const qsizetype row = same != snapshot->changes.cend()
+                ? same - snapshot->changes.cbegin()
+                : std::min<qsizetype>(current.row(), snapshot->changes.size() - 1);
+            m_list->setCurrentIndex(m_model->index(int(row), 0));
+        }
         const int rows = int(std::min<qsizetype>(snapshot->changes.size(), visibleRows));
         m_list->setFixedHeight(rows * ChangesDelegate::rowHeight + 2);
     }
@@ -169,6 +182,7 @@ void ChangesCard::render(const std::shared_ptr<const RepositorySnapshot> &snapsh
     m_commit->setEnabled(!busy && staged > 0);
     m_counter->setSource(QStringLiteral("В индексе: %1 из %2").arg(staged).arg(changes.size()));
 
+    m_list->setAccessibleName(AppLanguage::localize(QStringLiteral("Изменения")));
     const QString hint = AppLanguage::localize(QStringLiteral("Сообщение коммита"));
     if (m_message->placeholderText() != hint) {
         m_message->setPlaceholderText(hint);

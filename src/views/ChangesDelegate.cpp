@@ -58,6 +58,13 @@ void ChangesDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
         painter->drawRoundedRect(target, 8, 8);
     }
 
+    // The keyboard's place in the list.
+    if (option.state & QStyle::State_HasFocus) {
+        painter->setPen(QPen(theme.primary, 1.5));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(QRectF(row).adjusted(1.5, 1.5, -1.5, -1.5), 8, 8);
+    }
+
     const QRectF box = QRectF(checkBoxRect(row)).adjusted(0.5, 0.5, -0.5, -0.5);
     if (staged) {
         painter->setPen(Qt::NoPen);

@@ -24,6 +24,7 @@ public:
     ChangesDelegate(Actions actions, QObject *parent = nullptr);
     void setTheme(const Theme &theme) { m_theme = &theme; }
     void setBusy(bool busy) { m_busy = busy; }
+    bool busy() const { return m_busy; }
 
     // Where a row's check box is drawn, within the row's rectangle.
     static QRect checkBoxRect(const QRect &row);

@@ -1,6 +1,7 @@
 #include "views/Sidebar.h"
 
 #include "l10n/AppLanguage.h"
+#include "l10n/Plural.h"
 #include "widgets/Icons.h"
 #include "widgets/LocalizedText.h"
 #include "views/NavTile.h"
@@ -187,9 +188,11 @@ void Sidebar::render(bool english, const std::shared_ptr<const RepositorySnapsho
     if (snapshot) {
         m_projectName->setSource(snapshot->name);
         m_projectBranch->setSource(snapshot->branch);
-        m_projectCounts->setSource(QStringLiteral("%1 веток  ·  %2 изменений")
-                                       .arg(snapshot->branches.size())
-                                       .arg(snapshot->changes.size()));
+        m_projectCounts->setSource(
+            russianCount(snapshot->branches.size(), QStringLiteral("ветка"), QStringLiteral("ветки"), QStringLiteral("веток"))
+            + QStringLiteral("  ·  ")
+            + russianCount(snapshot->changes.size(), QStringLiteral("изменение"), QStringLiteral("изменения"),
+                           QStringLiteral("изменений")));
     }
     if (m_theme != &theme) {
         m_theme = &theme;

@@ -1,5 +1,6 @@
 #include "views/SummaryRow.h"
 
+#include "l10n/Plural.h"
 #include "widgets/IconTile.h"
 #include "widgets/LocalizedText.h"
 #include "widgets/Theme.h"
@@ -16,7 +17,8 @@ QString SummaryRow::workingTreeText(const RepositorySnapshot &snapshot)
 {
     if (snapshot.clean)
         return QStringLiteral("Чисто");
-    return QString::number(snapshot.changes.size()) + QStringLiteral(" файлов изменено");
+    return russianCount(snapshot.changes.size(), QStringLiteral("файл изменён"), QStringLiteral("файла изменено"),
+                        QStringLiteral("файлов изменено"));
 }
 
 QString SummaryRow::syncText(const RepositorySnapshot &snapshot)

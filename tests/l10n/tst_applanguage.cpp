@@ -1,4 +1,5 @@
 #include "l10n/AppLanguage.h"
+#include "l10n/Plural.h"
 #include "l10n/TranslationTable.h"
 
 #include <QtTest>
@@ -21,6 +22,38 @@ private Q_SLOTS:
         QCOMPARE(l10n::translationTable().value(u"Tarnwick  ·  0.2.1"_s), u"Tarnwick  ·  0.2.1"_s);
     }
 
+    void countsAgree_data()
+    {
+        QTest::addColumn<qint64>("n");
+        QTest::addColumn<QString>("russian");
+        QTest::addColumn<QString>("english");
+        QTest::newRow("0") << qint64(0) << u"0 веток"_s << u"0 branches"_s;
+        QTest::newRow("1") << qint64(1) << u"1 ветка"_s << u"1 branch"_s;
+        QTest::newRow("2") << qint64(2) << u"2 ветки"_s << u"2 branches"_s;
+        QTest::newRow("5") << qint64(5) << u"5 веток"_s << u"5 branches"_s;
+        QTest::newRow("11") << qint64(11) << u"11 веток"_s << u"11 branches"_s;
+        QTest::newRow("21") << qint64(21) << u"21 ветка"_s << u"21 branches"_s;
+        QTest::newRow("22") << qint64(22) << u"22 ветки"_s << u"22 branches"_s;
+        QTest::newRow("25") << qint64(25) << u"25 веток"_s << u"25 branches"_s;
+        QTest::newRow("111") << qint64(111) << u"111 веток"_s << u"111 branches"_s;
+        QTest::newRow("112") << qint64(112) << u"112 веток"_s << u"112 branches"_s;
+    }
+    void countsAgree()
+    {
+        QFETCH(qint64, n);
+        QFETCH(QString, russian);
+        QFETCH(QString, english);
+        QCOMPARE(russianCount(n, u"ветка"_s, u"ветки"_s, u"веток"_s), russian);
+        // What the window shows goes through the rules and comes out agreeing in English too.
+        const QString line = russianCount(n, u"ветка"_s, u"ветки"_s, u"веток"_s) + u"  ·  "_s
+            + russianCount(n, u"изменение"_s, u"изменения"_s, u"изменений"_s);
+        const QString changes = n == 1 ? u"change"_s : u"changes"_s;
+        QCOMPARE(AppLanguage::localize(line, true), english + u" · "_s + QString::number(n) + u' ' + changes);
+        const QString files = russianCount(n, u"файл изменён"_s, u"файла изменено"_s, u"файлов изменено"_s);
+        QCOMPARE(AppLanguage::localize(files, true),
+                 QString::number(n) + (n == 1 ? u" file changed"_s : u" files changed"_s));
+    }
+
     void english_data()
     {
         QTest::addColumn<QString>("russian");
@@ -37,9 +70,11 @@ private Q_SLOTS:
         QTest::newRow("git's own text stays") << u"fatal: not a git repository"_s << u"fatal: not a git repository"_s;
 
         QTest::newRow("1") << u"В индексе: 2 из 10"_s << u"Staged: 2 of 10"_s;
-        QTest::newRow("2") << u"1 файлов изменено"_s << u"1 files changed"_s;
+        QTest::newRow("2, the old form") << u"1 файлов изменено"_s << u"1 file changed"_s;
+        QTest::newRow("2") << u"2 файла изменено"_s << u"2 files changed"_s;
         QTest::newRow("2 not before a final line break") << u"1 файлов изменено\n"_s << u"1 файлов изменено\n"_s;
         QTest::newRow("3") << u"3 веток  ·  5 изменений"_s << u"3 branches · 5 changes"_s;
+        QTest::newRow("3, agreeing forms") << u"1 ветка  ·  22 изменения"_s << u"1 branch · 22 changes"_s;
         QTest::newRow("4") << u"Ветка «feature» будет влита в «main»."_s
                            << u"Branch “feature” will be merged into “main”."_s;
         QTest::newRow("5") << u"Удалить ветку old-work"_s << u"Delete branch old-work"_s;
@@ -56,6 +91,7 @@ private Q_SLOTS:
         QTest::newRow("11") << u"Тег будет создан на текущем коммите (abc1234)."_s
                             << u"The tag will be created at the current commit (abc1234)."_s;
         QTest::newRow("12") << u"И ещё 7 тегов"_s << u"And 7 more tags"_s;
+        QTest::newRow("12, one") << u"И ещё 21 тег"_s << u"And 21 more tags"_s;
         QTest::newRow("multi-line text does not match a single-line pattern")
             << u"Удалить ветку a\nb"_s << u"Удалить ветку a\nb"_s;
 

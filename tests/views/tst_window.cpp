@@ -114,7 +114,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(h.child(u"dashboardPage"_s)->isVisible(), 10000);
         QVERIFY(!window.state().busy());
         QVERIFY(h.child<NavTile>(u"navRepository"_s)->selected());
-        QCOMPARE(h.text(u"currentProjectCounts"_s), u"3 веток  ·  12 изменений"_s);
+        QCOMPARE(h.text(u"currentProjectCounts"_s), u"3 ветки  ·  12 изменений"_s);
         QCOMPARE(h.text(u"summaryWorkingTreeValue"_s), u"12 файлов изменено"_s);
         QCOMPARE(h.text(u"summarySyncValue"_s), u"Нет upstream"_s);
         QCOMPARE(h.child<LocalizedText>(u"repositoryName"_s)->shownText(), u"demo"_s);
@@ -225,7 +225,7 @@ private Q_SLOTS:
         QCOMPARE(SummaryRow::workingTreeText(snapshot), u"Чисто"_s);
         snapshot.changes = {GitChange{u"a"_s, u" M"_s}};
         snapshot.clean = false;
-        QCOMPARE(SummaryRow::workingTreeText(snapshot), u"1 файлов изменено"_s);
+        QCOMPARE(SummaryRow::workingTreeText(snapshot), u"1 файл изменён"_s);
     }
 
     void followsSystemLanguageAndTheme()

@@ -1,0 +1,164 @@
+#include "app/TarnwickAppState.h"
+#include "l10n/AppLanguage.h"
+#include "views/ChangesCard.h"
+#include "views/ChangesModel.h"
+#include "views/Dashboard.h"
+#include "views/TarnwickApp.h"
+#include "widgets/Theme.h"
+
+#include "AppHarness.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QLineEdit>
+#include <QListView>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+using namespace tarnwick;
+using namespace tarnwick::test;
+
+namespace {
+
+// Reads an interface and its children the way a screen reader's bridge does.
+int readTree(QAccessibleInterface *iface, int depth)
+{
+    int read = 1;
+    (void)iface->text(QAccessible::Name);
+    (void)iface->state();
+    (void)iface->rect();
+    (void)QAccessible::uniqueId(iface);
+    if (QAccessibleInterface *parent = iface->parent())
+        (void)parent->indexOfChild(iface);
+    if (depth == 0)
+        return read;
+    const int count = iface->childCount();
+    for (int i = 0; i < count; ++i)
+        if (QAccessibleInterface *child = iface->child(i); child && child->isValid())
+            read += readTree(child, depth - 1);
+    return read;
+}
+
+std::shared_ptr<const RepositorySnapshot> snapshotOf(int files, bool staged)
+{
+    auto snapshot = std::make_shared<RepositorySnapshot>();
+    for (int i = 0; i < files; ++i)
+        snapshot->changes.append(GitChange{u"file%1.txt"_s.arg(i), staged ? u"M "_s : u" M"_s});
+    return snapshot;
+}
+
+} // namespace
+
+// The window as a screen reader sees it: the changes list's rows as check boxes, their actions,
+// and names in the interface language.
+class AccessibilityTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() { AppLanguage::useEnglish = false; }
+
+    // A bridge keeps row interfaces between model resets; none may outlive its row, and the
+    // count never runs ahead of the rows (seen as crashes under a screen reader).
+    void rowsAcrossResetsAndGrowth()
+    {
+        ChangesCard card({});
+        card.resize(600, 600);
+        card.show();
+        QListView *list = card.list();
+        QAccessibleInterface *listInterface = QAccessible::queryAccessibleInterface(list);
+        QVERIFY(listInterface);
+        QCOMPARE(listInterface->role(), QAccessible::List);
+        const QList<int> sizes{8, 9, 8, 20, 2000, 3, 2000, 0, 9};
+        QList<QAccessible::Id> held;
+        for (int round = 0; round < sizes.size(); ++round) {
+            const int rows = sizes[round];
+            card.render(snapshotOf(rows, round % 2 == 0), false, QString(), Theme::lightTheme());
+            // What the bridge held from the last round is gone, not dangling.
+            for (const QAccessible::Id id : held)
+                QVERIFY(!QAccessible::accessibleInterface(id));
+            held.clear();
+            QCOMPARE(listInterface->childCount(), rows);
+            QVERIFY(!listInterface->child(rows));
+            QVERIFY(!listInterface->child(-1));
+            QCOMPARE(readTree(listInterface, 1), 1 + rows);
+            for (int i = 0; i < std::min(rows, 12); ++i) {
+                QAccessibleInterface *row = listInterface->child(i);
+                QCOMPARE(listInterface->indexOfChild(row), i);
+                QCOMPARE(row->parent(), listInterface);
+                held.append(QAccessible::uniqueId(row));
+            }
+        }
+    }
+
+    void rowsAreCheckBoxesThatStage()
+    {
+        AppHarness h;
+        const TestRepository repository = TestRepository::create(h.sandbox, u"repo"_s);
+        repository.commit(u"a.txt"_s, "one\n");
+        repository.write(u"a.txt"_s, "two\n");
+        repository.write(u"b.txt"_s, "new\n");
+        TarnwickApp window(h.system, h.dialogs, h.environment);
+        window.show();
+        QTRY_VERIFY(!window.state().busy());
+        window.state().openRepository(repository.path());
+        QTRY_VERIFY(window.state().snapshot() && !window.state().busy());
+        QListView *list = window.dashboard()->changesCard()->list();
+        QAccessibleInterface *listInterface = QAccessible::queryAccessibleInterface(list);
+        QCOMPARE(listInterface->text(QAccessible::Name), u"Изменения"_s);
+        QCOMPARE(listInterface->childCount(), 2);
+
+        QAccessibleInterface *row = listInterface->child(0);
+        QCOMPARE(row->role(), QAccessible::CheckBox);
+        QCOMPARE(row->text(QAccessible::Name), u"a.txt M"_s);
+        QVERIFY(row->state().checkable);
+        QVERIFY(!row->state().checked);
+        QAccessibleActionInterface *actions = row->actionInterface();
+        QVERIFY(actions);
+        QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+
+        actions->doAction(QAccessibleActionInterface::toggleAction());
+        QTRY_COMPARE(window.state().status(), u"Файл добавлен в индекс"_s);
+        QTRY_VERIFY(!window.state().busy());
+        QVERIFY(listInterface->child(0)->state().checked);
+        QCOMPARE(repository.git({u"diff"_s, u"--cached"_s, u"--name-only"_s}).trimmed(), u"a.txt"_s);
+
+        actions = listInterface->child(1)->actionInterface();
+        actions->doAction(u"showDiff"_s);
+        QTRY_COMPARE(h.dialogs.diffsShown.size(), 1);
+        QCOMPARE(h.dialogs.diffsShown.first().title, u"b.txt"_s);
+
+        // In English every name follows.
+        h.system.setLanguage(u"en"_s);
+        QCOMPARE(listInterface->text(QAccessible::Name), u"Changes"_s);
+        QCOMPARE(QAccessible::queryAccessibleInterface(window.findChild<QLineEdit *>(u"commitMessage"_s))
+                     ->text(QAccessible::Name),
+                 u"Commit message"_s);
+    }
+
+    // A screen reader (or any program) sets the field's text; the commit takes it.
+    void messageSetWithoutTyping()
+    {
+        AppHarness h;
+        const TestRepository repository = TestRepository::create(h.sandbox, u"repo"_s);
+        repository.commit(u"a.txt"_s, "one\n");
+        repository.write(u"a.txt"_s, "two\n");
+        repository.git({u"add"_s, u"a.txt"_s});
+        TarnwickApp window(h.system, h.dialogs, h.environment);
+        window.show();
+        window.state().openRepository(repository.path());
+        QTRY_VERIFY(window.state().snapshot() && !window.state().busy());
+        auto *field = window.findChild<QLineEdit *>(u"commitMessage"_s);
+        QAccessibleInterface *fieldInterface = QAccessible::queryAccessibleInterface(field);
+        QVERIFY(fieldInterface->editableTextInterface());
+        fieldInterface->editableTextInterface()->insertText(0, u"Set by a reader"_s);
+        QCOMPARE(window.state().commitMessage(), u"Set by a reader"_s);
+        QAccessibleInterface *commit = QAccessible::queryAccessibleInterface(window.findChild<QAbstractButton *>(u"commitButton"_s));
+        commit->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_COMPARE(window.state().status(), u"Коммит создан"_s);
+        QCOMPARE(repository.git({u"log"_s, u"-1"_s, u"--format=%s"_s}).trimmed(), u"Set by a reader"_s);
+    }
+};
+
+QTEST_MAIN(AccessibilityTest)
+#include "tst_accessibility.moc"
