@@ -1,6 +1,6 @@
 #include "app/DeletedBranchEvent.h"
 
-#include "git/SnapshotParsers.h"
+#include "git/GitRecords.h"
 
 namespace tarnwick {
 namespace {
@@ -33,7 +33,7 @@ std::optional<DeletedBranchEvent> DeletedBranchEvent::fromJson(const nlohmann::o
     auto branch = textMember(value, "branch");
     auto hash = textMember(value, "hash");
     auto deletedAt = textMember(value, "deletedAt");
-    if (!repository || !branch || !hash || !deletedAt || !snapshot::isFullCommitHash(*hash))
+    if (!repository || !branch || !hash || !deletedAt || !isFullCommitHash(*hash))
         return std::nullopt;
     return DeletedBranchEvent{*repository, *branch, *hash, *deletedAt};
 }

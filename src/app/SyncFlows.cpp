@@ -3,6 +3,7 @@
 #include "app/TarnwickAppState.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 
 namespace tarnwick {
 namespace {
@@ -107,9 +108,15 @@ QCoro::Task<> TarnwickAppState::push()
 
 QCoro::Task<> TarnwickAppState::showFileDiff(QObject *context, GitChange change)
 {
-    if (m_busy || !m_snapshot)
+    // One diff of a file at a time: a double click while git is slow opens one view, not two.
+    if (m_busy || !m_snapshot || m_diffsOpening.contains(change.path))
         co_return;
     QPointer<TarnwickAppState> self(this);
+    m_diffsOpening.insert(change.path);
+    const auto opened = qScopeGuard([self, path = change.path] {
+        if (self)
+            self->m_diffsOpening.remove(path);
+    });
     QPointer<QObject> view(context);
     const auto git = m_git;
     std::exception_ptr failure;

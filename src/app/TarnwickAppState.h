@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -127,6 +128,7 @@ private:
     std::optional<bool> m_darkPreference;
     std::optional<bool> m_englishPreference;
     bool m_busy = false;
+    QSet<QString> m_diffsOpening; // files whose diff is being loaded or shown
     QString m_status;
     bool m_statusIsError = false;
 };

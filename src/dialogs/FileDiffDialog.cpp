@@ -31,17 +31,16 @@ FileDiffDialog::FileDiffDialog(const QString &title, const GitFileDiff &diff, co
     heading->setMaximumWidth(contentSize.width());
     layout->addWidget(heading);
 
-    const QList<diff::Section> sections = diff::sections(diff);
+    const QList<diff::Section> sections = diff::sections(diff, title);
     if (sections.isEmpty()) {
         LocalizedText *empty = makeText(QStringLiteral("Изменения для этого файла не найдены."), QStringLiteral("secondary"));
         empty->setObjectName(QStringLiteral("diffEmpty"));
         empty->setAlignment(Qt::AlignCenter);
-        empty->setFixedSize(contentSize);
+        empty->setFixedSize(contentSize.width(), 160);
         layout->addWidget(empty);
     } else {
         auto *scroll = new QScrollArea(this);
         scroll->setObjectName(QStringLiteral("diffScroll"));
-        scroll->setFixedSize(contentSize);
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -54,6 +53,9 @@ FileDiffDialog::FileDiffDialog(const QString &title, const GitFileDiff &diff, co
         const int lineHeight = QFontMetrics(font).lineSpacing();
         // A short section takes the height of its lines; a long one scrolls inside its box.
         const int tallest = contentSize.height() - 60;
+        const QFontMetrics metrics(font);
+        int widest = 0;
+        int height = 0;
         for (qsizetype i = 0; i < sections.size(); ++i) {
             LocalizedText *sectionTitle = makeText(sections[i].title, QString(), 0, QFont::Bold);
             sectionTitle->setObjectName(QStringLiteral("diffSectionTitle%1").arg(i));
@@ -71,17 +73,31 @@ FileDiffDialog::FileDiffDialog(const QString &title, const GitFileDiff &diff, co
             view->setFont(font);
             view->setFrameShape(QFrame::NoFrame);
             new DiffHighlighter(view->document(), theme);
-            const QString text = diff::displayText(sections[i].text);
+            const QString text = diff::displayText(sections[i]);
             view->setPlainText(text);
             const qsizetype lines = text.count(u'\n') + 1;
             const int chrome = int(2 * view->document()->documentMargin()) + 20;
             view->setFixedHeight(int(std::min<qsizetype>(lines * lineHeight + chrome, tallest)));
+            // The widest of the first lines decides the width; lines are already bounded in length.
+            qsizetype start = 0;
+            for (int line = 0; line < 400 && start < text.size(); ++line) {
+                qsizetype end = text.indexOf(u'\n', start);
+                if (end < 0)
+                    end = text.size();
+                widest = std::max(widest, metrics.horizontalAdvance(QStringView(text).mid(start, end - start).toString()));
+                start = end + 1;
+            }
+            height += view->height() + sectionTitle->sizeHint().height() + 12 + rows->spacing() * 2;
             boxLayout->addWidget(view);
             rows->addWidget(box);
             m_views.append(view);
         }
         rows->addStretch(1);
         scroll->setWidget(list);
+        // As large as the diff needs, up to the full area: a short diff gets a small dialog.
+        const int chromeWidth = 12 + 12 + 20 + 24;
+        scroll->setFixedSize(std::clamp(widest + chromeWidth, minimumContentWidth, contentSize.width()),
+                             std::clamp(height, 120, contentSize.height()));
         layout->addWidget(scroll);
     }
 

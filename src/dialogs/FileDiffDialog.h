@@ -19,7 +19,9 @@ public:
     // The text views of the sections, in order (tests read their colours).
     QList<QPlainTextEdit *> sectionViews() const { return m_views; }
 
+    // The largest content area; a short diff takes less, but never narrower than the minimum.
     static constexpr QSize contentSize{900, 620};
+    static constexpr int minimumContentWidth = 560;
 
 private:
     QList<QPlainTextEdit *> m_views;

@@ -1,5 +1,6 @@
 #include "dialogs/ForcePushDialog.h"
 
+#include "l10n/AppLanguage.h"
 #include "widgets/LocalizedText.h"
 #include "widgets/Widgets.h"
 
@@ -31,11 +32,13 @@ ForcePushDialog::ForcePushDialog(const QString &branch, bool english, QWidget *p
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(26, 24, 26, 18);
     layout->setSpacing(12);
-    LocalizedText *title = makeText(QStringLiteral("Удалённая ветка содержит более новые коммиты"), QString(), 15, QFont::Bold);
+    const QString heading = QStringLiteral("Удалённая ветка содержит более новые коммиты");
+    LocalizedText *title = makeText(heading, QString(), 15, QFont::Bold);
     title->setObjectName(QStringLiteral("forcePushTitle"));
     title->setWordWrap(true);
     layout->addWidget(title);
-    setWindowTitle(title->text());
+    // From the interface language, not from the label, which takes the window's only once it is shown.
+    setWindowTitle(AppLanguage::localize(heading, english));
     auto *text = new LocalizedText(explanation(branch, english), this);
     text->setObjectName(QStringLiteral("forcePushText"));
     text->setWordWrap(true);

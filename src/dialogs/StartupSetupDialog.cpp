@@ -66,7 +66,7 @@ StartupSetupDialog::StartupSetupDialog(std::optional<GitSshCheck> sshCheck, cons
     icon->setObjectName(QStringLiteral("startupIcon"));
     icon->setPixmap(icons::pixmap(gitMissing() ? Icon::InstallDesktop : Icon::VpnKey, theme.error, 30,
                                   devicePixelRatioF()));
-    icon->setAccessibleName(gitMissing() ? QStringLiteral("install") : QStringLiteral("key"));
+    icon->setAccessibleName(AppLanguage::localize(gitMissing() ? QStringLiteral("Установка Git") : QStringLiteral("SSH-ключ")));
     layout->addWidget(icon);
     LocalizedText *heading = makeText(title, QString(), 17, QFont::Bold);
     heading->setObjectName(QStringLiteral("startupTitle"));

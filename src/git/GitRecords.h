@@ -1,5 +1,7 @@
 #pragma once
 
+#include "git/GitResult.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -105,5 +107,17 @@ auto firstOrNull(const Sequence &sequence, Predicate predicate) -> std::optional
     }
     return std::nullopt;
 }
+
+// The outcome of the start-up check of a repository's first SSH remote.
+struct GitSshCheck {
+    QString remote;
+    QString host;
+    GitResult result; // exit code 0: git reached the remote without asking anything
+
+    bool operator==(const GitSshCheck &) const = default;
+};
+
+// Whether `text` is a full, lower-case commit hash (40 hexadecimal digits).
+bool isFullCommitHash(const QString &text);
 
 } // namespace tarnwick

@@ -32,15 +32,6 @@ namespace detail {
 struct ProcessRequest;
 }
 
-// The outcome of the start-up check of a repository's first SSH remote.
-struct GitSshCheck {
-    QString remote;
-    QString host;
-    GitResult result; // exit code 0: git reached the remote without asking anything
-
-    bool operator==(const GitSshCheck &) const = default;
-};
-
 // The only code that starts git. Remembers nothing but the path of the executable, so one
 // service serves any number of repositories.
 class GitService

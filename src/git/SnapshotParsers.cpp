@@ -27,12 +27,6 @@ std::optional<QDateTime> parseIsoDate(const QString &text)
     return date;
 }
 
-bool isFullCommitHash(const QString &text)
-{
-    static const QRegularExpression hash(QStringLiteral("^[0-9a-f]{40}$"));
-    return hash.match(text).hasMatch();
-}
-
 QStringList branchArguments()
 {
     return {QStringLiteral("branch"), QStringLiteral("--format=%(HEAD)%00%(refname:short)%00%(upstream:short)")};

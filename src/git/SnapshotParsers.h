@@ -53,7 +53,6 @@ QString repositoryName(const QString &path);
 QStringList graphArguments(const QStringList &extraRevisions);
 QList<GitGraphRow> parseGraph(const QString &output);
 
-bool isFullCommitHash(const QString &text);
 std::optional<QDateTime> parseIsoDate(const QString &text);
 
 } // namespace tarnwick::snapshot

@@ -5,12 +5,27 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <algorithm>
 
 namespace tarnwick {
 namespace {
 
 constexpr qint64 previewByteLimit = 1024 * 1024;
 constexpr qsizetype previewLineLimit = 1000;
+constexpr qsizetype folderListLimit = 500;
+
+// An untracked folder, as the status lists it ("docs/"): its new files, one per line.
+QString folderPreview(const QString &listing)
+{
+    QStringList files = listing.split(u'\0', Qt::SkipEmptyParts);
+    std::sort(files.begin(), files.end());
+    QStringList lines{QStringLiteral("Новая папка. Файлы в ней:")};
+    for (qsizetype i = 0; i < std::min(files.size(), folderListLimit); ++i)
+        lines.append(u'+' + files[i]);
+    if (files.size() > folderListLimit)
+        lines.append(QStringLiteral("… и ещё ") + QString::number(files.size() - folderListLimit));
+    return lines.join(u'\n');
+}
 
 } // namespace
 
@@ -63,6 +78,17 @@ QCoro::Task<bool> GitService::hasHead(QString folder)
 
 QCoro::Task<GitFileDiff> GitService::diffFile(QString folder, GitChange change)
 {
+    if (change.untracked() && change.path.endsWith(u'/')) {
+        // Git lists a new folder as one entry; show what is in it, as git sees it (ignored files left out).
+        QStringList listArguments{QStringLiteral("ls-files"), QStringLiteral("-z"), QStringLiteral("--others"),
+                                  QStringLiteral("--exclude-standard"), QStringLiteral("--"), change.path};
+        const GitResult listed = co_await gitWithPaths(folder, std::move(listArguments));
+        if (listed.exitCode != 0) {
+            const QString message = listed.message();
+            throw GitError(message.isEmpty() ? QStringLiteral("Не удалось получить diff файла.") : message);
+        }
+        co_return GitFileDiff{QString(), folderPreview(listed.standardOutput), true};
+    }
     if (change.untracked())
         co_return GitFileDiff{QString(), untrackedFileDiff(folder, change.path), true};
 

@@ -61,6 +61,9 @@ const QList<WholeTextRule> &wholeTextRules()
          {u"Local branch “"_s, 1, u"” will be deleted. Git will refuse if it contains unmerged commits."_s}},
         {QRegularExpression(u"^Тег будет создан на текущем коммите \\((.+)\\)\\.\\z"_s),
          {u"The tag will be created at the current commit ("_s, 1, u")."_s}},
+        {QRegularExpression(u"^… diff сокращён, показано строк: (\\d+) из (\\d+)\\.\\z"_s),
+         {u"… diff shortened, lines shown: "_s, 1, u" of "_s, 2, u"."_s}},
+        {QRegularExpression(u"^… и ещё (\\d+)\\z"_s), {u"… and "_s, 1, u" more"_s}},
         {QRegularExpression(u"^И ещё (\\d+) (?:тег|тега|тегов)\\z"_s),
          {u"And "_s, Count{1, u"more tag"_s, u"more tags"_s}}},
     };
@@ -95,6 +98,7 @@ const QList<PrefixRule> &prefixRules()
         {u"Отправляю тег "_s, u"Pushing tag "_s},
         {u"Сливаю ветку "_s, u"Merging branch "_s},
         {u"Откатываю ветку к "_s, u"Resetting branch to "_s},
+        {u"Полностью: "_s, u"In full: "_s},
     };
     return rules;
 }

@@ -193,6 +193,13 @@ const QHash<QString, QString> &translationTable()
         {u"Для безопасной принудительной отправки настройте upstream или remote origin."_s, u"Configure an upstream or origin remote before using a safe force push."_s},
         {u"Сервис ограничил частоту поиска. Попробуйте позже."_s, u"The service rate-limited the search. Try again later."_s},
         {u"Не удалось связаться с сервисом. Проверьте подключение к интернету."_s, u"Could not reach the service. Check your internet connection."_s},
+        {u"Показать diff"_s, u"Show diff"_s},
+        {u"Новая папка. Файлы в ней:"_s, u"New folder. Files in it:"_s},
+        {u"… длинные строки обрезаны до 1000 символов."_s, u"… long lines are cut at 1,000 characters."_s},
+        {u"Ошибка"_s, u"Error"_s},
+        {u"Установка Git"_s, u"Git installation"_s},
+        {u"SSH-ключ"_s, u"SSH key"_s},
+        {u"Git запрашивает данные для входа"_s, u"Git asks for sign-in details"_s},
     };
     return table;
 }

@@ -1,5 +1,6 @@
 #include "views/StatusStrip.h"
 
+#include "l10n/AppLanguage.h"
 #include "widgets/Icons.h"
 #include "widgets/LocalizedText.h"
 #include "widgets/Theme.h"
@@ -85,7 +86,7 @@ void StatusStrip::render(bool busy, const QString &status, bool statusIsError, c
     if (!busy) {
         m_icon->setPixmap(statusIsError ? icons::pixmap(Icon::Error, theme.error, 18, devicePixelRatioF())
                                         : icons::pixmap(Icon::CheckCircle, theme.primary, 18, devicePixelRatioF()));
-        m_icon->setAccessibleName(statusIsError ? QStringLiteral("error") : QStringLiteral("ok"));
+        m_icon->setAccessibleName(AppLanguage::localize(statusIsError ? QStringLiteral("Ошибка") : QStringLiteral("Готово")));
     }
     m_text->setSource(status);
     setStyleProperty(m_text, "role", statusIsError ? QStringLiteral("error") : QStringLiteral("secondary"));

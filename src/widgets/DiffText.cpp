@@ -1,19 +1,37 @@
 #include "widgets/DiffText.h"
 
+#include "l10n/AppLanguage.h"
 #include "widgets/Theme.h"
 
 namespace tarnwick {
 namespace diff {
 
-QList<Section> sections(const GitFileDiff &diff)
+namespace {
+
+QString quotedPath(QString path)
+{
+    path.replace(u'"', QStringLiteral("\\\""));
+    return u'"' + path + u'"';
+}
+
+bool isNotice(QStringView line)
+{
+    return line.startsWith(u'…') || line.startsWith(u"Полностью: ");
+}
+
+} // namespace
+
+QList<Section> sections(const GitFileDiff &diff, const QString &path)
 {
     if (diff.untracked)
-        return {{QStringLiteral("Новый файл"), diff.unstagedDiff}};
+        return {{QStringLiteral("Новый файл"), diff.unstagedDiff, QString()}};
     QList<Section> result;
     if (!diff.stagedDiff.trimmed().isEmpty())
-        result.append({QStringLiteral("Уже добавлено в индекс"), diff.stagedDiff});
+        result.append({QStringLiteral("Уже добавлено в индекс"), diff.stagedDiff,
+                       QStringLiteral("git diff --cached -- ") + quotedPath(path)});
     if (!diff.unstagedDiff.trimmed().isEmpty())
-        result.append({QStringLiteral("Незакоммиченные изменения"), diff.unstagedDiff});
+        result.append({QStringLiteral("Незакоммиченные изменения"), diff.unstagedDiff,
+                       QStringLiteral("git diff -- ") + quotedPath(path)});
     return result;
 }
 
@@ -28,10 +46,47 @@ LineKind lineKind(QStringView line)
     return LineKind::Plain;
 }
 
-QString displayText(const QString &sectionText)
+QString displayText(const Section &section)
 {
+    const QString &text = section.text;
     // Splitting at "\n" and writing each piece with its own line break adds one at the end.
-    return sectionText + u'\n';
+    QString shown;
+    shown.reserve(std::min<qsizetype>(text.size(), shownLineLimit * 120) + 1);
+    qsizetype lines = 0;
+    qsizetype start = 0;
+    bool cut = false;
+    // A new file's preview holds only notices and added lines: its notices are translated too.
+    const auto translated = [&section](QStringView line) {
+        const bool notice = isNotice(line) || (section.fullCommand.isEmpty() && lineKind(line) == LineKind::Plain);
+        return notice && AppLanguage::useEnglish ? AppLanguage::localize(line.toString()) : line.toString();
+    };
+    while (start <= text.size() && lines < shownLineLimit) {
+        qsizetype end = text.indexOf(u'\n', start);
+        if (end < 0)
+            end = text.size();
+        const QStringView line = QStringView(text).mid(start, end - start);
+        if (line.size() > shownLineLength) {
+            shown += line.left(shownLineLength);
+            shown += QStringLiteral(" …");
+            cut = true;
+        } else {
+            shown += translated(line);
+        }
+        shown += u'\n';
+        ++lines;
+        start = end + 1;
+    }
+    const qsizetype total = lines + (start <= text.size() ? text.mid(start).count(u'\n') + 1 : 0);
+    QStringList notices;
+    if (total > lines)
+        notices.append(QStringLiteral("… diff сокращён, показано строк: %1 из %2.").arg(lines).arg(total));
+    if (cut)
+        notices.append(QStringLiteral("… длинные строки обрезаны до %1 символов.").arg(shownLineLength));
+    if (!notices.isEmpty() && !section.fullCommand.isEmpty())
+        notices.append(QStringLiteral("Полностью: ") + section.fullCommand);
+    for (const QString &notice : notices)
+        shown += AppLanguage::localize(notice) + u'\n';
+    return shown;
 }
 
 } // namespace diff

@@ -19,12 +19,19 @@ enum class LineKind { Added, Removed, Hunk, Plain };
 struct Section {
     QString title; // Russian; shown through the translation
     QString text;
+    QString fullCommand; // the command that shows the whole section, where it may be shortened
 };
 
-QList<Section> sections(const GitFileDiff &diff);
+// What a section shows at most: a huge generated file or a 5 MB line must not stall the window.
+constexpr qsizetype shownLineLimit = 20000;
+constexpr qsizetype shownLineLength = 1000;
+
+QList<Section> sections(const GitFileDiff &diff, const QString &path);
 LineKind lineKind(QStringView line);
-// Every line of the section followed by one line break, as the view shows it.
-QString displayText(const QString &sectionText);
+// The section as the view shows it: every line followed by one line break, at most
+// shownLineLimit lines of at most shownLineLength characters, with a notice of what was left out
+// and how to see it all. Notices, never git's own lines, are in the interface language.
+QString displayText(const Section &section);
 
 } // namespace diff
 

@@ -208,6 +208,42 @@ private Q_SLOTS:
         QCOMPARE(state.snapshot()->branch, u"other"_s);
     }
 
+    void messageTypedDuringTheCommitIsKept()
+    {
+        Harness h;
+        h.slowGit(u"0.3"_s);
+        const TestRepository repository = TestRepository::create(h.sandbox, u"repo"_s);
+        repository.commit(u"a.txt"_s, "a\n");
+        repository.write(u"a.txt"_s, "b\n");
+        repository.git({u"add"_s, u"a.txt"_s});
+        TarnwickAppState &state = h.open(repository.path());
+        state.setCommitMessage(u"Первый"_s);
+        QCoro::Task<> commit = state.commit();
+        QTRY_VERIFY(state.busy());
+        state.setCommitMessage(u"Следующий коммит"_s);
+        await(std::move(commit));
+        QCOMPARE(state.status(), u"Коммит создан"_s);
+        QCOMPARE(state.commitMessage(), u"Следующий коммит"_s);
+    }
+
+    void oneDiffAtATimePerFile()
+    {
+        Harness h;
+        h.slowGit(u"0.3"_s);
+        const TestRepository repository = TestRepository::create(h.sandbox, u"repo"_s);
+        repository.commit(u"a.txt"_s, "a\n");
+        repository.write(u"a.txt"_s, "b\n");
+        TarnwickAppState &state = h.open(repository.path());
+        const GitChange change = state.snapshot()->changes.first();
+        QCoro::Task<> first = state.showFileDiff(nullptr, change);
+        await(state.showFileDiff(nullptr, change)); // the double click's second half
+        await(std::move(first));
+        QCOMPARE(h.dialogs.diffsShown.size(), 1);
+        // Once closed, it opens again.
+        await(state.showFileDiff(nullptr, change));
+        QCOMPARE(h.dialogs.diffsShown.size(), 2);
+    }
+
     void fileDiffs()
     {
         Harness h;

@@ -249,9 +249,28 @@ private Q_SLOTS:
         GitService service(sandbox.environment());
         const GitFileDiff diff = await(service.diffFile(repository.path(), {u"vanished.txt"_s, u"??"_s}));
         QCOMPARE(diff, (GitFileDiff{u""_s, u"Файл уже перемещён или удалён."_s, true}));
-        // An untracked folder, as the status lists it, is not read as a file.
-        repository.write(u"папка/файл.txt"_s, "x\n");
-        QCOMPARE(service.untrackedFileDiff(repository.path(), u"папка/"_s), u"Файл уже перемещён или удалён."_s);
+    }
+
+    void untrackedFolderListsItsFiles()
+    {
+        TestSandbox sandbox;
+        const TestRepository repository = TestRepository::create(sandbox, u"repo"_s);
+        repository.commit(u".gitignore"_s, "*.log\n");
+        repository.write(u"папка/b.txt"_s, "x\n");
+        repository.write(u"папка/вложенная/a.txt"_s, "x\n");
+        repository.write(u"папка/debug.log"_s, "ignored\n");
+        GitService service(sandbox.environment());
+        QCOMPARE(changes(service, repository), (QList<GitChange>{{u"папка/"_s, u"??"_s}}));
+        const GitFileDiff diff = await(service.diffFile(repository.path(), {u"папка/"_s, u"??"_s}));
+        QVERIFY(diff.untracked);
+        QCOMPARE(diff.unstagedDiff, u"Новая папка. Файлы в ней:\n+папка/b.txt\n+папка/вложенная/a.txt"_s);
+
+        // A big folder lists a bounded number of its files and counts the rest.
+        for (int i = 0; i < 510; ++i)
+            repository.write(u"big/f%1.txt"_s.arg(i, 3, 10, QChar(u'0')), "x\n");
+        const QStringList lines = await(service.diffFile(repository.path(), {u"big/"_s, u"??"_s})).unstagedDiff.split(u'\n');
+        QCOMPARE(lines.size(), 1 + 500 + 1);
+        QCOMPARE(lines.last(), u"… и ещё 10"_s);
     }
 };
 

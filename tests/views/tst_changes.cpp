@@ -216,6 +216,67 @@ private Q_SLOTS:
         QCOMPARE(repository.git({u"diff"_s, u"--cached"_s, u"--name-only"_s}).trimmed(), u"a.txt"_s);
     }
 
+    void keyboardKeepsItsRowAcrossReloads()
+    {
+        TestSandbox sandbox;
+        const TestRepository repository = TestRepository::create(sandbox, u"repo"_s);
+        for (const QString &name : {u"a.txt"_s, u"b.txt"_s, u"c.txt"_s}) {
+            repository.commit(name, "one\n");
+            repository.write(name, "two\n");
+        }
+        ScriptedDialogHost dialogs;
+        ScriptedSystemEnvironment system;
+        TarnwickApp window(system, dialogs, sandbox.environment());
+        window.show();
+        await(window.state().openRepository(repository.path()));
+        QListView *list = window.dashboard()->changesCard()->list();
+        list->setFocus();
+        list->setCurrentIndex(list->model()->index(1, 0));
+        const auto staged = [&] { return repository.git({u"diff"_s, u"--cached"_s, u"--name-only"_s}).trimmed(); };
+
+        QTest::keyClick(list, Qt::Key_Space);
+        QTRY_COMPARE(window.state().status(), u"Файл добавлен в индекс"_s);
+        QTRY_VERIFY(!window.state().busy());
+        QCOMPARE(staged(), u"b.txt"_s);
+        QCOMPARE(list->currentIndex().data().toString(), u"b.txt"_s);
+        // The next Space acts on the same file: it is unstaged again.
+        QTest::keyClick(list, Qt::Key_Space);
+        QTRY_COMPARE(window.state().status(), u"Файл убран из индекса"_s);
+        QTRY_VERIFY(!window.state().busy());
+        QCOMPARE(staged(), u""_s);
+        QCOMPARE(list->currentIndex().row(), 1);
+    }
+
+    void diffIsBoundedAndSizedToItsContent()
+    {
+        const Theme &theme = Theme::lightTheme();
+        FileDiffDialog small(u"a.txt"_s, GitFileDiff{u""_s, u"@@ -1 +1 @@\n-a\n+b"_s, false}, theme);
+        const QSize smallArea = small.findChild<QWidget *>(u"diffScroll"_s)->size();
+        QVERIFY2(smallArea.width() < FileDiffDialog::contentSize.width() && smallArea.height() < 300,
+                 qPrintable(u"%1x%2"_s.arg(smallArea.width()).arg(smallArea.height())));
+
+        QString huge = u"@@ -1,30000 +1,30000 @@\n+"_s + QString(5'000'000, u'x') + u'\n';
+        for (int i = 0; i < 30000; ++i)
+            huge += u"+line %1\n"_s.arg(i);
+        FileDiffDialog large(u"gen.js"_s, GitFileDiff{u""_s, huge, false}, theme);
+        const QSize largeArea = large.findChild<QWidget *>(u"diffScroll"_s)->size();
+        QCOMPARE(largeArea.width(), FileDiffDialog::contentSize.width());
+        QVERIFY(largeArea.height() > FileDiffDialog::contentSize.height() - 60);
+        const QString shown = large.sectionViews().first()->toPlainText();
+        QVERIFY(shown.size() < 2'000'000);
+        QVERIFY(shown.contains(u"… diff сокращён, показано строк: 20000 из 30003."_s));
+        QVERIFY(shown.contains(u"… длинные строки обрезаны до 1000 символов."_s));
+        QVERIFY(shown.endsWith(u"Полностью: git diff -- \"gen.js\"\n"_s));
+
+        AppLanguage::useEnglish = true;
+        FileDiffDialog english(u"gen.js"_s, GitFileDiff{huge, u""_s, false}, theme);
+        const QString englishText = english.sectionViews().first()->toPlainText();
+        QVERIFY(englishText.contains(u"… diff shortened, lines shown: 20000 of 30003."_s));
+        QVERIFY(englishText.endsWith(u"In full: git diff --cached -- \"gen.js\"\n"_s));
+        FileDiffDialog folder(u"docs/"_s, GitFileDiff{u""_s, u"Новая папка. Файлы в ней:\n+docs/a.md"_s, true}, theme);
+        QCOMPARE(folder.sectionViews().first()->toPlainText(), u"New folder. Files in it:\n+docs/a.md\n"_s);
+    }
+
     void diffSections()
     {
         const Theme &theme = Theme::lightTheme();

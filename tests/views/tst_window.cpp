@@ -152,7 +152,7 @@ private Q_SLOTS:
         QVERIFY(h.child(u"refreshButton"_s)->isEnabled());
         QVERIFY(!h.child(u"statusProgress"_s)->isVisible());
         QCOMPARE(h.child(u"statusStrip"_s)->property("strip").toString(), u"error"_s);
-        QCOMPARE(h.child(u"statusIcon"_s)->accessibleName(), u"error"_s);
+        QCOMPARE(h.child(u"statusIcon"_s)->accessibleName(), u"Ошибка"_s);
         auto *text = h.child<QLabel>(u"statusText"_s);
         QVERIFY(text->text().startsWith(u"fatal: unable to access"_s));
         QVERIFY(text->textInteractionFlags() & Qt::TextSelectableByMouse);
@@ -161,7 +161,7 @@ private Q_SLOTS:
                                        [](QString) -> QCoro::Task<GitResult> { co_return GitResult{}; },
                                        u"Изменения отправлены"_s));
         QCOMPARE(h.child(u"statusStrip"_s)->property("strip").toString(), u"info"_s);
-        QCOMPARE(h.child(u"statusIcon"_s)->accessibleName(), u"ok"_s);
+        QCOMPARE(h.child(u"statusIcon"_s)->accessibleName(), u"Готово"_s);
     }
 
     void recentEntries()
@@ -304,7 +304,7 @@ private Q_SLOTS:
         StartupSetupDialog missing(std::nullopt, theme);
         QVERIFY(missing.gitMissing());
         QCOMPARE(missing.findChild<QLabel *>(u"startupTitle"_s)->text(), u"Git не найден"_s);
-        QCOMPARE(missing.findChild<QLabel *>(u"startupIcon"_s)->accessibleName(), u"install"_s);
+        QCOMPARE(missing.findChild<QLabel *>(u"startupIcon"_s)->accessibleName(), u"Установка Git"_s);
         QStringList commands;
         for (int i = 0; i < 4; ++i)
             commands << missing.findChild<QLabel *>(u"installCommand%1"_s.arg(i))->text();
@@ -333,7 +333,11 @@ private Q_SLOTS:
 
     void forcePushConfirmation()
     {
+        // The title bar speaks the interface language whatever the system's is.
+        QLocale::setDefault(QLocale(QLocale::English));
         ForcePushDialog dialog(u"feature/новая"_s, false);
+        QLocale::setDefault(QLocale::c());
+        QCOMPARE(dialog.windowTitle(), u"Удалённая ветка содержит более новые коммиты"_s);
         QVERIFY(dialog.findChild<QLabel *>(u"forcePushText"_s)->text().contains(u"«feature/новая»"_s));
         QVERIFY(dialog.findChild<QLabel *>(u"forcePushText"_s)->text().contains(u"--force-with-lease"_s));
         auto *keep = dialog.findChild<QPushButton *>(u"forcePushKeep"_s);
@@ -344,6 +348,7 @@ private Q_SLOTS:
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
 
         ForcePushDialog english(u"main"_s, true);
+        QCOMPARE(english.windowTitle(), u"The remote branch has newer commits"_s);
         QVERIFY(english.findChild<QLabel *>(u"forcePushText"_s)->text().startsWith(u"To publish the rollback"_s));
         english.show();
         QTest::keyClick(&english, Qt::Key_Escape);

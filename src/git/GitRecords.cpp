@@ -1,0 +1,13 @@
+#include "git/GitRecords.h"
+
+#include <QRegularExpression>
+
+namespace tarnwick {
+
+bool isFullCommitHash(const QString &text)
+{
+    static const QRegularExpression hash(QStringLiteral("^[0-9a-f]{40}\\z"));
+    return hash.match(text).hasMatch();
+}
+
+} // namespace tarnwick
