@@ -5,7 +5,10 @@
 #include "ScriptedHost.h"
 #include "TestRepository.h"
 #include "app/TarnwickAppState.h"
+#include "dialogs/AskpassDialog.h"
 #include "dialogs/FileDiffDialog.h"
+#include "dialogs/ForcePushDialog.h"
+#include "dialogs/WidgetDialogHost.h"
 #include "dialogs/StartupSetupDialog.h"
 #include "views/ChangesCard.h"
 #include "l10n/AppLanguage.h"
@@ -15,6 +18,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QVBoxLayout>
 #include <QStyleFactory>
 #include <QTest>
@@ -60,6 +64,8 @@ QString makeRepository(const TestSandbox &sandbox)
     repository.git({QStringLiteral("fetch"), QStringLiteral("--quiet")});
     for (int i = 0; i < 9; ++i)
         repository.write(QStringLiteral("notes/заметка %1.txt").arg(i), "draft\n");
+    for (const char *page : {"docs/index.md", "docs/guide/start.md", "docs/guide/ssh.md"})
+        repository.write(QString::fromLatin1(page), "page\n");
     repository.write(QStringLiteral("README.md"), "# Demo\n\nMore.\n");
     repository.write(QStringLiteral("src/app.cpp"), "int main() { return 1; }\n");
     repository.write(QStringLiteral("src/new file.h"), "#pragma once\n");
@@ -70,6 +76,7 @@ QString makeRepository(const TestSandbox &sandbox)
 
 int main(int argc, char *argv[])
 {
+    QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     QApplication app(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QFont font = QApplication::font();
@@ -141,6 +148,7 @@ int main(int argc, char *argv[])
     GitService git(sandbox.environment());
     const GitFileDiff modified = await(git.diffFile(repository, GitChange{QStringLiteral("src/app.cpp"), QStringLiteral(" M")}));
     const GitFileDiff created = await(git.diffFile(repository, GitChange{QStringLiteral("src/new file.h"), QStringLiteral("??")}));
+    const GitFileDiff newFolder = await(git.diffFile(repository, GitChange{QStringLiteral("docs/"), QStringLiteral("??")}));
     auto many = std::make_shared<RepositorySnapshot>();
     many->clean = false;
     for (int i = 0; i < 240; ++i) {
@@ -183,6 +191,40 @@ int main(int argc, char *argv[])
         createdView.show();
         QTest::qWait(50);
         save(createdView, folder, QStringLiteral("diff-new-") + suffix);
+        FileDiffDialog folderView(QStringLiteral("docs/"), newFolder, theme, &owner);
+        folderView.show();
+        QTest::qWait(50);
+        save(folderView, folder, QStringLiteral("diff-folder-") + suffix);
+        ForcePushDialog forcePush(QStringLiteral("main"), false, &owner);
+        forcePush.show();
+        QTest::qWait(50);
+        save(forcePush, folder, QStringLiteral("force-push-") + suffix);
+        AskpassDialog askpass(QStringLiteral("Password for 'https://alice@git.example': "), false, &owner);
+        askpass.show();
+        QTest::qWait(50);
+        save(askpass, folder, QStringLiteral("askpass-") + suffix);
+    }
+
+    // The real folder picker of the window's own dialog layer, in the Russian interface.
+    {
+        WidgetDialogHost host;
+        ScriptedSystemEnvironment system;
+        TestSandbox home;
+        TarnwickApp window(system, host, home.environment());
+        host.attach(&window, [&window]() -> const Theme & { return window.theme(); });
+        window.show();
+        settle(window);
+        window.state().pickRepository();
+        QFileDialog *picker = nullptr;
+        for (int i = 0; i < 100 && !(picker = window.findChild<QFileDialog *>()); ++i)
+            QTest::qWait(20);
+        if (picker) {
+            picker->setDirectory(sandbox.path());
+            picker->resize(760, 480);
+            QTest::qWait(300);
+            save(*picker, folder, QStringLiteral("folder-picker-ru"));
+            picker->reject();
+        }
     }
     return 0;
 }

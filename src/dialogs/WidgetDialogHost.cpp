@@ -8,9 +8,45 @@
 
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QStyledItemDelegate>
+#include <QTreeView>
 #include <QTimer>
 
 namespace tarnwick {
+namespace {
+
+// Modification dates in the picker's own locale: Qt's file model writes them in the system's.
+class PickerDateDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (const auto *model = qobject_cast<const QFileSystemModel *>(index.model()))
+            option->text = option->widget->locale().toString(model->lastModified(index), QLocale::ShortFormat);
+    }
+};
+
+// Qt's own picker (where the platform has none): only folders are listed, so their size and type
+// say nothing; the dates follow the interface language.
+void adaptFolderPicker(QFileDialog *dialog)
+{
+    auto *details = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+    if (!details)
+        return;
+    details->setColumnHidden(1, true);
+    details->setColumnHidden(2, true);
+    details->setItemDelegateForColumn(3, new PickerDateDelegate(details));
+    details->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    details->header()->setSectionResizeMode(3, QHeaderView::ResizeToContents);
+}
+
+} // namespace
 
 void WidgetDialogHost::attach(QWidget *window, std::function<const Theme &()> theme)
 {
@@ -57,6 +93,7 @@ QCoro::Task<std::optional<QString>> WidgetDialogHost::pickFolder(QString confirm
     dialog->setLabelText(QFileDialog::Accept, confirmText);
     if (startFolder)
         dialog->setDirectory(*startFolder);
+    adaptFolderPicker(dialog);
     QStringList chosen;
     const std::optional<int> result = co_await runDialog(dialog, [dialog, &chosen](int result) {
         if (result == QDialog::Accepted)

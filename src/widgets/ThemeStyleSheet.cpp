@@ -90,7 +90,7 @@ QPushButton[kind="outlined"]:disabled { color: {onSurface@38}; border-color: {on
 QPushButton[kind="text"] { background: transparent; color: {primary}; border: none; padding: 6px 12px; }
 QPushButton[kind="text"]:hover { background: {primary@8}; }
 QPushButton[kind="text"]:disabled { color: {onSurface@38}; }
-QPushButton[kind="text"]:default { border: 2px solid {primary@70}; padding: 4px 10px; }
+QPushButton[kind="text"]:default { border: 2px solid {primary@70}; border-radius: 14px; padding: 4px 10px; }
 QPushButton[kind="text"]:focus, QPushButton[kind="outlined"]:focus { background: {primary@14}; }
 QPushButton[kind="filled"]:focus { border: 2px solid {onSurface@55}; }
 QFrame[diffBox="true"] { background: {surfaceHighest@45}; border-radius: 10px; }
