@@ -1,4 +1,5 @@
 #include "git/GitService.h"
+#include "git/ProcessRun.h"
 #include "git/SnapshotParsers.h"
 
 namespace tarnwick {
@@ -65,6 +66,27 @@ QCoro::Task<QList<GitCommit>> GitService::loadHistory(QString folder)
         throw GitError(message.isEmpty() ? QStringLiteral("Не удалось загрузить историю коммитов.") : message);
     }
     co_return snapshot::parseCommits(result.standardOutput);
+}
+
+QCoro::Task<std::shared_ptr<const CommitLog>> GitService::streamHistory(QString folder, QObject *owner)
+{
+    auto log = std::make_shared<CommitLog>();
+    detail::ProcessRequest request;
+    request.arguments = QStringList{QStringLiteral("-C"), folder, QStringLiteral("log"), QStringLiteral("--topo-order"),
+                                    QStringLiteral("--date=iso-strict"), snapshot::commitFormat()};
+    request.workingFolder = std::move(folder);
+    request.environment = m_environment;
+    // Indexed as git writes it, so the whole output never waits in a second buffer.
+    request.onStandardOutput = [log](const QByteArray &chunk) { log->append(chunk); };
+    request.owner = owner;
+    request.hasOwner = true;
+    const GitResult result = co_await execute(std::move(request));
+    if (result.exitCode != 0) {
+        const QString message = result.message();
+        throw GitError(message.isEmpty() ? QStringLiteral("Не удалось загрузить историю коммитов.") : message);
+    }
+    log->finish();
+    co_return std::shared_ptr<const CommitLog>(std::move(log));
 }
 
 QCoro::Task<GitResult> GitService::rollbackToCommit(QString folder, QString commitHash)

@@ -98,6 +98,7 @@ QCoro::Task<GitResult> GitService::checkGitInstallation()
             break;
         case Kind::FailedToStart:
         case Kind::TimedOut:
+        case Kind::Cancelled:
             lastError = outcome.errorMessage;
             break;
         case Kind::FileSystemError:
@@ -122,6 +123,7 @@ QCoro::Task<GitResult> GitService::checkGitInstallation()
         co_return GitResult{QString(), outcome.errorMessage, 1};
     case Kind::FailedToStart:
     case Kind::TimedOut:
+    case Kind::Cancelled:
         break;
     }
     co_return GitResult{QString(), outcome.errorMessage, 127};
@@ -181,6 +183,8 @@ QCoro::Task<GitResult> GitService::execute(detail::ProcessRequest request, QStri
         co_return GitResult{QString(), outcome.errorMessage, 1};
     case detail::ProcessOutcome::Kind::TimedOut:
         co_return GitResult{QString(), timeoutMessage, 124};
+    case detail::ProcessOutcome::Kind::Cancelled:
+        co_return GitResult{QString(), QStringLiteral("Операция отменена."), cancelledExitCode};
     case detail::ProcessOutcome::Kind::FailedToStart:
         break;
     }

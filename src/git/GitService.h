@@ -1,6 +1,7 @@
 #pragma once
 
 #include "git/GitRecords.h"
+#include "git/CommitLog.h"
 #include "git/GitResult.h"
 
 #include <QProcessEnvironment>
@@ -8,6 +9,7 @@
 #include <QStringList>
 #include <QCoro/QCoroTask>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -84,6 +86,9 @@ public:
     QCoro::Task<GitResult> pushTag(QString folder, QString remote, QString tag);
     // Every commit reachable from HEAD, newest first, with full hashes. Throws GitError.
     QCoro::Task<QList<GitCommit>> loadHistory(QString folder);
+    // The same history, kept compact for a list of any length: filled as git writes it, and ended
+    // (git stopped) when `owner` is destroyed first. Throws GitError, also when cancelled.
+    QCoro::Task<std::shared_ptr<const CommitLog>> streamHistory(QString folder, QObject *owner);
     // Moves the current branch back to an ancestor commit, after checks that nothing is lost.
     QCoro::Task<GitResult> rollbackToCommit(QString folder, QString commitHash);
 
@@ -107,6 +112,9 @@ public:
     QString askpassLanguage = QStringLiteral("ru");
     // The variable that tells the askpass program that it was started to answer a question.
     static constexpr const char *askpassVariable = "TARNWICK_ASKPASS";
+
+    // The exit code of a run ended because the object that wanted it went away.
+    static constexpr int cancelledExitCode = 130;
 
     // How long the SSH access check may take before it is ended with exit code 124.
     std::chrono::milliseconds sshCheckTimeout{12000};

@@ -15,6 +15,7 @@ namespace {
 struct Completion {
     bool done = false;
     bool timedOut = false;
+    bool cancelled = false;
     bool failedToStart = false;
     std::coroutine_handle<> waiter;
 };
@@ -68,6 +69,24 @@ QCoro::Task<ProcessOutcome> runProcess(ProcessRequest request)
                              complete(completion, context);
                          }
                      });
+    if (request.onStandardOutput) {
+        QObject::connect(process.get(), &QProcess::readyReadStandardOutput, process.get(),
+                         [output = request.onStandardOutput, context = process.get()] {
+                             output(context->readAllStandardOutput());
+                         });
+    }
+    if (request.hasOwner) {
+        if (!request.owner) {
+            outcome.kind = ProcessOutcome::Kind::Cancelled;
+            co_return outcome;
+        }
+        QObject::connect(request.owner.data(), &QObject::destroyed, process.get(), [completion, context = process.get()] {
+            if (completion->done)
+                return;
+            completion->cancelled = true;
+            complete(completion, context);
+        });
+    }
     QTimer timer;
     if (request.timeout) {
         timer.setSingleShot(true);
@@ -86,14 +105,14 @@ QCoro::Task<ProcessOutcome> runProcess(ProcessRequest request)
     co_await CompletionAwaiter{completion};
     timer.stop();
 
-    if (completion->timedOut) {
+    if (completion->timedOut || completion->cancelled) {
         platform::killProcessTree(*process);
         // Let the dead child be reaped later instead of waiting for it here: an orphaned
         // grandchild may still hold its pipes open. It is deleted only once it has ended, since
         // deleting a running QProcess waits for it synchronously, on the GUI thread.
         QProcess *orphan = process.release();
         QObject::connect(orphan, &QProcess::finished, orphan, &QObject::deleteLater);
-        outcome.kind = ProcessOutcome::Kind::TimedOut;
+        outcome.kind = completion->timedOut ? ProcessOutcome::Kind::TimedOut : ProcessOutcome::Kind::Cancelled;
         co_return outcome;
     }
     if (completion->failedToStart) {
@@ -102,7 +121,12 @@ QCoro::Task<ProcessOutcome> runProcess(ProcessRequest request)
         co_return outcome;
     }
 
-    outcome.standardOutput = process->readAllStandardOutput();
+    if (request.onStandardOutput) {
+        if (const QByteArray rest = process->readAllStandardOutput(); !rest.isEmpty())
+            request.onStandardOutput(rest);
+    } else {
+        outcome.standardOutput = process->readAllStandardOutput();
+    }
     outcome.standardError = process->readAllStandardError();
     // A child ended by a signal reports the signal's number; follow the shell's 128 + n.
     outcome.exitCode = process->exitStatus() == QProcess::CrashExit ? 128 + process->exitCode()

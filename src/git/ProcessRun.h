@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QByteArray>
+#include <QObject>
+#include <QPointer>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QCoro/QCoroTask>
 #include <chrono>
+#include <functional>
 #include <optional>
 
 namespace tarnwick::detail {
@@ -16,10 +19,15 @@ struct ProcessRequest {
     QString workingFolder; // empty: the current folder
     QProcessEnvironment environment;
     std::optional<std::chrono::milliseconds> timeout; // none: as long as it takes
+    // Where set, standard output goes here as it arrives instead of into the outcome.
+    std::function<void(const QByteArray &)> onStandardOutput;
+    // Where set, the run is ended (its whole tree) as soon as this object is destroyed.
+    QPointer<QObject> owner;
+    bool hasOwner = false;
 };
 
 struct ProcessOutcome {
-    enum class Kind { Finished, FailedToStart, FileSystemError, TimedOut };
+    enum class Kind { Finished, FailedToStart, FileSystemError, TimedOut, Cancelled };
     Kind kind = Kind::Finished;
     QString errorMessage; // for FailedToStart and FileSystemError
     QByteArray standardOutput;

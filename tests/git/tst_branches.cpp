@@ -1,9 +1,11 @@
+#include "git/CommitLog.h"
 #include "git/GitService.h"
 
 #include "Await.h"
 #include "GitPrinting.h"
 #include "TestRepository.h"
 
+#include <QElapsedTimer>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -107,6 +109,89 @@ private Q_SLOTS:
         QCOMPARE(commits[1].hash, first);
         QVERIFY(commits[1].date.has_value());
         QVERIFY(std::none_of(commits.begin(), commits.end(), [&](const GitCommit &c) { return c.hash == elsewhere; }));
+    }
+
+    void streamedHistoryMatchesTheList()
+    {
+        TestSandbox sandbox;
+        const TestRepository repository = TestRepository::create(sandbox, u"repo"_s);
+        GitService service(sandbox.environment());
+        QObject owner;
+        try {
+            await(service.streamHistory(repository.path(), &owner));
+            QFAIL("the history of an unborn branch must fail");
+        } catch (const GitError &error) {
+            QVERIFY(error.message().contains(u"does not have any commits"_s));
+        }
+        for (int i = 0; i < 40; ++i)
+            repository.commit(u"a.txt"_s, QByteArray::number(i), u"Коммит №%1"_s.arg(i));
+        const QList<GitCommit> listed = await(service.loadHistory(repository.path()));
+        const std::shared_ptr<const CommitLog> log = await(service.streamHistory(repository.path(), &owner));
+        QCOMPARE(log->size(), listed.size());
+        for (qsizetype i = 0; i < listed.size(); ++i)
+            QCOMPARE(log->commit(i), listed[i]);
+    }
+
+    void commitLogAcrossChunks()
+    {
+        const auto line = [](QList<QByteArray> fields) { return fields.join('\0') + '\n'; };
+        QByteArray output = line({QByteArray(40, '1'), "Первый", "Анна", "2024-01-02T03:04:05+01:00"})
+            + "broken line\n" + line({"", "no hash", "x", "y"})
+            + line({QByteArray(40, '2'), "Без даты", "Борис", ""})
+            + line({QByteArray(40, '3'), "Last", "C", "2024-05-06T07:08:09Z"});
+        output.chop(1); // the last line has no line break
+        // Every split point, through the middle of a Cyrillic letter and of the separators.
+        for (qsizetype cut = 0; cut <= output.size(); ++cut) {
+            CommitLog log;
+            log.append(output.left(cut));
+            log.append(output.mid(cut));
+            log.finish();
+            QCOMPARE(log.size(), 3);
+            QCOMPARE(log.commit(0).subject, u"Первый"_s);
+            QCOMPARE(log.commit(0).author, u"Анна"_s);
+            QVERIFY(log.commit(0).date.has_value());
+            QCOMPARE(log.commit(1).subject, u"Без даты"_s);
+            QVERIFY(!log.commit(1).date.has_value());
+            QCOMPARE(log.commit(2).hash, QString(40, u'3'));
+            QVERIFY(log.commit(2).date.has_value());
+        }
+        QCOMPARE(CommitLog().commit(0), GitCommit());
+    }
+
+    void closingEndsTheHistoryRun()
+    {
+        TestSandbox sandbox;
+        const TestRepository repository = TestRepository::create(sandbox, u"repo"_s);
+        repository.commit(u"a.txt"_s, "1\n");
+        const QString pidFile = sandbox.pathFor(u"git.pid"_s);
+        sandbox.writeScript(u"slow/git"_s, u"echo $$ > '%1'; sleep 30; exec '%2' \"$@\""_s.arg(pidFile, TestSandbox::realGit()));
+        GitService service(sandbox.environment());
+        service.gitExecutable = sandbox.pathFor(u"slow/git"_s);
+        auto owner = std::make_unique<QObject>();
+        QElapsedTimer timer;
+        timer.start();
+        QCoro::Task<std::shared_ptr<const CommitLog>> run = service.streamHistory(repository.path(), owner.get());
+        QTRY_VERIFY(QFile::exists(pidFile) && QFileInfo(pidFile).size() > 0);
+        owner.reset();
+        try {
+            await(std::move(run));
+            QFAIL("a cancelled history must not complete");
+        } catch (const GitError &error) {
+            QCOMPARE(error.message(), u"Операция отменена."_s);
+        }
+        QVERIFY(timer.elapsed() < 20000);
+        QFile file(pidFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const qint64 pid = file.readAll().trimmed().toLongLong();
+        // Ended, not left running: gone, or a zombie waiting to be reaped.
+        const auto running = [pid] {
+            QFile stat(u"/proc/%1/stat"_s.arg(pid));
+            if (!stat.open(QIODevice::ReadOnly))
+                return false;
+            const QByteArray fields = stat.readAll();
+            return fields.mid(fields.lastIndexOf(')') + 2, 1) != "Z";
+        };
+        QTRY_VERIFY(!running());
     }
 
     void rollbackRefusalsInOrder()
