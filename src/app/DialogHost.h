@@ -3,11 +3,46 @@
 #include "git/GitService.h"
 
 #include <QString>
+#include <QStringList>
 #include <QCoro/QCoroTask>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace tarnwick {
+
+// What the merge dialog offers: the other local branches, the current one, and whether the working
+// tree is clean (a merge is offered only then).
+struct MergeRequest {
+    QStringList candidates;
+    QString currentBranch;
+    bool clean = true;
+};
+
+struct NewTag {
+    QString name;
+    QString message;
+};
+
+// The publish dialog's choices, with the remote selected at first.
+struct PublishRequest {
+    QStringList tags;
+    QStringList remotes;
+    QString remote;
+};
+
+struct TagPublication {
+    QString tag;
+    QString remote;
+};
+
+// What the history dialog is given: how to load the history (ended when `owner` goes), whether
+// a rollback may be offered, and what a chosen rollback does.
+struct HistoryRequest {
+    std::function<QCoro::Task<std::shared_ptr<const CommitLog>>(QObject *owner)> loadHistory;
+    bool canRollback = false;
+    std::function<void(GitCommit)> onRollback;
+};
 
 // Every dialog the controller opens goes through this interface: real dialogs in the window,
 // scripted answers in tests. Each dialog is a coroutine that completes with the user's answer.
@@ -31,6 +66,20 @@ public:
     // Shows one file's diff over `context` (the view that asked) until the user closes it.
     // Throws std::exception when it cannot be opened.
     virtual QCoro::Task<> showFileDiff(QObject *context, QString title, GitFileDiff diff) = 0;
+
+    // Branches and tags. Each dismissal (Escape, a click outside) is a cancel: false or none.
+    virtual QCoro::Task<bool> confirmDeleteBranch(QObject *context, QString branch) = 0;
+    virtual QCoro::Task<std::optional<QString>> chooseMergeBranch(MergeRequest request) = 0;
+    // The trimmed, non-empty name of a new branch. Throws std::exception when it cannot be opened.
+    virtual QCoro::Task<std::optional<QString>> askBranchName(QObject *context) = 0;
+    // A trimmed tag name and its message (the name when the description is blank).
+    virtual QCoro::Task<std::optional<NewTag>> askNewTag(QString branch) = 0;
+    virtual QCoro::Task<std::optional<TagPublication>> choosePublishTag(PublishRequest request) = 0;
+    // The history of the current branch, until the user closes it.
+    virtual QCoro::Task<> showHistory(QObject *context, HistoryRequest request) = 0;
+    virtual QCoro::Task<bool> confirmRollback(QObject *context, QString branch, QString shortHash, QString subject) = 0;
+    // Closes the topmost dialog over `context` (the history dialog, once a rollback is confirmed).
+    virtual void closeTopmostDialog(QObject *context) = 0;
 };
 
 } // namespace tarnwick

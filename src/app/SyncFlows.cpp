@@ -1,3 +1,4 @@
+#include "app/BoundAction.h"
 #include "app/DialogHost.h"
 #include "app/Failure.h"
 #include "app/TarnwickAppState.h"
@@ -6,19 +7,6 @@
 #include <QScopeGuard>
 
 namespace tarnwick {
-namespace {
-
-// Binds one GitService operation on the repository path, for runAction. The service is held by
-// shared pointer so that it outlives a run the controller no longer waits for.
-template<typename Operation, typename... Arguments>
-TarnwickAppState::GitAction gitAction(const std::shared_ptr<GitService> &git, Operation operation,
-                                      Arguments... arguments)
-{
-    return [git, operation, arguments...](QString path) { return ((*git).*operation)(std::move(path), arguments...); };
-}
-
-} // namespace
-
 bool TarnwickAppState::isNonFastForwardError(const QString &text)
 {
     const QString lower = text.toLower();
@@ -29,31 +17,31 @@ bool TarnwickAppState::isNonFastForwardError(const QString &text)
 
 QCoro::Task<> TarnwickAppState::pull()
 {
-    co_await runAction(QStringLiteral("Загружаю изменения…"), gitAction(m_git, &GitService::pull),
+    co_await runAction(QStringLiteral("Загружаю изменения…"), detail::gitAction(m_git, &GitService::pull),
                        QStringLiteral("Ветка обновлена"));
 }
 
 QCoro::Task<> TarnwickAppState::fetch()
 {
-    co_await runAction(QStringLiteral("Получаю обновления…"), gitAction(m_git, &GitService::fetch),
+    co_await runAction(QStringLiteral("Получаю обновления…"), detail::gitAction(m_git, &GitService::fetch),
                        QStringLiteral("Обновления получены"));
 }
 
 QCoro::Task<> TarnwickAppState::switchBranch(QString branch)
 {
-    co_await runAction(QStringLiteral("Переключаю ветку…"), gitAction(m_git, &GitService::checkout, branch),
+    co_await runAction(QStringLiteral("Переключаю ветку…"), detail::gitAction(m_git, &GitService::checkout, branch),
                        QStringLiteral("Ветка переключена"));
 }
 
 QCoro::Task<> TarnwickAppState::stageAll()
 {
-    co_await runAction(QStringLiteral("Добавляю изменения…"), gitAction(m_git, &GitService::stageAll),
+    co_await runAction(QStringLiteral("Добавляю изменения…"), detail::gitAction(m_git, &GitService::stageAll),
                        QStringLiteral("Изменения добавлены в индекс"));
 }
 
 QCoro::Task<> TarnwickAppState::unstageAll()
 {
-    co_await runAction(QStringLiteral("Убираю изменения из индекса…"), gitAction(m_git, &GitService::unstageAll),
+    co_await runAction(QStringLiteral("Убираю изменения из индекса…"), detail::gitAction(m_git, &GitService::unstageAll),
                        QStringLiteral("Индекс очищен"));
 }
 
@@ -61,11 +49,11 @@ QCoro::Task<> TarnwickAppState::toggleFileStage(GitChange change, bool stage)
 {
     if (stage) {
         co_await runAction(QStringLiteral("Добавляю ") + change.path + QStringLiteral(" в индекс…"),
-                           gitAction(m_git, &GitService::stageFile, change.path),
+                           detail::gitAction(m_git, &GitService::stageFile, change.path),
                            QStringLiteral("Файл добавлен в индекс"));
     } else {
         co_await runAction(QStringLiteral("Убираю ") + change.path + QStringLiteral(" из индекса…"),
-                           gitAction(m_git, &GitService::unstageFile, change.path),
+                           detail::gitAction(m_git, &GitService::unstageFile, change.path),
                            QStringLiteral("Файл убран из индекса"));
     }
 }
@@ -78,7 +66,7 @@ QCoro::Task<> TarnwickAppState::commit()
     // A commit refused because another operation runs leaves no trace; keep the text then.
     const bool refused = m_busy || !m_snapshot;
     QPointer<TarnwickAppState> self(this);
-    co_await runAction(QStringLiteral("Создаю коммит…"), gitAction(m_git, &GitService::commit, message),
+    co_await runAction(QStringLiteral("Создаю коммит…"), detail::gitAction(m_git, &GitService::commit, message),
                        QStringLiteral("Коммит создан"));
     if (!self || refused)
         co_return;
@@ -92,7 +80,7 @@ QCoro::Task<> TarnwickAppState::commit()
 QCoro::Task<> TarnwickAppState::push()
 {
     QPointer<TarnwickAppState> self(this);
-    co_await runAction(QStringLiteral("Отправляю изменения…"), gitAction(m_git, &GitService::push),
+    co_await runAction(QStringLiteral("Отправляю изменения…"), detail::gitAction(m_git, &GitService::push),
                        QStringLiteral("Изменения отправлены"));
     if (!self || !m_statusIsError || !isNonFastForwardError(m_status))
         co_return;
@@ -102,7 +90,7 @@ QCoro::Task<> TarnwickAppState::push()
     if (!self || !replace)
         co_return;
     co_await runAction(QStringLiteral("Безопасно перезаписываю удалённую ветку…"),
-                       gitAction(m_git, &GitService::forcePushWithLease),
+                       detail::gitAction(m_git, &GitService::forcePushWithLease),
                        QStringLiteral("Откат опубликован в удалённую ветку"));
 }
 

@@ -93,6 +93,17 @@ public:
     QCoro::Task<> commit();
     // Loads the file's diff (without taking the slot) and shows it over `context`.
     QCoro::Task<> showFileDiff(QObject *context, GitChange change);
+    // Branches, tags, history and rollback.
+    QCoro::Task<> confirmDeleteBranch(QObject *context, QString branch);
+    QCoro::Task<> showMergeDialog();
+    QCoro::Task<> showBranchDialog(QObject *context);
+    QCoro::Task<> showCreateTagDialog();
+    QCoro::Task<> showPublishTagDialog();
+    QCoro::Task<> showHistoryDialog(QObject *context, std::shared_ptr<const RepositorySnapshot> snapshot);
+    QCoro::Task<> confirmRollback(QObject *context, std::shared_ptr<const RepositorySnapshot> snapshot, GitCommit commit);
+    // The first seven characters of a hash, or all of a shorter one.
+    static QString shortHash(const QString &hash) { return hash.left(7); }
+
     // Whether a failed push's message says the remote branch has commits the local one lacks.
     static bool isNonFastForwardError(const QString &text);
 

@@ -1,11 +1,14 @@
 #include "dialogs/WidgetDialogHost.h"
 
+#include "dialogs/BranchDialogs.h"
+#include "dialogs/CommitHistoryDialog.h"
 #include "dialogs/DialogAwait.h"
 #include "dialogs/FileDiffDialog.h"
 #include "dialogs/ForcePushDialog.h"
 #include "dialogs/StartupSetupDialog.h"
 #include "l10n/AppLanguage.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -127,6 +130,94 @@ QCoro::Task<> WidgetDialogHost::showFileDiff(QObject *context, QString title, Gi
     if (!over)
         throw std::runtime_error("the window is closed");
     co_await runDialog(new FileDiffDialog(title, diff, m_theme(), over->window()));
+}
+
+QWidget *WidgetDialogHost::over(QObject *context) const
+{
+    if (auto *view = qobject_cast<QWidget *>(context))
+        return view->window();
+    if (!m_window)
+        throw std::runtime_error("the window is closed");
+    return m_window;
+}
+
+QCoro::Task<bool> WidgetDialogHost::confirmDeleteBranch(QObject *context, QString branch)
+{
+    auto *dialog = new ConfirmDialog(QStringLiteral("deleteBranchDialog"), QStringLiteral("Удалить ветку?"),
+                                     QStringLiteral("Локальная ветка «") + branch
+                                         + QStringLiteral("» будет удалена. Git не удалит её, если в ней есть неслитые коммиты."),
+                                     QStringLiteral("Удалить"), over(context));
+    co_return co_await runDialog(dialog) == QDialog::Accepted;
+}
+
+QCoro::Task<std::optional<QString>> WidgetDialogHost::chooseMergeBranch(MergeRequest request)
+{
+    auto *dialog = new MergeDialog(request, over(nullptr));
+    QString chosen;
+    const std::optional<int> result = co_await runDialog(dialog, [dialog, &chosen](int) { chosen = dialog->selection(); });
+    if (result != QDialog::Accepted)
+        co_return std::nullopt;
+    co_return chosen;
+}
+
+QCoro::Task<std::optional<QString>> WidgetDialogHost::askBranchName(QObject *context)
+{
+    auto *dialog = new NewBranchDialog(over(context));
+    QString name;
+    const std::optional<int> result = co_await runDialog(dialog, [dialog, &name](int) { name = dialog->name(); });
+    if (result != QDialog::Accepted || name.isEmpty())
+        co_return std::nullopt;
+    co_return name;
+}
+
+QCoro::Task<std::optional<NewTag>> WidgetDialogHost::askNewTag(QString branch)
+{
+    auto *dialog = new CreateTagDialog(branch, over(nullptr));
+    NewTag tag;
+    const std::optional<int> result = co_await runDialog(dialog, [dialog, &tag](int) { tag = dialog->tag(); });
+    if (result != QDialog::Accepted)
+        co_return std::nullopt;
+    co_return tag;
+}
+
+QCoro::Task<std::optional<TagPublication>> WidgetDialogHost::choosePublishTag(PublishRequest request)
+{
+    auto *dialog = new PublishTagDialog(request, over(nullptr));
+    TagPublication chosen;
+    const std::optional<int> result = co_await runDialog(dialog, [dialog, &chosen](int) { chosen = dialog->selection(); });
+    if (result != QDialog::Accepted)
+        co_return std::nullopt;
+    co_return chosen;
+}
+
+QCoro::Task<> WidgetDialogHost::showHistory(QObject *context, HistoryRequest request)
+{
+    auto *dialog = new CommitHistoryDialog(std::move(request), m_theme(), over(context));
+    m_history = dialog;
+    co_await runDialog(dialog);
+}
+
+QCoro::Task<bool> WidgetDialogHost::confirmRollback(QObject *context, QString branch, QString shortHash, QString subject)
+{
+    // Over the history dialog, which is the topmost window then.
+    QWidget *parent = m_history ? static_cast<QWidget *>(m_history.data()) : over(context);
+    auto *dialog = new ConfirmDialog(QStringLiteral("rollbackDialog"), QStringLiteral("Откатить текущую ветку?"),
+                                     QStringLiteral("Ветка «") + branch + QStringLiteral("» будет перемещена к коммиту ")
+                                         + shortHash + QStringLiteral(" — ") + subject
+                                         + QStringLiteral(".\n\nВсе более новые коммиты исчезнут из истории этой "
+                                                          "локальной ветки. Удалённая ветка не изменится. Продолжить?"),
+                                     QStringLiteral("Откатить ветку"), parent);
+    co_return co_await runDialog(dialog) == QDialog::Accepted;
+}
+
+void WidgetDialogHost::closeTopmostDialog(QObject *)
+{
+    if (m_history) {
+        m_history->reject();
+        return;
+    }
+    if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+        dialog->reject();
 }
 
 } // namespace tarnwick

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QDialog>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -28,12 +29,24 @@ public:
     QCoro::Task<> showStartupGuide(std::optional<GitSshCheck> sshCheck) override;
     QCoro::Task<bool> confirmForcePush(QString branch) override;
     QCoro::Task<> showFileDiff(QObject *context, QString title, GitFileDiff diff) override;
+    QCoro::Task<bool> confirmDeleteBranch(QObject *context, QString branch) override;
+    QCoro::Task<std::optional<QString>> chooseMergeBranch(MergeRequest request) override;
+    QCoro::Task<std::optional<QString>> askBranchName(QObject *context) override;
+    QCoro::Task<std::optional<NewTag>> askNewTag(QString branch) override;
+    QCoro::Task<std::optional<TagPublication>> choosePublishTag(PublishRequest request) override;
+    QCoro::Task<> showHistory(QObject *context, HistoryRequest request) override;
+    QCoro::Task<bool> confirmRollback(QObject *context, QString branch, QString shortHash, QString subject) override;
+    void closeTopmostDialog(QObject *context) override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The window over which a dialog asked for by `context` opens.
+    QWidget *over(QObject *context) const;
+
     QPointer<QWidget> m_window;
+    QPointer<QDialog> m_history;
     std::function<const Theme &()> m_theme;
     QList<std::function<void()>> m_afterDraw;
 };

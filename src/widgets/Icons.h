@@ -28,6 +28,11 @@ enum class Icon : char16_t {
     VpnKey = 0xe0da,
     Visibility = 0xe8f4,
     Check = 0xe5ca,
+    Close = 0xe5cd,
+    RadioButtonChecked = 0xe837,
+    LocalOffer = 0xe54e,
+    Link = 0xe157,
+    CallMerge = 0xe0b3,
 };
 
 namespace icons {

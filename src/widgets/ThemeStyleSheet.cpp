@@ -50,6 +50,7 @@ QString Theme::styleSheet() const
         {QStringLiteral("onPrimary"), onPrimary},
         {QStringLiteral("primaryContainer"), primaryContainer},
         {QStringLiteral("error"), error},
+        {QStringLiteral("amber"), amber},
         {QStringLiteral("surface"), surface},
         {QStringLiteral("surfaceHigh"), surfaceContainerHigh},
         {QStringLiteral("surfaceHighest"), surfaceContainerHighest},
@@ -76,6 +77,7 @@ QLabel { background: transparent; }
 QLabel[role="secondary"] { color: {muted}; }
 QLabel[role="faint"] { color: {muted@70}; }
 QLabel[role="error"] { color: {error}; }
+QLabel[role="warning"] { color: {amber}; }
 QLabel[role="section"] { color: {muted}; }
 QLabel[role="selectable"] { color: {onSurface}; background: {field}; border-radius: 8px; padding: 6px 10px; }
 QLabel[role="mutedSelectable"] { color: {muted}; }
@@ -104,6 +106,11 @@ QPushButton[nav="true"][selected="true"] { background: {primary@14}; font-weight
 QToolButton[kind="icon"] { background: transparent; border: none; border-radius: 18px; padding: 6px; }
 QToolButton[kind="icon"]:hover { background: {muted@12}; }
 QToolButton[kind="icon"]:disabled { background: transparent; }
+QComboBox { background: {field}; border: none; border-radius: 12px; padding: 7px 12px; color: {onSurface}; }
+QComboBox:focus { border: 2px solid {primary@60}; padding: 5px 10px; }
+QComboBox::drop-down { border: none; width: 24px; }
+QComboBox QAbstractItemView { background: {surfaceHigh}; color: {onSurface}; selection-background-color: {primary@20};
+    selection-color: {onSurface}; border: 1px solid {outlineVariant}; }
 QLineEdit, QPlainTextEdit, QTextEdit { background: {field}; border: none; border-radius: 12px; padding: 8px 12px;
     selection-background-color: {primary@35}; }
 QToolTip { background: {surfaceHighest}; color: {onSurface}; border: none; padding: 6px 8px; border-radius: 6px; }

@@ -38,6 +38,24 @@ public:
     };
     QList<DiffShown> diffsShown;
 
+    // Branches and tags: scripted answers in order; running out is a cancel.
+    QList<bool> deleteAnswers;
+    QStringList deleteQuestions;
+    QList<std::optional<QString>> mergeAnswers;
+    QList<MergeRequest> mergeRequests;
+    QList<std::optional<QString>> branchNameAnswers;
+    bool branchDialogFails = false;
+    int branchDialogs = 0;
+    QList<std::optional<NewTag>> tagAnswers;
+    QStringList tagBranches;
+    QList<std::optional<TagPublication>> publishAnswers;
+    QList<PublishRequest> publishRequests;
+    QList<HistoryRequest> histories;
+    QList<bool> rollbackAnswers;
+    QStringList rollbackQuestions; // "branch|short hash|subject"
+    int dialogsClosed = 0;
+    std::function<void()> onCloseTopmost;
+
     bool attached() const override { return isAttached; }
     void afterNextDraw(std::function<void()> work) override { QTimer::singleShot(0, this, std::move(work)); }
 
@@ -67,6 +85,51 @@ public:
             throw std::runtime_error("the diff view cannot open");
         diffsShown.append({context, title, diff});
         co_return;
+    }
+
+    QCoro::Task<bool> confirmDeleteBranch(QObject *, QString branch) override
+    {
+        deleteQuestions.append(branch);
+        co_return deleteAnswers.isEmpty() ? false : deleteAnswers.takeFirst();
+    }
+    QCoro::Task<std::optional<QString>> chooseMergeBranch(MergeRequest request) override
+    {
+        mergeRequests.append(request);
+        co_return mergeAnswers.isEmpty() ? std::nullopt : mergeAnswers.takeFirst();
+    }
+    QCoro::Task<std::optional<QString>> askBranchName(QObject *) override
+    {
+        ++branchDialogs;
+        if (branchDialogFails)
+            throw std::runtime_error("no dialog on this display");
+        co_return branchNameAnswers.isEmpty() ? std::nullopt : branchNameAnswers.takeFirst();
+    }
+    QCoro::Task<std::optional<NewTag>> askNewTag(QString branch) override
+    {
+        tagBranches.append(branch);
+        co_return tagAnswers.isEmpty() ? std::nullopt : tagAnswers.takeFirst();
+    }
+    QCoro::Task<std::optional<TagPublication>> choosePublishTag(PublishRequest request) override
+    {
+        publishRequests.append(request);
+        co_return publishAnswers.isEmpty() ? std::nullopt : publishAnswers.takeFirst();
+    }
+    // Kept for the test to drive: it loads and chooses a rollback as the dialog would.
+    QCoro::Task<> showHistory(QObject *, HistoryRequest request) override
+    {
+        histories.append(std::move(request));
+        co_return;
+    }
+    QCoro::Task<bool> confirmRollback(QObject *, QString branch, QString shortHash, QString subject) override
+    {
+        rollbackQuestions.append(branch + u'|' + shortHash + u'|' + subject);
+        co_return rollbackAnswers.isEmpty() ? false : rollbackAnswers.takeFirst();
+    }
+    void closeTopmostDialog(QObject *) override
+    {
+        ++dialogsClosed;
+        if (onCloseTopmost)
+            onCloseTopmost();
     }
 };
 

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "app/DialogHost.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace tarnwick {
+
+class LocalizedText;
+
+// A yes-or-no question before something is deleted or moved: "Отмена" is the safe default.
+class ConfirmDialog : public QDialog
+{
+public:
+    ConfirmDialog(const QString &objectName, const QString &title, const QString &text, const QString &confirmText,
+                  QWidget *parent = nullptr);
+};
+
+// Which local branch to merge into the current one; with uncommitted changes, it only warns.
+class MergeDialog : public QDialog
+{
+public:
+    MergeDialog(const MergeRequest &request, QWidget *parent = nullptr);
+    QString selection() const;
+
+private:
+    QComboBox *m_branches = nullptr;
+};
+
+// The name of a new branch. A blank name is refused in the dialog, which stays open.
+class NewBranchDialog : public QDialog
+{
+public:
+    explicit NewBranchDialog(QWidget *parent = nullptr);
+    // The trimmed name, once accepted.
+    QString name() const { return m_name; }
+    void submit();
+
+private:
+    QLineEdit *m_field = nullptr;
+    QLabel *m_error = nullptr;
+    QString m_name;
+};
+
+// A new annotated version tag at the current commit: its name and a release description.
+class CreateTagDialog : public QDialog
+{
+public:
+    explicit CreateTagDialog(const QString &branch, QWidget *parent = nullptr);
+    NewTag tag() const;
+    void submit();
+
+private:
+    QLineEdit *m_name = nullptr;
+    LocalizedText *m_error = nullptr;
+    QPlainTextEdit *m_description = nullptr;
+};
+
+// Which tag to push, to which remote.
+class PublishTagDialog : public QDialog
+{
+public:
+    PublishTagDialog(const PublishRequest &request, QWidget *parent = nullptr);
+    TagPublication selection() const;
+
+private:
+    QComboBox *m_tags = nullptr;
+    QComboBox *m_remotes = nullptr;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+class QDialog;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+class QWidget;
+
+// The parts every small dialog shares, so each dialog's file holds only what makes it different.
+namespace tarnwick::dialogkit {
+
+// Sets up the dialog (modal, the window's locale, the title in the interface language) and its
+// column: a bold heading, then the returned layout for the content, `contentWidth` wide.
+QVBoxLayout *column(QDialog *dialog, const QString &objectName, const QString &title, int contentWidth);
+
+// A field's label, above it, named after the field for screen readers.
+QLabel *fieldLabel(const QString &russian, QWidget *field, QVBoxLayout *column);
+
+// "Отмена" (rejects) and the main, filled button at the right; returns the main button.
+// `safeDefault`: Enter presses "Отмена" instead, for confirmations that destroy something.
+QPushButton *buttons(QDialog *dialog, QVBoxLayout *column, const QString &mainName, const QString &mainText,
+                     bool safeDefault = false);
+
+} // namespace tarnwick::dialogkit
