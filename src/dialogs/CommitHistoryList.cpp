@@ -1,6 +1,7 @@
 #include "dialogs/CommitHistoryList.h"
 
 #include "l10n/AppLanguage.h"
+#include "widgets/CommitText.h"
 #include "widgets/Theme.h"
 #include "widgets/Widgets.h"
 
@@ -26,12 +27,6 @@ int HistoryModel::rowCount(const QModelIndex &parent) const
     return parent.isValid() || !m_log ? 0 : int(m_log->size());
 }
 
-QString HistoryModel::detailLine(const GitCommit &commit)
-{
-    const QString date = commit.date ? commit.date->toLocalTime().toString(QStringLiteral("yyyy-MM-dd")) : QString();
-    return commit.hash + QStringLiteral(" · ") + commit.author + QStringLiteral(" · ") + date;
-}
-
 QVariant HistoryModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || !m_log || index.row() >= m_log->size())
@@ -41,10 +36,10 @@ QVariant HistoryModel::data(const QModelIndex &index, int role) const
     case SubjectRole:
         return AppLanguage::localize(m_log->commit(index.row()).subject);
     case DetailRole:
-        return AppLanguage::localize(detailLine(m_log->commit(index.row())));
+        return AppLanguage::localize(commitDetailLine(m_log->commit(index.row())));
     case Qt::AccessibleTextRole: {
         const GitCommit commit = m_log->commit(index.row());
-        return AppLanguage::localize(commit.subject) + QStringLiteral(", ") + AppLanguage::localize(detailLine(commit));
+        return AppLanguage::localize(commit.subject) + QStringLiteral(", ") + AppLanguage::localize(commitDetailLine(commit));
     }
     default:
         return {};

@@ -24,9 +24,6 @@ public:
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
-    // hash · author · YYYY-MM-DD in local time, or nothing after the last " · " without a date.
-    static QString detailLine(const GitCommit &commit);
-
 private:
     std::shared_ptr<const CommitLog> m_log;
 };

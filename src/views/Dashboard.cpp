@@ -99,11 +99,17 @@ Dashboard::Dashboard(Actions actions, QWidget *parent)
     m_activitySlot = cardSlot(QStringLiteral("activityCardSlot"), m_content);
     m_changes = new ChangesCard(m_actions.changes, m_changesSlot);
     m_changesSlot->layout()->addWidget(m_changes);
+    m_activity = new ActivityCard(m_actions.activity, m_activitySlot);
+    m_activitySlot->layout()->addWidget(m_activity);
     m_cardRow->addWidget(m_changesSlot, 6, Qt::AlignTop);
     m_cardRow->addWidget(m_activitySlot, 5, Qt::AlignTop);
     m_contentLayout->addLayout(m_cardRow);
     m_branchesSlot = cardSlot(QStringLiteral("branchesCardSlot"), m_content);
     m_tagsSlot = cardSlot(QStringLiteral("tagsCardSlot"), m_content);
+    m_branches = new BranchesCard(m_actions.branches, m_branchesSlot);
+    m_branchesSlot->layout()->addWidget(m_branches);
+    m_tags = new TagsCard(m_actions.tags, m_tagsSlot);
+    m_tagsSlot->layout()->addWidget(m_tags);
     m_contentLayout->addWidget(m_branchesSlot);
     m_contentLayout->addWidget(m_tagsSlot);
     m_contentLayout->addStretch(1);
@@ -159,6 +165,9 @@ void Dashboard::render(const std::shared_ptr<const RepositorySnapshot> &snapshot
 
     m_summary->render(*snapshot, busy, theme);
     m_changes->render(snapshot, busy, commitMessage, theme);
+    m_activity->render(snapshot, theme);
+    m_branches->render(snapshot, busy, theme);
+    m_tags->render(snapshot, busy, theme);
     m_strip->setVisible(!status.isEmpty());
     m_strip->render(busy, status, statusIsError, theme);
 }

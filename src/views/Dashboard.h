@@ -1,7 +1,10 @@
 #pragma once
 
 #include "git/GitRecords.h"
+#include "views/ActivityCard.h"
+#include "views/BranchesCard.h"
 #include "views/ChangesCard.h"
+#include "views/TagsCard.h"
 
 #include <QWidget>
 #include <functional>
@@ -35,6 +38,9 @@ public:
         std::function<void()> pull;
         std::function<void()> push;
         ChangesCard::Actions changes;
+        BranchesCard::Actions branches;
+        TagsCard::Actions tags;
+        ActivityCard::Actions activity;
     };
 
     static constexpr int maximumContentWidth = 1380;
@@ -45,6 +51,9 @@ public:
     void render(const std::shared_ptr<const RepositorySnapshot> &snapshot, bool busy, const QString &status,
                 bool statusIsError, const QString &commitMessage, const Theme &theme);
     ChangesCard *changesCard() const { return m_changes; }
+    BranchesCard *branchesCard() const { return m_branches; }
+    TagsCard *tagsCard() const { return m_tags; }
+    ActivityCard *activityCard() const { return m_activity; }
 
     // Where later cards go: the changes and activity cards share one row when there is room.
     QWidget *changesSlot() const { return m_changesSlot; }
@@ -75,6 +84,9 @@ private:
     QBoxLayout *m_cardRow = nullptr;
     QWidget *m_changesSlot = nullptr;
     ChangesCard *m_changes = nullptr;
+    BranchesCard *m_branches = nullptr;
+    TagsCard *m_tags = nullptr;
+    ActivityCard *m_activity = nullptr;
     QWidget *m_activitySlot = nullptr;
     QWidget *m_branchesSlot = nullptr;
     QWidget *m_tagsSlot = nullptr;

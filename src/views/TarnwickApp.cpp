@@ -46,6 +46,7 @@ TarnwickApp::TarnwickApp(SystemEnvironment &system, DialogHost &dialogs, QProces
     m_main->setObjectName(QStringLiteral("mainArea"));
     m_welcome = new Welcome({.chooseFolder = [state] { state->pickRepository(); }, .clone = {}}, m_main);
     m_dashboard = new Dashboard({.refresh = [state] { state->refresh(); },
+                                 .newBranch = [this, state] { state->showBranchDialog(this); },
                                  .fetch = [state] { state->fetch(); },
                                  .pull = [state] { state->pull(); },
                                  .push = [state] { state->push(); },
@@ -60,7 +61,19 @@ TarnwickApp::TarnwickApp(SystemEnvironment &system, DialogHost &dialogs, QProces
                                              .commit = [state] { state->commit(); },
                                              .setCommitMessage = [state](const QString &text) {
                                                  state->setCommitMessage(text);
-                                             }}},
+                                             }},
+                                 .branches = {.create = [this, state] { state->showBranchDialog(this); },
+                                              .merge = [state] { state->showMergeDialog(); },
+                                              .switchTo = [state](const QString &branch) { state->switchBranch(branch); },
+                                              .remove = [state](QObject *context, const QString &branch) {
+                                                  state->confirmDeleteBranch(context, branch);
+                                              },
+                                              .graph = {}},
+                                 .tags = {.create = [state] { state->showCreateTagDialog(); },
+                                          .publish = [state] { state->showPublishTagDialog(); }},
+                                 .activity = {.history = [state](QObject *context) {
+                                     state->showHistoryDialog(context, state->snapshot());
+                                 }}},
                                 m_main);
     m_main->addWidget(m_welcome);
     m_main->addWidget(m_dashboard);

@@ -98,6 +98,19 @@ QPushButton[kind="filled"]:focus { border: 2px solid {onSurface@55}; }
 QFrame[diffBox="true"] { background: {surfaceHighest@45}; border-radius: 10px; }
 QFrame[diffBox="true"] QPlainTextEdit { background: transparent; border: none; padding: 4px 6px; }
 QListView#changesList { background: transparent; border: none; }
+QListView#historyList { background: transparent; border: none; }
+QFrame[chip="plain"] { background: {surfaceHigh}; border: 1px solid {outlineVariant@70}; border-radius: 10px; }
+QFrame[chip="current"] { background: {primary@14}; border: 1px solid {primary@45}; border-radius: 10px; }
+QFrame[chip="remote"] { background: transparent; border: 1px solid {outlineVariant@70}; border-radius: 10px; }
+QPushButton[kind="chip"] { background: transparent; border: none; border-radius: 8px; padding: 4px 6px;
+    min-height: 16px; color: {onSurface}; font-weight: normal; text-align: left; }
+QPushButton[kind="chip"]:hover { background: {primary@10}; }
+QPushButton[kind="chip"][current="true"] { color: {primary}; }
+QPushButton[kind="chip"]:disabled { color: {onSurface@45}; }
+QPushButton[kind="chip"][current="true"]:disabled { color: {primary}; }
+QPushButton[kind="chip"]:focus { background: {primary@14}; }
+QToolButton[kind="chipClose"] { background: transparent; border: none; border-radius: 9px; padding: 2px; }
+QToolButton[kind="chipClose"]:hover { background: {error@14}; }
 QFrame#changesDivider { background: {outlineVariant@70}; max-height: 1px; min-height: 1px; border: none; }
 QPushButton[nav="true"] { background: transparent; border: none; border-radius: 12px; padding: 9px 12px;
     text-align: left; font-weight: 500; color: {onSurface}; }

@@ -1,0 +1,91 @@
+#include "views/ActivityCard.h"
+
+#include "views/CardHeader.h"
+#include "widgets/CommitText.h"
+#include "widgets/LocalizedText.h"
+#include "widgets/Theme.h"
+#include "widgets/Widgets.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tarnwick {
+
+ActivityCard::ActivityCard(Actions actions, QWidget *parent)
+    : QFrame(parent)
+    , m_actions(std::move(actions))
+{
+    const CardFrame frame = makeCardFrame(this, QStringLiteral("activityCard"), QStringLiteral("История коммитов"));
+    m_more = makeButton(QStringLiteral("moreHistoryButton"), QStringLiteral("text"), this);
+    if (m_actions.history)
+        connect(m_more, &QPushButton::clicked, this, [this] { m_actions.history(this); });
+    frame.header->addWidget(m_more);
+    m_rows = new QWidget(this);
+    m_rowLayout = new QVBoxLayout(m_rows);
+    m_rowLayout->setContentsMargins(0, 0, 0, 0);
+    m_rowLayout->setSpacing(12);
+    frame.column->addWidget(m_rows);
+    m_none = makeText(QStringLiteral("Коммитов пока нет"), QStringLiteral("secondary"), 9);
+    m_none->setObjectName(QStringLiteral("noCommits"));
+    m_none->setAlignment(Qt::AlignCenter);
+    frame.column->addWidget(m_none);
+}
+
+void ActivityCard::render(const std::shared_ptr<const RepositorySnapshot> &snapshot, const Theme &theme)
+{
+    if (!snapshot)
+        return;
+    const QList<GitCommit> &commits = snapshot->commits;
+    if (snapshot != m_shown || &theme != m_theme) {
+        m_shown = snapshot;
+        m_theme = &theme;
+        while (QLayoutItem *item = m_rowLayout->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        QPixmap dot(QSize(8, 8) * devicePixelRatioF());
+        dot.setDevicePixelRatio(devicePixelRatioF());
+        dot.fill(Qt::transparent);
+        {
+            QPainter painter(&dot);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(theme.primary);
+            painter.drawEllipse(QRectF(0, 0, 8, 8));
+        }
+        for (qsizetype i = 0; i < std::min<qsizetype>(commits.size(), shownCommits); ++i) {
+            auto *row = new QWidget(m_rows);
+            row->setObjectName(QStringLiteral("activityRow"));
+            auto *line = new QHBoxLayout(row);
+            line->setContentsMargins(0, 0, 0, 0);
+            line->setSpacing(12);
+            auto *marker = new QLabel(row);
+            marker->setPixmap(dot);
+            marker->setFixedSize(8, 18);
+            line->addWidget(marker, 0, Qt::AlignTop);
+            auto *texts = new QVBoxLayout;
+            texts->setSpacing(2);
+            LocalizedText *subject = makeText(commits[i].subject, QString(), 0, QFont::DemiBold);
+            subject->setObjectName(QStringLiteral("activitySubject"));
+            subject->setElideMode(Qt::ElideRight);
+            LocalizedText *detail = makeText(commitDetailLine(commits[i]), QStringLiteral("secondary"), 8.5);
+            detail->setObjectName(QStringLiteral("activityDetail"));
+            detail->setElideMode(Qt::ElideRight);
+            texts->addWidget(subject);
+            texts->addWidget(detail);
+            line->addLayout(texts, 1);
+            m_rowLayout->addWidget(row);
+        }
+    }
+    m_rows->setVisible(!commits.isEmpty());
+    m_none->setVisible(commits.isEmpty());
+    // The snapshot reads five commits: the fifth only tells that there is more to see.
+    m_more->setVisible(commits.size() > shownCommits);
+    setButtonText(m_more, QStringLiteral("Ещё…"));
+    m_more->setEnabled(bool(m_actions.history));
+}
+
+} // namespace tarnwick

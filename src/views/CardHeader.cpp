@@ -1,0 +1,28 @@
+#include "views/CardHeader.h"
+
+#include "widgets/LocalizedText.h"
+#include "widgets/Widgets.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace tarnwick {
+
+CardFrame makeCardFrame(QFrame *card, const QString &objectName, const QString &title)
+{
+    card->setObjectName(objectName);
+    card->setProperty("card", true);
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(20, 18, 20, 18);
+    column->setSpacing(12);
+    auto *header = new QHBoxLayout;
+    header->setSpacing(4);
+    LocalizedText *heading = makeText(title, QString(), 13, QFont::Bold);
+    heading->setObjectName(objectName + QStringLiteral("Title"));
+    header->addWidget(heading, 1);
+    column->addLayout(header);
+    return {column, header};
+}
+
+} // namespace tarnwick
