@@ -11,6 +11,8 @@ namespace tarnwick {
 // program; the answer goes to git and is never kept.
 class AskpassDialog : public QDialog
 {
+    Q_OBJECT
+
 public:
     AskpassDialog(const QString &prompt, bool english, QWidget *parent = nullptr);
 

@@ -17,6 +17,8 @@ class LocalizedText;
 // A yes-or-no question before something is deleted or moved: "Отмена" is the safe default.
 class ConfirmDialog : public QDialog
 {
+    Q_OBJECT
+
 public:
     ConfirmDialog(const QString &objectName, const QString &title, const QString &text, const QString &confirmText,
                   QWidget *parent = nullptr);
@@ -25,6 +27,8 @@ public:
 // Which local branch to merge into the current one; with uncommitted changes, it only warns.
 class MergeDialog : public QDialog
 {
+    Q_OBJECT
+
 public:
     MergeDialog(const MergeRequest &request, QWidget *parent = nullptr);
     QString selection() const;
@@ -36,6 +40,8 @@ private:
 // The name of a new branch. A blank name is refused in the dialog, which stays open.
 class NewBranchDialog : public QDialog
 {
+    Q_OBJECT
+
 public:
     explicit NewBranchDialog(QWidget *parent = nullptr);
     // The trimmed name, once accepted.
@@ -51,6 +57,8 @@ private:
 // A new annotated version tag at the current commit: its name and a release description.
 class CreateTagDialog : public QDialog
 {
+    Q_OBJECT
+
 public:
     explicit CreateTagDialog(const QString &branch, QWidget *parent = nullptr);
     NewTag tag() const;
@@ -65,6 +73,8 @@ private:
 // Which tag to push, to which remote.
 class PublishTagDialog : public QDialog
 {
+    Q_OBJECT
+
 public:
     PublishTagDialog(const PublishRequest &request, QWidget *parent = nullptr);
     TagPublication selection() const;

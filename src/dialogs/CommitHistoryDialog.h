@@ -18,6 +18,8 @@ struct Theme;
 // it while git still runs ends git and drops what was read.
 class CommitHistoryDialog : public QDialog
 {
+    Q_OBJECT
+
 public:
     static constexpr QSize size{820, 650};
 

@@ -13,6 +13,8 @@ struct Theme;
 // One file's diff, in sections (new file, or staged and not yet staged), coloured line by line.
 class FileDiffDialog : public QDialog
 {
+    Q_OBJECT
+
 public:
     FileDiffDialog(const QString &title, const GitFileDiff &diff, const Theme &theme, QWidget *parent = nullptr);
 

@@ -8,6 +8,8 @@ namespace tarnwick {
 // Accepted only by the emphasised button; any other way of closing it is a no.
 class ForcePushDialog : public QDialog
 {
+    Q_OBJECT
+
 public:
     ForcePushDialog(const QString &branch, bool english, QWidget *parent = nullptr);
 

@@ -13,6 +13,8 @@ struct Theme;
 // check of the reopened repository's remote. It only informs; its one button closes it.
 class StartupSetupDialog : public QDialog
 {
+    Q_OBJECT
+
 public:
     StartupSetupDialog(std::optional<GitSshCheck> sshCheck, const Theme &theme, QWidget *parent = nullptr);
 

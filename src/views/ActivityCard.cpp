@@ -78,6 +78,7 @@ void ActivityCard::render(const std::shared_ptr<const RepositorySnapshot> &snaps
             texts->addWidget(detail);
             line->addLayout(texts, 1);
             m_rowLayout->addWidget(row);
+            row->show();
         }
     }
     m_rows->setVisible(!commits.isEmpty());

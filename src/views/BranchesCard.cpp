@@ -96,6 +96,7 @@ void BranchesCard::rebuild(const RepositorySnapshot &snapshot, const Theme &them
         row->addWidget(name);
         row->addWidget(remove);
         m_branchFlow->addWidget(chip);
+        chip->show();
         m_busyControls << name << remove;
     }
     m_none->setVisible(local == 0);
@@ -118,6 +119,7 @@ void BranchesCard::rebuild(const RepositorySnapshot &snapshot, const Theme &them
         text->setToolTip(remote);
         row->addWidget(text, 1);
         m_remoteFlow->addWidget(chip);
+        chip->show();
     }
     m_remoteChips->setVisible(!snapshot.remotes.isEmpty());
 }

@@ -73,6 +73,7 @@ void TagsCard::render(const std::shared_ptr<const RepositorySnapshot> &snapshot,
             hash->setFont(monospaceFont(8.5));
             row->addWidget(hash);
             m_flow->addWidget(chip);
+            chip->show();
         }
     }
     m_chips->setVisible(!tags.isEmpty());

@@ -1,5 +1,8 @@
 #include "app/TarnwickAppState.h"
 #include "dialogs/AskpassDialog.h"
+#include "dialogs/BranchDialogs.h"
+#include "dialogs/CommitHistoryDialog.h"
+#include "dialogs/CommitHistoryList.h"
 #include "dialogs/FileDiffDialog.h"
 #include "dialogs/ForcePushDialog.h"
 #include "dialogs/StartupSetupDialog.h"
@@ -14,7 +17,10 @@
 #include <QAbstractButton>
 #include <QDialogButtonBox>
 #include <QPushButton>
+#include <QComboBox>
 #include <QFileDialog>
+#include <QToolButton>
+#include <QTreeView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -89,6 +95,8 @@ private Q_SLOTS:
         QVERIFY(picker);
         QCOMPARE(picker->objectName(), u"folderPicker"_s);
         QCOMPARE(picker->locale().language(), QLocale::Russian);
+        // Only folders are listed: their size and type columns say nothing.
+        QVERIFY(picker->findChild<QTreeView *>(u"treeView"_s)->isColumnHidden(2));
         picker->setDirectory(h.sandbox.pathFor(u"projects"_s));
         auto *name = picker->findChild<QLineEdit *>(u"fileNameEdit"_s);
         QVERIFY(name);
@@ -173,6 +181,120 @@ private Q_SLOTS:
         QCOMPARE(window.state().status(), u"Git не установлен или не найден в PATH."_s);
         clickButton(dialog, u"startupGotIt"_s);
         QTRY_VERIFY(!window.findChild<StartupSetupDialog *>());
+    }
+
+    void branchesAndTagsThroughTheRealDialogs()
+    {
+        Harness h;
+        const TestRepository remote = TestRepository::createBare(h.sandbox, u"remote.git"_s);
+        const TestRepository repository = TestRepository::clone(h.sandbox, remote.path(), u"repo"_s);
+        repository.commit(u"a.txt"_s, "a\n");
+        repository.git({u"branch"_s, u"merged"_s});
+        repository.git({u"switch"_s, u"-c"_s, u"feature"_s});
+        repository.commit(u"f.txt"_s, "f\n");
+        repository.git({u"switch"_s, u"main"_s});
+        h.writeSettings(u"{\"lastPath\":\"%1\"}"_s.arg(repository.path()).toUtf8());
+        TarnwickApp &window = h.open();
+        QTRY_VERIFY(window.state().snapshot() && !window.state().busy());
+        const auto click = [&](const QString &name) {
+            auto *button = window.findChild<QAbstractButton *>(name);
+            QVERIFY2(button && button->isEnabled(), qPrintable(name));
+            QTest::mouseClick(button, Qt::LeftButton);
+        };
+
+        // Delete "merged": Escape is a cancel, then the emphasised button deletes.
+        const auto deleteButton = [&](const QString &branch) -> QAbstractButton * {
+            for (QAbstractButton *name : window.findChildren<QAbstractButton *>(u"branchChipName"_s))
+                if (name->text() == branch)
+                    return name->parentWidget()->findChild<QAbstractButton *>(u"branchChipDelete"_s);
+            return nullptr;
+        };
+        QTest::mouseClick(deleteButton(u"merged"_s), Qt::LeftButton);
+        ConfirmDialog *confirm = h.waitForDialog<ConfirmDialog>();
+        QVERIFY(confirm);
+        QCOMPARE(confirm->windowTitle(), u"Удалить ветку?"_s);
+        QTest::keyClick(confirm, Qt::Key_Escape);
+        QTRY_VERIFY(!window.findChild<ConfirmDialog *>());
+        QVERIFY(repository.tryGit({u"rev-parse"_s, u"--verify"_s, u"merged"_s}).exitCode == 0);
+        QTest::mouseClick(deleteButton(u"merged"_s), Qt::LeftButton);
+        confirm = h.waitForDialog<ConfirmDialog>();
+        clickButton(confirm, u"deleteBranchDialogConfirm"_s);
+        QTRY_COMPARE(window.state().status(), u"Ветка удалена; событие отмечено в графе"_s);
+
+        // Merge "feature" through the drop-down.
+        QTRY_VERIFY(!window.state().busy());
+        click(u"mergeBranchButton"_s);
+        MergeDialog *merge = h.waitForDialog<MergeDialog>();
+        QVERIFY(merge);
+        QCOMPARE(merge->findChild<QComboBox *>(u"mergeBranch"_s)->currentText(), u"feature"_s);
+        clickButton(merge, u"mergeConfirm"_s);
+        QTRY_COMPARE(window.state().status(), u"Ветка feature слита в main"_s);
+
+        // A new branch, named and confirmed with Enter.
+        QTRY_VERIFY(!window.state().busy());
+        click(u"createBranchButton"_s);
+        NewBranchDialog *branch = h.waitForDialog<NewBranchDialog>();
+        QVERIFY(branch);
+        QTest::keyClicks(branch->findChild<QLineEdit *>(u"branchName"_s), u"release"_s);
+        QTest::keyClick(branch->findChild<QLineEdit *>(u"branchName"_s), Qt::Key_Return);
+        QTRY_COMPARE(window.state().status(), u"Ветка создана"_s);
+        QCOMPARE(window.state().snapshot()->branch, u"release"_s);
+
+        // A tag, then published to origin.
+        QTRY_VERIFY(!window.state().busy());
+        click(u"createTagButton"_s);
+        CreateTagDialog *tag = h.waitForDialog<CreateTagDialog>();
+        QVERIFY(tag);
+        QTest::keyClicks(tag->findChild<QLineEdit *>(u"tagName"_s), u"v1.0.0"_s);
+        clickButton(tag, u"createTagConfirm"_s);
+        QTRY_COMPARE(window.state().status(), u"Тег v1.0.0 создан"_s);
+        QTRY_VERIFY(!window.state().busy());
+        click(u"publishTagButton"_s);
+        PublishTagDialog *publish = h.waitForDialog<PublishTagDialog>();
+        QVERIFY(publish);
+        clickButton(publish, u"publishConfirm"_s);
+        QTRY_COMPARE(window.state().status(), u"Тег v1.0.0 отправлен в origin"_s);
+        QVERIFY(remote.tryGit({u"rev-parse"_s, u"--verify"_s, u"refs/tags/v1.0.0"_s}).exitCode == 0);
+    }
+
+    void historyAndRollbackThroughTheRealDialogs()
+    {
+        Harness h;
+        const TestRepository repository = TestRepository::create(h.sandbox, u"repo"_s);
+        QStringList hashes;
+        for (int i = 0; i < 6; ++i)
+            hashes.prepend(repository.commit(u"a.txt"_s, QByteArray::number(i), u"Шаг %1"_s.arg(i)));
+        h.writeSettings(u"{\"lastPath\":\"%1\"}"_s.arg(repository.path()).toUtf8());
+        TarnwickApp &window = h.open();
+        QTRY_VERIFY(window.state().snapshot() && !window.state().busy());
+        auto *more = window.findChild<QAbstractButton *>(u"moreHistoryButton"_s);
+        QVERIFY(more && more->isVisible());
+        QTest::mouseClick(more, Qt::LeftButton);
+        CommitHistoryDialog *history = h.waitForDialog<CommitHistoryDialog>();
+        QVERIFY(history);
+        QTRY_COMPARE(history->face(), u"list"_s);
+        QListView *list = history->list();
+        QCOMPARE(list->model()->rowCount(), 6);
+        const auto pressRollback = [&](int row) {
+            const QRect rect = list->visualRect(list->model()->index(row, 0));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, HistoryDelegate::buttonRect(rect, list->fontMetrics()).center());
+        };
+
+        // Cancelled: the history stays open.
+        pressRollback(2);
+        ConfirmDialog *confirm = h.waitForDialog<ConfirmDialog>();
+        QVERIFY(confirm);
+        QVERIFY(confirm->findChild<QLabel *>(u"rollbackDialogText"_s)->text().contains(hashes[2].left(7)));
+        clickButton(confirm, u"rollbackDialogCancel"_s);
+        QTRY_VERIFY(!window.findChild<ConfirmDialog *>());
+        QVERIFY(history->isVisible());
+
+        pressRollback(2);
+        confirm = h.waitForDialog<ConfirmDialog>();
+        clickButton(confirm, u"rollbackDialogConfirm"_s);
+        QTRY_VERIFY(!window.findChild<CommitHistoryDialog *>());
+        QTRY_COMPARE(window.state().status(), u"Текущая ветка перемещена к выбранному коммиту"_s);
+        QCOMPARE(repository.head(), hashes[2]);
     }
 
     void askpassQuestions_data()
