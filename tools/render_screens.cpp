@@ -6,6 +6,8 @@
 #include "TestRepository.h"
 #include "app/TarnwickAppState.h"
 #include "dialogs/AskpassDialog.h"
+#include "dialogs/BranchDialogs.h"
+#include "dialogs/CommitHistoryDialog.h"
 #include "dialogs/FileDiffDialog.h"
 #include "dialogs/ForcePushDialog.h"
 #include "dialogs/WidgetDialogHost.h"
@@ -62,6 +64,9 @@ QString makeRepository(const TestSandbox &sandbox)
     repository.commit(QStringLiteral("src/app.cpp"), "int main() {}\n", QStringLiteral("Каркас приложения"));
     repository.commit(QStringLiteral("src/app.cpp"), "int main() { return 0; }\n", QStringLiteral("Код возврата"));
     repository.git({QStringLiteral("fetch"), QStringLiteral("--quiet")});
+    for (const char *tag : {"v0.9.0", "v1.0.0", "v1.1.0"})
+        repository.git({QStringLiteral("tag"), QStringLiteral("-a"), QString::fromLatin1(tag), QStringLiteral("-m"),
+                        QString::fromLatin1(tag)});
     for (int i = 0; i < 9; ++i)
         repository.write(QStringLiteral("notes/заметка %1.txt").arg(i), "draft\n");
     for (const char *page : {"docs/index.md", "docs/guide/start.md", "docs/guide/ssh.md"})
@@ -112,6 +117,8 @@ int main(int argc, char *argv[])
                 QStringLiteral("Обновления получены")));
             settle(window);
             save(window, folder, QStringLiteral("dashboard-") + suffix);
+            if (QWidget *content = window.findChild<QWidget *>(QStringLiteral("dashboardContent")))
+                save(*content, folder, QStringLiteral("dashboard-cards-") + suffix);
             if (!english && !dark) {
                 window.resize(TarnwickApp::minimumSize);
                 settle(window);
@@ -142,6 +149,38 @@ int main(int argc, char *argv[])
             ssh.show();
             QTest::qWait(50);
             save(ssh, folder, QStringLiteral("startup-ssh-") + suffix);
+
+            // The branch and tag dialogs, as they first appear (the two that check, after a blank submit).
+            const auto shoot = [&](QDialog &dialog, const QString &name) {
+                dialog.show();
+                QTest::qWait(50);
+                save(dialog, folder, name + u'-' + suffix);
+            };
+            MergeDialog merge({{QStringLiteral("feature/graph"), QStringLiteral("fix/ssh-check")}, QStringLiteral("main"), false},
+                              &owner);
+            shoot(merge, QStringLiteral("merge"));
+            NewBranchDialog newBranch(&owner);
+            newBranch.submit();
+            shoot(newBranch, QStringLiteral("new-branch"));
+            CreateTagDialog createTag(QStringLiteral("main"), &owner);
+            createTag.submit();
+            shoot(createTag, QStringLiteral("create-tag"));
+            PublishTagDialog publish({{QStringLiteral("v1.2.0"), QStringLiteral("v1.1.0")}, {QStringLiteral("origin")},
+                                      QStringLiteral("origin")},
+                                     &owner);
+            shoot(publish, QStringLiteral("publish-tag"));
+            ConfirmDialog remove(QStringLiteral("deleteBranchDialog"), QStringLiteral("Удалить ветку?"),
+                                 QStringLiteral("Локальная ветка «fix/ssh-check» будет удалена. Git не удалит её, если в "
+                                                "ней есть неслитые коммиты."),
+                                 QStringLiteral("Удалить"), &owner);
+            shoot(remove, QStringLiteral("delete-branch"));
+            GitService git(sandbox.environment());
+            HistoryRequest request{[&git, repository](QObject *o) { return git.streamHistory(repository, o); }, dark, {}};
+            CommitHistoryDialog history(request, theme, &owner);
+            history.show();
+            for (int i = 0; i < 100 && history.face() == QStringLiteral("loading"); ++i)
+                QTest::qWait(20);
+            shoot(history, QStringLiteral("history"));
         }
     }
     // The changes card alone: clean, and many files; and the diff view of a new and a modified file.

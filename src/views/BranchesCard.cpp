@@ -75,9 +75,6 @@ void BranchesCard::rebuild(const RepositorySnapshot &snapshot, const Theme &them
         name->setAccessibleName(branch.name);
         name->setIcon(icons::icon(branch.current ? Icon::RadioButtonChecked : Icon::CallSplit,
                                   branch.current ? theme.primary : theme.onSurfaceVariant, 16));
-        QFont font = name->font();
-        font.setWeight(branch.current ? QFont::Bold : QFont::Medium);
-        name->setFont(font);
         name->setCursor(Qt::PointingHandCursor);
         name->setProperty("current", branch.current);
         if (m_actions.switchTo)
@@ -113,9 +110,15 @@ void BranchesCard::rebuild(const RepositorySnapshot &snapshot, const Theme &them
         auto *link = new QLabel(chip);
         link->setPixmap(icons::pixmap(Icon::Link, theme.onSurfaceVariant, 14, devicePixelRatioF()));
         row->addWidget(link);
-        LocalizedText *text = makeText(remote, QStringLiteral("secondary"), 8.5);
+        // An address is data, not interface text: shown as it is, cut to the chip's width.
+        auto *text = new QLabel(chip);
         text->setObjectName(QStringLiteral("remoteChipText"));
-        text->setElideMode(Qt::ElideRight);
+        text->setProperty("role", QStringLiteral("secondary"));
+        text->setTextFormat(Qt::PlainText);
+        QFont small = text->font();
+        small.setPointSizeF(8.5);
+        text->setFont(small);
+        text->setText(QFontMetrics(small).elidedText(remote, Qt::ElideRight, 400));
         text->setToolTip(remote);
         row->addWidget(text, 1);
         m_remoteFlow->addWidget(chip);

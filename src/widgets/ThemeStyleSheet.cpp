@@ -103,9 +103,9 @@ QFrame[chip="plain"] { background: {surfaceHigh}; border: 1px solid {outlineVari
 QFrame[chip="current"] { background: {primary@14}; border: 1px solid {primary@45}; border-radius: 10px; }
 QFrame[chip="remote"] { background: transparent; border: 1px solid {outlineVariant@70}; border-radius: 10px; }
 QPushButton[kind="chip"] { background: transparent; border: none; border-radius: 8px; padding: 4px 6px;
-    min-height: 16px; color: {onSurface}; font-weight: normal; text-align: left; }
+    min-height: 16px; color: {onSurface}; font-weight: 500; text-align: left; }
 QPushButton[kind="chip"]:hover { background: {primary@10}; }
-QPushButton[kind="chip"][current="true"] { color: {primary}; }
+QPushButton[kind="chip"][current="true"] { color: {primary}; font-weight: 700; }
 QPushButton[kind="chip"]:disabled { color: {onSurface@45}; }
 QPushButton[kind="chip"][current="true"]:disabled { color: {primary}; }
 QPushButton[kind="chip"]:focus { background: {primary@14}; }
