@@ -97,7 +97,7 @@ void writeStream(const QString &streamFile, const LargeRepositoryShape &shape)
 
 QString ensureLargeRepository(const QString &cacheFolder, const LargeRepositoryShape &shape)
 {
-    const QString folder = cacheFolder + QStringLiteral("/large-%1-commits").arg(shape.commits);
+    const QString folder = cacheFolder + QStringLiteral("/large-%1-commits-%2-files").arg(shape.commits).arg(shape.files);
     const QString readyMarker = folder + QStringLiteral("/.git/tarnwick-bench-ready");
     if (QFile::exists(readyMarker))
         return folder;
@@ -110,7 +110,8 @@ QString ensureLargeRepository(const QString &cacheFolder, const LargeRepositoryS
     writeStream(stream, shape);
     runGit(folder, {QStringLiteral("fast-import"), QStringLiteral("--quiet")}, stream);
     QFile::remove(stream);
-    runGit(folder, {QStringLiteral("gc"), QStringLiteral("--quiet")});
+    if (shape.repack)
+        runGit(folder, {QStringLiteral("gc"), QStringLiteral("--quiet")});
     runGit(folder, {QStringLiteral("checkout"), QStringLiteral("--quiet"), QStringLiteral("--force"), QStringLiteral("main")});
 
     for (int i = 0; i < shape.modifiedFiles; ++i) {

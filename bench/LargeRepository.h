@@ -11,6 +11,7 @@ struct LargeRepositoryShape {
     int tags = 300;
     int modifiedFiles = 300;
     int untrackedFiles = 50;
+    bool repack = true; // a fresh fast-import pack serves a history-only benchmark as it is
 };
 
 // Builds (once; later calls reuse it) a repository of the given shape under `cacheFolder` with

@@ -1,6 +1,9 @@
 #include "dialogs/DialogAwait.h"
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <coroutine>
 #include <memory>
@@ -51,6 +54,46 @@ struct DisconnectOnExit {
     ~DisconnectOnExit() { outcome->disconnect(); }
 };
 
+// Lies over the window under a dialog: it dims it, takes every click meant for it, and a click
+// there dismisses the dialog, as Escape does. The dialog itself is then not modal in Qt's sense,
+// since a window Qt blocks would never see the click.
+class DismissScrim : public QWidget
+{
+public:
+    DismissScrim(QWidget *window, QDialog *dialog)
+        : QWidget(window)
+        , m_dialog(dialog)
+    {
+        setObjectName(QStringLiteral("dialogScrim"));
+        setAttribute(Qt::WA_NoSystemBackground);
+        setGeometry(window->rect());
+        window->installEventFilter(this);
+        // Gone with the dialog, whatever ends it.
+        connect(dialog, &QDialog::finished, this, &QObject::deleteLater);
+        connect(dialog, &QObject::destroyed, this, &QObject::deleteLater);
+        raise();
+        show();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), QColor(0, 0, 0, 46)); }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        event->accept();
+        if (m_dialog)
+            m_dialog->reject();
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == parent() && event->type() == QEvent::Resize)
+            setGeometry(parentWidget()->rect());
+        return QWidget::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QDialog> m_dialog;
+};
+
 } // namespace
 
 QCoro::Task<std::optional<int>> runDialog(QDialog *dialog, std::function<void(int result)> readAnswer)
@@ -63,7 +106,13 @@ QCoro::Task<std::optional<int>> runDialog(QDialog *dialog, std::function<void(in
     outcome->finished = QObject::connect(dialog, &QDialog::finished, qApp, [outcome](int result) { outcome->complete(result); });
     outcome->destroyed = QObject::connect(dialog, &QObject::destroyed, qApp, [outcome] { outcome->complete(std::nullopt); });
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->open();
+    if (QWidget *under = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr) {
+        dialog->setWindowModality(Qt::NonModal);
+        new DismissScrim(under, dialog);
+    }
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
     co_await OutcomeAwaiter{outcome};
     co_return outcome->result;
 }

@@ -7,8 +7,8 @@
 
 namespace tarnwick {
 
-// Opens `dialog` (modal over its parent, deleted once it closes) and waits for it without a
-// nested event loop. `readAnswer` runs inside the dialog's finished handler, while the dialog
+// Opens `dialog` over its parent window, which it keeps from use until it closes (a click there
+// cancels it, as Escape does), deletes it once closed, and waits for it without a nested event loop. `readAnswer` runs inside the dialog's finished handler, while the dialog
 // still exists: Qt queues the deletion of a closed dialog before any resumed coroutine runs, so
 // an answer read after the wait would be read from nothing. Completes with the dialog's result,
 // or none when the dialog is destroyed first (its window closed under it).

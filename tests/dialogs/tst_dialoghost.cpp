@@ -157,7 +157,9 @@ private Q_SLOTS:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
         FileDiffDialog *dialog = h.waitForDialog<FileDiffDialog>();
         QVERIFY(dialog);
-        QVERIFY(dialog->isModal());
+        // The window under it is kept from use; a click there cancels, as Escape does.
+        QWidget *scrim = window.findChild<QWidget *>(u"dialogScrim"_s);
+        QVERIFY(scrim && scrim->isVisible());
         QCOMPARE(dialog->windowTitle(), u"a.txt"_s);
         clickButton(dialog, u"diffClose"_s);
         QTRY_VERIFY(!window.findChild<FileDiffDialog *>());
@@ -221,10 +223,17 @@ private Q_SLOTS:
         clickButton(confirm, u"deleteBranchDialogConfirm"_s);
         QTRY_COMPARE(window.state().status(), u"Ветка удалена; событие отмечено в графе"_s);
 
-        // Merge "feature" through the drop-down.
+        // Merge "feature" through the drop-down, after a click outside the dialog cancelled it once.
         QTRY_VERIFY(!window.state().busy());
         click(u"mergeBranchButton"_s);
         MergeDialog *merge = h.waitForDialog<MergeDialog>();
+        QVERIFY(merge);
+        QTest::mouseClick(window.findChild<QWidget *>(u"dialogScrim"_s), Qt::LeftButton, {}, QPoint(5, 5));
+        QTRY_VERIFY(!window.findChild<MergeDialog *>());
+        QTRY_VERIFY(!window.findChild<QWidget *>(u"dialogScrim"_s));
+        QCOMPARE(window.state().status(), u"Ветка удалена; событие отмечено в графе"_s);
+        click(u"mergeBranchButton"_s);
+        merge = h.waitForDialog<MergeDialog>();
         QVERIFY(merge);
         QCOMPARE(merge->findChild<QComboBox *>(u"mergeBranch"_s)->currentText(), u"feature"_s);
         clickButton(merge, u"mergeConfirm"_s);

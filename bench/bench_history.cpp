@@ -1,0 +1,107 @@
+// The commit history dialog on a linear repository of 1,000,000 commits: the wall time of git's own
+// log into a pipe, the time until the dialog's list holds every commit, their ratio, and the peak
+// memory the open dialog adds to the idle window. Run: QT_QPA_PLATFORM=offscreen bench_history
+#include "LargeRepository.h"
+
+#include "dialogs/CommitHistoryDialog.h"
+#include "git/GitService.h"
+#include "git/SnapshotParsers.h"
+#include "widgets/Theme.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QListView>
+#include <QProcess>
+#include <QTest>
+#include <cstdio>
+
+using namespace tarnwick;
+
+namespace {
+
+qint64 statusKilobytes(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+// Sets the peak resident size back to the current one, so the next peak is the dialog's own.
+void resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+double gitLogMilliseconds(const QString &repository)
+{
+    // Git's output goes into a pipe and is thrown away: the floor any reader can reach.
+    const QString command = QStringLiteral("git -C '%1' log --topo-order --date=iso-strict '%2' | wc -c >/dev/null")
+                                .arg(repository, snapshot::commitFormat());
+    QElapsedTimer timer;
+    timer.start();
+    QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"), command});
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const QString cache = QCoreApplication::applicationDirPath() + QStringLiteral("/bench-cache");
+    bench::LargeRepositoryShape shape;
+    shape.commits = 1000000;
+    shape.files = 1000;
+    shape.branches = 0;
+    shape.tags = 0;
+    shape.modifiedFiles = 0;
+    shape.untrackedFiles = 0;
+    shape.repack = false;
+    const QString repository = bench::ensureLargeRepository(cache, shape);
+    const bool commitGraph = QFile::exists(repository + QStringLiteral("/.git/objects/info/commit-graph"))
+        || QFile::exists(repository + QStringLiteral("/.git/objects/info/commit-graphs"));
+    std::printf("repository: %s (%s commit-graph)\n", qPrintable(repository), commitGraph ? "with a" : "without a");
+
+    gitLogMilliseconds(repository); // warm the caches
+    const double git = gitLogMilliseconds(repository);
+
+    QWidget window;
+    window.resize(1320, 860);
+    window.show();
+    QTest::qWait(200);
+    const qint64 idle = statusKilobytes("VmRSS:");
+    resetPeak();
+
+    GitService service;
+    HistoryRequest request{[&service, repository](QObject *owner) { return service.streamHistory(repository, owner); },
+                           true, {}};
+    QElapsedTimer timer;
+    timer.start();
+    auto *dialog = new CommitHistoryDialog(request, Theme::lightTheme(), &window);
+    dialog->show();
+    while (dialog->face() == QStringLiteral("loading"))
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    const double filled = double(timer.nsecsElapsed()) / 1e6;
+    const int rows = dialog->list()->model()->rowCount();
+    QTest::qWait(200); // drawn once
+    const qint64 peak = statusKilobytes("VmHWM:");
+    const qint64 open = statusKilobytes("VmRSS:");
+
+    std::printf("commits in the list:            %d\n", rows);
+    std::printf("git log into a pipe:            %.0f ms\n", git);
+    std::printf("until the list holds them all:  %.0f ms\n", filled);
+    std::printf("ratio:                          %.2f (target <= 1.5)\n", filled / git);
+    std::printf("resident, idle window:          %lld MB\n", idle / 1024);
+    std::printf("peak with the dialog open:      %lld MB (+%lld MB over idle, target <= 200)\n", peak / 1024,
+                (peak - idle) / 1024);
+    std::printf("resident with the dialog open:  %lld MB\n", open / 1024);
+    delete dialog;
+    return 0;
+}
