@@ -9,6 +9,7 @@
 #include "widgets/Theme.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QListView>
@@ -65,43 +66,50 @@ int main(int argc, char *argv[])
     shape.untrackedFiles = 0;
     shape.repack = false;
     const QString repository = bench::ensureLargeRepository(cache, shape);
-    const bool commitGraph = QFile::exists(repository + QStringLiteral("/.git/objects/info/commit-graph"))
-        || QFile::exists(repository + QStringLiteral("/.git/objects/info/commit-graphs"));
-    std::printf("repository: %s (%s commit-graph)\n", qPrintable(repository), commitGraph ? "with a" : "without a");
-
-    gitLogMilliseconds(repository); // warm the caches
-    const double git = gitLogMilliseconds(repository);
-
     QWidget window;
     window.resize(1320, 860);
     window.show();
     QTest::qWait(200);
-    const qint64 idle = statusKilobytes("VmRSS:");
-    resetPeak();
 
-    GitService service;
-    HistoryRequest request{[&service, repository](QObject *owner) { return service.streamHistory(repository, owner); },
-                           true, {}};
-    QElapsedTimer timer;
-    timer.start();
-    auto *dialog = new CommitHistoryDialog(request, Theme::lightTheme(), &window);
-    dialog->show();
-    while (dialog->face() == QStringLiteral("loading"))
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    const double filled = double(timer.nsecsElapsed()) / 1e6;
-    const int rows = dialog->list()->model()->rowCount();
-    QTest::qWait(200); // drawn once
-    const qint64 peak = statusKilobytes("VmHWM:");
-    const qint64 open = statusKilobytes("VmRSS:");
+    // Without git's commit-graph file (as a fresh clone has none), then with it.
+    for (const bool commitGraph : {false, true}) {
+        QFile::remove(repository + QStringLiteral("/.git/objects/info/commit-graph"));
+        QDir(repository + QStringLiteral("/.git/objects/info/commit-graphs")).removeRecursively();
+        if (commitGraph)
+            QProcess::execute(QStringLiteral("git"), {QStringLiteral("-C"), repository, QStringLiteral("commit-graph"),
+                                                      QStringLiteral("write"), QStringLiteral("--reachable")});
+        gitLogMilliseconds(repository); // warm the caches
+        const double git = gitLogMilliseconds(repository);
 
-    std::printf("commits in the list:            %d\n", rows);
-    std::printf("git log into a pipe:            %.0f ms\n", git);
-    std::printf("until the list holds them all:  %.0f ms\n", filled);
-    std::printf("ratio:                          %.2f (target <= 1.5)\n", filled / git);
-    std::printf("resident, idle window:          %lld MB\n", idle / 1024);
-    std::printf("peak with the dialog open:      %lld MB (+%lld MB over idle, target <= 200)\n", peak / 1024,
-                (peak - idle) / 1024);
-    std::printf("resident with the dialog open:  %lld MB\n", open / 1024);
-    delete dialog;
+        const qint64 idle = statusKilobytes("VmRSS:");
+        resetPeak();
+        GitService service;
+        HistoryRequest request{[&service, repository](QObject *owner) { return service.streamHistory(repository, owner); },
+                               true, {}};
+        QElapsedTimer timer;
+        timer.start();
+        auto *dialog = new CommitHistoryDialog(request, Theme::lightTheme(), &window);
+        dialog->show();
+        while (dialog->face() == QStringLiteral("loading"))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        const double filled = double(timer.nsecsElapsed()) / 1e6;
+        const int rows = dialog->list()->model()->rowCount();
+        QTest::qWait(200); // drawn once
+        const qint64 peak = statusKilobytes("VmHWM:");
+        const qint64 open = statusKilobytes("VmRSS:");
+        delete dialog;
+        QTest::qWait(100);
+
+        std::printf("\n%s a commit-graph\n", commitGraph ? "with" : "without");
+        std::printf("commits in the list:            %d\n", rows);
+        std::printf("git log into a pipe:            %.0f ms\n", git);
+        std::printf("until the list holds them all:  %.0f ms\n", filled);
+        std::printf("ratio:                          %.2f (target <= 1.5)\n", filled / git);
+        std::printf("resident, idle window:          %lld MB\n", idle / 1024);
+        std::printf("peak with the dialog open:      %lld MB (+%lld MB over idle, target <= 200)\n", peak / 1024,
+                    (peak - idle) / 1024);
+        std::printf("resident with the dialog open:  %lld MB\n", open / 1024);
+        std::printf("resident after it closed:       %lld MB\n", statusKilobytes("VmRSS:") / 1024);
+    }
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "app/TarnwickAppState.h"
 #include "dialogs/AskpassDialog.h"
 #include "dialogs/BranchDialogs.h"
+#include "dialogs/BranchGraphDialog.h"
 #include "dialogs/CommitHistoryDialog.h"
 #include "dialogs/FileDiffDialog.h"
 #include "dialogs/ForcePushDialog.h"
@@ -59,7 +60,12 @@ QString makeRepository(const TestSandbox &sandbox)
         colleague.commit(QStringLiteral("docs/guide.md"), QByteArray::number(i), QStringLiteral("Docs %1").arg(i));
     }
     colleague.git({QStringLiteral("push"), QStringLiteral("--quiet")});
-    repository.git({QStringLiteral("branch"), QStringLiteral("feature/graph")});
+    repository.git({QStringLiteral("switch"), QStringLiteral("--quiet"), QStringLiteral("-c"), QStringLiteral("feature/graph")});
+    repository.commit(QStringLiteral("graph.txt"), "lanes\n", QStringLiteral("Полосы графа"));
+    repository.git({QStringLiteral("switch"), QStringLiteral("--quiet"), QStringLiteral("main")});
+    repository.commit(QStringLiteral("ssh.txt"), "check\n", QStringLiteral("Проверка SSH"));
+    repository.git({QStringLiteral("merge"), QStringLiteral("--quiet"), QStringLiteral("--no-ff"), QStringLiteral("--no-edit"),
+                    QStringLiteral("feature/graph")});
     repository.git({QStringLiteral("branch"), QStringLiteral("fix/ssh-check")});
     repository.commit(QStringLiteral("src/app.cpp"), "int main() {}\n", QStringLiteral("Каркас приложения"));
     repository.commit(QStringLiteral("src/app.cpp"), "int main() { return 0; }\n", QStringLiteral("Код возврата"));
@@ -181,6 +187,11 @@ int main(int argc, char *argv[])
             for (int i = 0; i < 100 && history.face() == QStringLiteral("loading"); ++i)
                 QTest::qWait(20);
             shoot(history, QStringLiteral("history"));
+            const RepositorySnapshot graphed = await(git.load(repository));
+            const QList<DeletedBranchEvent> deleted{{repository, QStringLiteral("fix/old-ssh"), graphed.graph.value(3).hash,
+                                                     QStringLiteral("2024-05-01T10:00:00.000")}};
+            BranchGraphDialog graph(graphed, deleted, theme, &owner);
+            shoot(graph, QStringLiteral("graph"));
         }
     }
     // The changes card alone: clean, and many files; and the diff view of a new and a modified file.

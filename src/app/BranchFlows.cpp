@@ -185,4 +185,16 @@ QCoro::Task<> TarnwickAppState::confirmRollback(QObject *context, std::shared_pt
                        QStringLiteral("Текущая ветка перемещена к выбранному коммиту"));
 }
 
+QCoro::Task<> TarnwickAppState::showGraphDialog(QObject *context, std::shared_ptr<const RepositorySnapshot> snapshot)
+{
+    if (!snapshot)
+        co_return;
+    // Only this repository's deletions: exactly its path, not a folder around or inside it.
+    QList<DeletedBranchEvent> deleted;
+    for (const DeletedBranchEvent &event : std::as_const(m_deletedBranches))
+        if (event.repository == snapshot->path)
+            deleted.append(event);
+    co_await m_dialogs.showGraph(context, std::move(snapshot), std::move(deleted));
+}
+
 } // namespace tarnwick

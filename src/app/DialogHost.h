@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/DeletedBranchEvent.h"
 #include "git/GitService.h"
 
 #include <QString>
@@ -78,6 +79,9 @@ public:
     // The history of the current branch, until the user closes it.
     virtual QCoro::Task<> showHistory(QObject *context, HistoryRequest request) = 0;
     virtual QCoro::Task<bool> confirmRollback(QObject *context, QString branch, QString shortHash, QString subject) = 0;
+    // The branch graph of `snapshot`, with the deletions recorded for its repository.
+    virtual QCoro::Task<> showGraph(QObject *context, std::shared_ptr<const RepositorySnapshot> snapshot,
+                                    QList<DeletedBranchEvent> deletedBranches) = 0;
     // Closes the topmost dialog over `context` (the history dialog, once a rollback is confirmed).
     virtual void closeTopmostDialog(QObject *context) = 0;
 };

@@ -101,6 +101,7 @@ public:
     QCoro::Task<> showPublishTagDialog();
     QCoro::Task<> showHistoryDialog(QObject *context, std::shared_ptr<const RepositorySnapshot> snapshot);
     QCoro::Task<> confirmRollback(QObject *context, std::shared_ptr<const RepositorySnapshot> snapshot, GitCommit commit);
+    QCoro::Task<> showGraphDialog(QObject *context, std::shared_ptr<const RepositorySnapshot> snapshot);
     // The first seven characters of a hash, or all of a shorter one.
     static QString shortHash(const QString &hash) { return hash.left(7); }
 

@@ -1,6 +1,7 @@
 #include "dialogs/WidgetDialogHost.h"
 
 #include "dialogs/BranchDialogs.h"
+#include "dialogs/BranchGraphDialog.h"
 #include "dialogs/CommitHistoryDialog.h"
 #include "dialogs/DialogAwait.h"
 #include "dialogs/FileDiffDialog.h"
@@ -208,6 +209,12 @@ QCoro::Task<bool> WidgetDialogHost::confirmRollback(QObject *context, QString br
                                                           "локальной ветки. Удалённая ветка не изменится. Продолжить?"),
                                      QStringLiteral("Откатить ветку"), parent);
     co_return co_await runDialog(dialog) == QDialog::Accepted;
+}
+
+QCoro::Task<> WidgetDialogHost::showGraph(QObject *context, std::shared_ptr<const RepositorySnapshot> snapshot,
+                                          QList<DeletedBranchEvent> deletedBranches)
+{
+    co_await runDialog(new BranchGraphDialog(*snapshot, deletedBranches, m_theme(), over(context)));
 }
 
 void WidgetDialogHost::closeTopmostDialog(QObject *)

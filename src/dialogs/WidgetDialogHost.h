@@ -36,6 +36,8 @@ public:
     QCoro::Task<std::optional<TagPublication>> choosePublishTag(PublishRequest request) override;
     QCoro::Task<> showHistory(QObject *context, HistoryRequest request) override;
     QCoro::Task<bool> confirmRollback(QObject *context, QString branch, QString shortHash, QString subject) override;
+    QCoro::Task<> showGraph(QObject *context, std::shared_ptr<const RepositorySnapshot> snapshot,
+                            QList<DeletedBranchEvent> deletedBranches) override;
     void closeTopmostDialog(QObject *context) override;
 
 protected:

@@ -46,6 +46,7 @@ TarnwickApp::TarnwickApp(SystemEnvironment &system, DialogHost &dialogs, QProces
     m_main->setObjectName(QStringLiteral("mainArea"));
     m_welcome = new Welcome({.chooseFolder = [state] { state->pickRepository(); }, .clone = {}}, m_main);
     m_dashboard = new Dashboard({.refresh = [state] { state->refresh(); },
+                                 .graph = [this, state] { state->showGraphDialog(this, state->snapshot()); },
                                  .newBranch = [this, state] { state->showBranchDialog(this); },
                                  .fetch = [state] { state->fetch(); },
                                  .pull = [state] { state->pull(); },
@@ -68,7 +69,9 @@ TarnwickApp::TarnwickApp(SystemEnvironment &system, DialogHost &dialogs, QProces
                                               .remove = [state](QObject *context, const QString &branch) {
                                                   state->confirmDeleteBranch(context, branch);
                                               },
-                                              .graph = {}},
+                                              .graph = [state](QObject *context) {
+                                                  state->showGraphDialog(context, state->snapshot());
+                                              }},
                                  .tags = {.create = [state] { state->showCreateTagDialog(); },
                                           .publish = [state] { state->showPublishTagDialog(); }},
                                  .activity = {.history = [state](QObject *context) {

@@ -1,6 +1,8 @@
 #include "app/TarnwickAppState.h"
 #include "dialogs/AskpassDialog.h"
 #include "dialogs/BranchDialogs.h"
+#include "dialogs/BranchGraphDialog.h"
+#include "views/graph/GraphCommitDetails.h"
 #include "dialogs/CommitHistoryDialog.h"
 #include "dialogs/CommitHistoryList.h"
 #include "dialogs/FileDiffDialog.h"
@@ -222,6 +224,18 @@ private Q_SLOTS:
         confirm = h.waitForDialog<ConfirmDialog>();
         clickButton(confirm, u"deleteBranchDialogConfirm"_s);
         QTRY_COMPARE(window.state().status(), u"Ветка удалена; событие отмечено в графе"_s);
+
+        // The graph still shows where the deleted branch was; it opens while busy too.
+        QTRY_VERIFY(!window.state().busy());
+        click(u"branchGraphButton"_s);
+        BranchGraphDialog *graph = h.waitForDialog<BranchGraphDialog>();
+        QVERIFY(graph);
+        QStringList labels;
+        for (GraphTag *tag : graph->findChildren<GraphTag *>())
+            labels << tag->label();
+        QVERIFY2(labels.contains(u"Удалена: merged"_s), qPrintable(labels.join(u", "_s)));
+        clickButton(graph, u"graphClose"_s);
+        QTRY_VERIFY(!window.findChild<BranchGraphDialog *>());
 
         // Merge "feature" through the drop-down, after a click outside the dialog cancelled it once.
         QTRY_VERIFY(!window.state().busy());

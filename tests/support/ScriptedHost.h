@@ -125,6 +125,17 @@ public:
         rollbackQuestions.append(branch + u'|' + shortHash + u'|' + subject);
         co_return rollbackAnswers.isEmpty() ? false : rollbackAnswers.takeFirst();
     }
+    struct GraphShown {
+        std::shared_ptr<const RepositorySnapshot> snapshot;
+        QList<DeletedBranchEvent> deletedBranches;
+    };
+    QList<GraphShown> graphsShown;
+    QCoro::Task<> showGraph(QObject *, std::shared_ptr<const RepositorySnapshot> snapshot,
+                            QList<DeletedBranchEvent> deletedBranches) override
+    {
+        graphsShown.append({std::move(snapshot), std::move(deletedBranches)});
+        co_return;
+    }
     void closeTopmostDialog(QObject *) override
     {
         ++dialogsClosed;
