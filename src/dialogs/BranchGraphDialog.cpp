@@ -1,6 +1,6 @@
 #include "dialogs/BranchGraphDialog.h"
 
-#include "l10n/AppLanguage.h"
+#include "dialogs/DialogKit.h"
 #include "views/graph/BranchGraphView.h"
 #include "widgets/Icons.h"
 #include "widgets/LocalizedText.h"
@@ -18,24 +18,8 @@ BranchGraphDialog::BranchGraphDialog(const RepositorySnapshot &snapshot, const Q
                                      const Theme &theme, QWidget *parent)
     : QDialog(parent)
 {
-    setObjectName(QStringLiteral("branchGraphDialog"));
-    setAttribute(Qt::WA_WindowPropagation);
-    setModal(true);
-    setWindowTitle(AppLanguage::localize(QStringLiteral("Граф веток")));
-    resize(size);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 20, 20, 20);
-    layout->setSpacing(12);
-    auto *header = new QHBoxLayout;
-    LocalizedText *title = makeText(QStringLiteral("Граф веток"), QString(), 17, QFont::Bold);
-    title->setObjectName(QStringLiteral("graphTitle"));
-    header->addWidget(title, 1);
-    QToolButton *close = makeIconButton(QStringLiteral("graphClose"), this);
-    close->setIcon(icons::icon(Icon::Close, theme.onSurfaceVariant));
-    setIconButtonTip(close, QStringLiteral("Закрыть"));
-    connect(close, &QToolButton::clicked, this, &QDialog::reject);
-    header->addWidget(close);
-    layout->addLayout(header);
+    QVBoxLayout *layout = dialogkit::largeFrame(this, QStringLiteral("branchGraphDialog"), QStringLiteral("graph"),
+                                                QStringLiteral("Граф веток"), size, theme);
 
     auto *scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("graphScroll"));

@@ -1,6 +1,7 @@
 #include "dialogs/CommitHistoryDialog.h"
 
 #include "dialogs/CommitHistoryList.h"
+#include "dialogs/DialogKit.h"
 #include "l10n/AppLanguage.h"
 #include "widgets/Icons.h"
 #include "widgets/LocalizedText.h"
@@ -37,25 +38,8 @@ CommitHistoryDialog::CommitHistoryDialog(HistoryRequest request, const Theme &th
     : QDialog(parent)
     , m_request(std::move(request))
 {
-    setObjectName(QStringLiteral("commitHistoryDialog"));
-    setAttribute(Qt::WA_WindowPropagation);
-    setModal(true);
-    setWindowTitle(AppLanguage::localize(QStringLiteral("История коммитов")));
-    resize(size);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 20, 20, 20);
-    layout->setSpacing(10);
-
-    auto *header = new QHBoxLayout;
-    LocalizedText *title = makeText(QStringLiteral("История коммитов"), QString(), 17, QFont::Bold);
-    title->setObjectName(QStringLiteral("historyTitle"));
-    header->addWidget(title, 1);
-    QToolButton *close = makeIconButton(QStringLiteral("historyClose"), this);
-    close->setIcon(icons::icon(Icon::Close, theme.onSurfaceVariant));
-    setIconButtonTip(close, QStringLiteral("Закрыть"));
-    connect(close, &QToolButton::clicked, this, &QDialog::reject);
-    header->addWidget(close);
-    layout->addLayout(header);
+    QVBoxLayout *layout = dialogkit::largeFrame(this, QStringLiteral("commitHistoryDialog"), QStringLiteral("history"),
+                                                QStringLiteral("История коммитов"), size, theme);
 
     if (!m_request.canRollback) {
         LocalizedText *warning =

@@ -1,12 +1,15 @@
 #include "dialogs/DialogKit.h"
 
 #include "l10n/AppLanguage.h"
+#include "widgets/Icons.h"
 #include "widgets/LocalizedText.h"
+#include "widgets/Theme.h"
 #include "widgets/Widgets.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace tarnwick::dialogkit {
@@ -27,6 +30,30 @@ QVBoxLayout *column(QDialog *dialog, const QString &objectName, const QString &t
     heading->setFixedWidth(contentWidth);
     layout->addWidget(heading);
     layout->addSpacing(4);
+    return layout;
+}
+
+QVBoxLayout *largeFrame(QDialog *dialog, const QString &objectName, const QString &prefix, const QString &title,
+                        QSize size, const Theme &theme)
+{
+    dialog->setObjectName(objectName);
+    dialog->setAttribute(Qt::WA_WindowPropagation);
+    dialog->setModal(true);
+    dialog->setWindowTitle(AppLanguage::localize(title));
+    dialog->resize(size);
+    auto *layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(20, 20, 20, 20);
+    layout->setSpacing(10);
+    auto *header = new QHBoxLayout;
+    LocalizedText *heading = makeText(title, QString(), 17, QFont::Bold);
+    heading->setObjectName(prefix + QStringLiteral("Title"));
+    header->addWidget(heading, 1);
+    QToolButton *close = makeIconButton(prefix + QStringLiteral("Close"), dialog);
+    close->setIcon(icons::icon(Icon::Close, theme.onSurfaceVariant));
+    setIconButtonTip(close, QStringLiteral("Закрыть"));
+    QObject::connect(close, &QToolButton::clicked, dialog, &QDialog::reject);
+    header->addWidget(close);
+    layout->addLayout(header);
     return layout;
 }
 

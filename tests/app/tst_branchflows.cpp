@@ -19,16 +19,7 @@ class BranchFlowsTest : public QObject
 {
     Q_OBJECT
 
-    struct Harness : AppHarness {
-        std::unique_ptr<TarnwickAppState> state;
-
-        TarnwickAppState &open(const QString &path)
-        {
-            state = std::make_unique<TarnwickAppState>(dialogs, system, environment);
-            await(state->openRepository(path));
-            return *state;
-        }
-    };
+    using Harness = ControllerHarness;
 
     static bool graphHas(const TarnwickAppState &state, const QString &hash)
     {

@@ -17,16 +17,7 @@ class SyncFlowsTest : public QObject
 {
     Q_OBJECT
 
-    struct Harness : AppHarness {
-        std::unique_ptr<TarnwickAppState> state;
-
-        TarnwickAppState &open(const QString &path)
-        {
-            state = std::make_unique<TarnwickAppState>(dialogs, system, environment);
-            await(state->openRepository(path));
-            return *state;
-        }
-    };
+    using Harness = ControllerHarness;
 
     // The statuses an operation went through, in order.
     static QStringList statusesDuring(TarnwickAppState &state, const std::function<QCoro::Task<>()> &operation)

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "Await.h"
 #include "ScriptedHost.h"
+#include "app/TarnwickAppState.h"
 #include "TestRepository.h"
 
 #include <QDir>
 #include <QFile>
+#include <memory>
 
 // What every controller and window test starts from: a sandbox with its hermetic environment,
 // the scripted dialogs and system, and helpers for the settings file and stand-ins on PATH.
@@ -44,6 +47,18 @@ struct AppHarness {
         sandbox.writeScript(QStringLiteral("slow/git"),
                             QStringLiteral("sleep %1\nexec '%2' \"$@\"").arg(delay, TestSandbox::realGit()));
         environment.insert(QStringLiteral("PATH"), sandbox.pathFor(QStringLiteral("slow")));
+    }
+};
+
+// The controller alone, opened on a repository: what the flow tests start from.
+struct ControllerHarness : AppHarness {
+    std::unique_ptr<TarnwickAppState> state;
+
+    TarnwickAppState &open(const QString &path)
+    {
+        state = std::make_unique<TarnwickAppState>(dialogs, system, environment);
+        await(state->openRepository(path));
+        return *state;
     }
 };
 
