@@ -2,14 +2,11 @@
 
 #include "dialogs/DialogKit.h"
 #include "views/graph/BranchGraphView.h"
-#include "widgets/Icons.h"
 #include "widgets/LocalizedText.h"
 #include "widgets/Theme.h"
 #include "widgets/Widgets.h"
 
-#include <QHBoxLayout>
 #include <QScrollArea>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace tarnwick {

@@ -3,7 +3,6 @@
 #include "dialogs/CommitHistoryList.h"
 #include "dialogs/DialogKit.h"
 #include "l10n/AppLanguage.h"
-#include "widgets/Icons.h"
 #include "widgets/LocalizedText.h"
 #include "widgets/ProgressRing.h"
 #include "widgets/Theme.h"
@@ -14,7 +13,6 @@
 #include <QListView>
 #include <QPointer>
 #include <QStackedWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace tarnwick {
