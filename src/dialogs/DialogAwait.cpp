@@ -87,6 +87,11 @@ protected:
     {
         if (watched == parent() && event->type() == QEvent::Resize)
             setGeometry(parentWidget()->rect());
+        // The keyboard, too, stays with the dialog while it is open.
+        if (watched == parent() && event->type() == QEvent::WindowActivate && m_dialog) {
+            m_dialog->raise();
+            m_dialog->activateWindow();
+        }
         return QWidget::eventFilter(watched, event);
     }
 
