@@ -101,7 +101,8 @@ private:
 
 } // namespace
 
-QCoro::Task<std::optional<int>> runDialog(QDialog *dialog, std::function<void(int result)> readAnswer)
+QCoro::Task<std::optional<int>> runDialog(QDialog *dialog, std::function<void(int result)> readAnswer,
+                                          bool dismissOutside)
 {
     if (!dialog)
         co_return std::nullopt;
@@ -111,13 +112,16 @@ QCoro::Task<std::optional<int>> runDialog(QDialog *dialog, std::function<void(in
     outcome->finished = QObject::connect(dialog, &QDialog::finished, qApp, [outcome](int result) { outcome->complete(result); });
     outcome->destroyed = QObject::connect(dialog, &QObject::destroyed, qApp, [outcome] { outcome->complete(std::nullopt); });
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    if (QWidget *under = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr) {
+    QWidget *under = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+    if (!dismissOutside || !under) {
+        dialog->open();
+    } else {
         dialog->setWindowModality(Qt::NonModal);
         new DismissScrim(under, dialog);
+        dialog->show();
+        dialog->raise();
+        dialog->activateWindow();
     }
-    dialog->show();
-    dialog->raise();
-    dialog->activateWindow();
     co_await OutcomeAwaiter{outcome};
     co_return outcome->result;
 }

@@ -12,6 +12,9 @@ namespace tarnwick {
 // still exists: Qt queues the deletion of a closed dialog before any resumed coroutine runs, so
 // an answer read after the wait would be read from nothing. Completes with the dialog's result,
 // or none when the dialog is destroyed first (its window closed under it).
-QCoro::Task<std::optional<int>> runDialog(QDialog *dialog, std::function<void(int result)> readAnswer = {});
+// `dismissOutside` false keeps Qt's own modality instead (the platform's folder picker, which may
+// be a native window that no scrim can stand behind).
+QCoro::Task<std::optional<int>> runDialog(QDialog *dialog, std::function<void(int result)> readAnswer = {},
+                                          bool dismissOutside = true);
 
 } // namespace tarnwick

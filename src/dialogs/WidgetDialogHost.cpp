@@ -99,10 +99,11 @@ QCoro::Task<std::optional<QString>> WidgetDialogHost::pickFolder(QString confirm
         dialog->setDirectory(*startFolder);
     adaptFolderPicker(dialog);
     QStringList chosen;
-    const std::optional<int> result = co_await runDialog(dialog, [dialog, &chosen](int result) {
+    const auto readChoice = [dialog, &chosen](int result) {
         if (result == QDialog::Accepted)
             chosen = dialog->selectedFiles();
-    });
+    };
+    const std::optional<int> result = co_await runDialog(dialog, readChoice, false);
     if (result != QDialog::Accepted || chosen.isEmpty())
         co_return std::nullopt;
     co_return chosen.first();
