@@ -58,7 +58,8 @@ TarnwickAppState::TarnwickAppState(DialogHost &dialogs, SystemEnvironment &syste
     , m_dialogs(dialogs)
     , m_system(&system)
     , m_environment(environment)
-    , m_git(std::make_shared<GitService>(std::move(environment)))
+    , m_git(std::make_shared<GitService>(environment))
+    , m_search(new HostingSearchService(std::move(environment), std::nullopt, {}, this))
 {
 }
 
@@ -309,6 +310,7 @@ void TarnwickAppState::dispose()
         disconnect(m_system, nullptr, this, nullptr);
     m_repositoryPath.clear();
     m_commitMessage.clear();
+    m_search->dispose();
 }
 
 } // namespace tarnwick

@@ -3,6 +3,7 @@
 #include "app/DeletedBranchEvent.h"
 #include "git/GitService.h"
 #include "platform/Platform.h"
+#include "search/HostingSearchService.h"
 
 #include <QObject>
 #include <QPointer>
@@ -56,6 +57,8 @@ public:
     void setRepositoryPath(const QString &path) { m_repositoryPath = path; }
     // Shared, so that a run started through it keeps the service alive as the controller's own do.
     std::shared_ptr<GitService> git() const { return m_git; }
+    // The project search, one for the life of the controller; the search dialog uses it.
+    HostingSearchService &hostingSearch() const { return *m_search; }
     // The program git starts to ask the user for a password or the like (Tarnwick itself).
     void setAskpassProgram(const QString &program) { m_git->askpassProgram = program; }
 
@@ -131,6 +134,7 @@ private:
     QProcessEnvironment m_environment;
     // Shared so that a git run in flight keeps the service alive after the controller is gone.
     std::shared_ptr<GitService> m_git;
+    HostingSearchService *m_search; // a child: deleted with the controller
 
     QString m_repositoryPath;
     QString m_commitMessage;

@@ -1,0 +1,280 @@
+#include "search/HostingSearchService.h"
+
+#include "platform/ApplicationFolder.h"
+#include "platform/AtomicFile.h"
+#include "platform/Platform.h"
+#include "search/ProviderAnswers.h"
+
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTimer>
+#include <vector>
+#include <QCoro/QCoroNetworkReply>
+
+namespace tarnwick {
+namespace {
+
+const QString unreachable = QStringLiteral("Не удалось связаться с сервисом. Проверьте подключение к интернету.");
+
+// A provider's failure with a message for the user; `cacheable` ones are replayed for an hour.
+struct SearchFailure {
+    QString message;
+    bool cacheable = false;
+};
+
+} // namespace
+
+HostingSearchService::HostingSearchService(QProcessEnvironment environment, std::optional<HostingEndpoints> endpoints,
+                                           std::function<QDateTime()> clock, QObject *parent)
+    : QObject(parent)
+    , m_environment(std::move(environment))
+    , m_endpoints(endpoints.value_or(HostingEndpoints{QUrl(QStringLiteral("https://api.github.com")),
+                                                      QUrl(QStringLiteral("https://gitlab.com"))}))
+    , m_clock(std::move(clock))
+    , m_client(new QNetworkAccessManager(this))
+{
+}
+
+HostingSearchService::~HostingSearchService() = default;
+
+QDateTime HostingSearchService::now() const
+{
+    return m_clock ? m_clock().toUTC() : QDateTime::currentDateTimeUtc();
+}
+
+void HostingSearchService::dispose()
+{
+    delete m_client;
+}
+
+QString HostingSearchService::cacheFile() const
+{
+    const QChar separator = platform::pathSeparator();
+    const QString folder = platform::ensureApplicationFolder(m_environment, separator);
+    if (folder.isEmpty())
+        throw std::runtime_error("cannot create the application folder");
+    return folder + separator + QStringLiteral("project_search_cache.json");
+}
+
+void HostingSearchService::loadCache()
+{
+    if (m_cache)
+        return;
+    m_cache.emplace();
+    try {
+        QFile file(cacheFile());
+        if (!file.exists() || !file.open(QIODevice::ReadOnly))
+            return;
+        search::LoadedCache loaded = search::decodeCache(file.readAll(), now());
+        *m_cache = std::move(loaded.entries);
+        for (const auto &fromFile : loaded.recent) {
+            const auto existing = std::find_if(m_recent.begin(), m_recent.end(),
+                                               [&](const auto &p) { return p.first == fromFile.first; });
+            if (existing != m_recent.end())
+                existing->second = fromFile.second;
+            else
+                m_recent.append(fromFile);
+        }
+    } catch (const std::exception &) {
+        m_cache->clear();
+    }
+}
+
+void HostingSearchService::saveCache() const
+{
+    try {
+        // Written beside and renamed over the old file: a crash never leaves half a cache.
+        writeFileAtomically(cacheFile(), search::encodeCache(m_cache.value_or(search::CacheEntries()), m_recent));
+    } catch (const std::exception &) {
+        // A failed write is not reported; the search result is unaffected.
+    }
+}
+
+QCoro::Task<HostedSearchResult> HostingSearchService::search(QString query, QList<HostingProvider> providers)
+{
+    query = search::normalisedQuery(query);
+    if (query.isEmpty())
+        co_return HostedSearchResult{};
+    QPointer<HostingSearchService> self(this);
+    loadCache();
+    // Every provider at once.
+    std::vector<QCoro::Task<ProviderOutcome>> running;
+    for (const HostingProvider provider : providers)
+        running.push_back(searchProvider(provider, query));
+    QList<ProviderOutcome> outcomes;
+    for (auto &task : running)
+        outcomes.append(co_await std::move(task));
+    if (!self)
+        co_return HostedSearchResult{};
+    saveCache();
+
+    HostedSearchResult result;
+    QList<HostedProject> merged;
+    QHash<QString, qsizetype> placeOf;
+    for (const ProviderOutcome &outcome : outcomes) {
+        if (outcome.error) {
+            result.errors.append({outcome.provider, *outcome.error});
+            continue;
+        }
+        if (outcome.cached)
+            result.cachedProviders.append(outcome.provider);
+        for (const HostedProject &project : outcome.projects) {
+            const QString key = providerName(project.provider) + u':' + project.id;
+            if (const auto place = placeOf.constFind(key); place != placeOf.cend()) {
+                merged[*place] = project;
+            } else {
+                placeOf.insert(key, merged.size());
+                merged.append(project);
+            }
+        }
+    }
+    std::stable_sort(merged.begin(), merged.end(),
+                     [](const HostedProject &a, const HostedProject &b) { return a.stars > b.stars; });
+    result.projects = std::move(merged);
+    co_return result;
+}
+
+QCoro::Task<HostingSearchService::ProviderOutcome> HostingSearchService::searchProvider(HostingProvider provider,
+                                                                                        QString query)
+{
+    ProviderOutcome outcome{provider, false, {}, std::nullopt};
+    const QString key = providerName(provider) + u':' + query.toLower();
+    for (const auto &[existing, entry] : *m_cache) {
+        if (existing == key && entry.fetchedAt.msecsTo(now()) < search::freshMilliseconds) {
+            // From memory: nothing is sent and nothing counts toward the limit.
+            if (entry.error)
+                outcome.error = entry.error;
+            else
+                outcome = ProviderOutcome{provider, true, entry.projects, std::nullopt};
+            co_return outcome;
+        }
+    }
+
+    const QDateTime started = now();
+    auto recent = std::find_if(m_recent.begin(), m_recent.end(), [&](const auto &p) { return p.first == provider; });
+    if (recent == m_recent.end()) {
+        m_recent.append({provider, {}});
+        recent = std::prev(m_recent.end());
+    }
+    recent->second.removeIf([&started](const QDateTime &time) { return time.msecsTo(started) >= search::recentMilliseconds; });
+    if (recent->second.size() >= 4) {
+        const qint64 wait = (started.msecsTo(recent->second.first().addMSecs(search::recentMilliseconds))) / 1000;
+        outcome.error = QStringLiteral("Слишком частый поиск. Повторите через %1 сек.").arg(std::clamp<qint64>(wait, 1, 60));
+        co_return outcome;
+    }
+    recent->second.append(started);
+
+    QPointer<HostingSearchService> self(this);
+    std::optional<QList<HostedProject>> projects;
+    std::optional<SearchFailure> failure;
+    try {
+        projects = co_await searchService(provider, query);
+    } catch (const SearchFailure &searchFailure) {
+        failure = searchFailure;
+    } catch (...) {
+        failure = SearchFailure{unreachable, false};
+    }
+    if (!self) {
+        outcome.error = unreachable;
+        co_return outcome;
+    }
+    if (projects) {
+        search::store(*m_cache, key, search::CacheEntry{now(), *projects, std::nullopt});
+        search::prune(*m_cache, now());
+        outcome.projects = std::move(*projects);
+        co_return outcome;
+    }
+    if (failure->cacheable) {
+        search::store(*m_cache, key, search::CacheEntry{now(), {}, failure->message});
+        search::prune(*m_cache, now());
+    }
+    outcome.error = failure->message;
+    co_return outcome;
+}
+
+QCoro::Task<QList<HostedProject>> HostingSearchService::searchService(HostingProvider provider, QString query)
+{
+    const QList<QUrl> addresses =
+        search::requests(provider, provider == HostingProvider::github ? m_endpoints.github : m_endpoints.gitlab, query);
+    // Both at once; the first failure fails the search.
+    auto byName = getJson(addresses[0], provider);
+    auto byTopic = getJson(addresses[1], provider);
+    std::exception_ptr first;
+    std::optional<nlohmann::json> answers[2];
+    try {
+        answers[0] = co_await std::move(byName);
+    } catch (...) {
+        first = std::current_exception();
+    }
+    try {
+        answers[1] = co_await std::move(byTopic);
+    } catch (...) {
+        if (!first)
+            first = std::current_exception();
+    }
+    if (first)
+        std::rethrow_exception(first);
+    QList<nlohmann::json> items = search::items(provider, *answers[0]);
+    items += search::items(provider, *answers[1]);
+    co_return search::keptProjects(provider, items, query);
+}
+
+QCoro::Task<nlohmann::json> HostingSearchService::getJson(QUrl address, HostingProvider provider)
+{
+    if (!m_client)
+        throw std::runtime_error("the search service is closed");
+    QNetworkRequest request(address);
+    request.setTransferTimeout(15000);
+    request.setRawHeader("accept", "application/json");
+    request.setRawHeader("user-agent", "Tarnwick/0.2.1");
+    if (provider == HostingProvider::github)
+        request.setRawHeader("X-GitHub-Api-Version", "2022-11-28");
+    QPointer<QNetworkReply> reply = m_client->get(request);
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owned(reply.data(), [](QNetworkReply *r) {
+        if (r)
+            r->deleteLater();
+    });
+
+    // The head must come within the limit (the timer then gives up on a reply still without a
+    // status); the body may take as long as it takes.
+    QTimer headTimer;
+    headTimer.setSingleShot(true);
+    QObject::connect(&headTimer, &QTimer::timeout, reply.data(), [reply] {
+        if (reply && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isNull())
+            reply->abort();
+    });
+    headTimer.start(headTimeout);
+    if (reply && !reply->isFinished())
+        co_await qCoro(reply.data()).waitForFinished(std::chrono::milliseconds(-1));
+    headTimer.stop();
+    if (!reply)
+        throw std::runtime_error("the search service is closed");
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isNull())
+        throw std::runtime_error(reply->errorString().toStdString());
+    const QByteArray body = reply->readAll();
+    const int code = status.toInt();
+    if (code >= 200 && code <= 299)
+        co_return nlohmann::json::parse(body.constBegin(), body.constEnd());
+
+    if (code == 403 || code == 429) {
+        const QByteArray retry = reply->rawHeader("retry-after");
+        throw SearchFailure{reply->hasRawHeader("retry-after")
+                                ? QStringLiteral("Сервис ограничил поиск. Повторите через ") + QString::fromLatin1(retry)
+                                      + QStringLiteral(" сек.")
+                                : QStringLiteral("Сервис ограничил частоту поиска. Попробуйте позже."),
+                            true};
+    }
+    QString detail = QStringLiteral("HTTP %1").arg(code);
+    try {
+        const nlohmann::json decoded = nlohmann::json::parse(body.constBegin(), body.constEnd());
+        if (decoded.is_object() && decoded.contains("message") && decoded["message"].is_string())
+            detail = QString::fromStdString(decoded["message"].get<std::string>());
+    } catch (const nlohmann::json::exception &) {
+    }
+    throw SearchFailure{providerLabel(provider) + QStringLiteral(": ") + detail, false};
+}
+
+} // namespace tarnwick

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "search/HostedProject.h"
+#include "search/SearchCache.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QProcessEnvironment>
+#include <QUrl>
+#include <QCoro/QCoroTask>
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace tarnwick {
+
+// API roots; the request paths ("/search/repositories", "/api/v4/projects") are appended to the
+// root's own path. The defaults are the two services' public API hosts.
+struct HostingEndpoints {
+    QUrl github;
+    QUrl gitlab;
+};
+
+// Searches public projects on GitHub and GitLab: both requests of each service at once, a
+// one-hour cache kept in a file, and at most four network searches per service in any minute.
+class HostingSearchService : public QObject
+{
+public:
+    // `environment` gives HOME / USERPROFILE for the cache file; `clock` gives "now" in UTC.
+    explicit HostingSearchService(QProcessEnvironment environment = QProcessEnvironment::systemEnvironment(),
+                                  std::optional<HostingEndpoints> endpoints = std::nullopt,
+                                  std::function<QDateTime()> clock = {}, QObject *parent = nullptr);
+    ~HostingSearchService() override;
+
+    // Never fails: every failure is one message per provider in the result.
+    QCoro::Task<HostedSearchResult> search(QString query, QList<HostingProvider> providers);
+    // Closes the HTTP client at once, abandoning open requests.
+    void dispose();
+
+    // How long the response head may take.
+    std::chrono::milliseconds headTimeout{20000};
+
+    // The cache file, its folder created on demand; throws std::runtime_error when it cannot be.
+    QString cacheFile() const;
+    const search::CacheEntries &cacheEntries() const { return m_cache.value_or(search::CacheEntries()); }
+
+private:
+    struct ProviderOutcome {
+        HostingProvider provider;
+        bool cached = false;
+        QList<HostedProject> projects;
+        std::optional<QString> error;
+    };
+
+    QCoro::Task<ProviderOutcome> searchProvider(HostingProvider provider, QString query);
+    QCoro::Task<QList<HostedProject>> searchService(HostingProvider provider, QString query);
+    QCoro::Task<nlohmann::json> getJson(QUrl address, HostingProvider provider);
+    void loadCache();
+    void saveCache() const;
+    QDateTime now() const;
+
+    QProcessEnvironment m_environment;
+    HostingEndpoints m_endpoints;
+    std::function<QDateTime()> m_clock;
+    QPointer<QNetworkAccessManager> m_client;
+    std::optional<search::CacheEntries> m_cache;
+    search::RecentSearches m_recent;
+};
+
+} // namespace tarnwick
