@@ -2,6 +2,7 @@
 // purpose: the welcome screen and the dashboard in Russian and English, light and dark, and the
 // start-up guide in both forms. Run: QT_QPA_PLATFORM=offscreen render_screens <folder>
 #include "Await.h"
+#include "HttpResponder.h"
 #include "ScriptedHost.h"
 #include "TestRepository.h"
 #include "app/TarnwickAppState.h"
@@ -11,6 +12,7 @@
 #include "dialogs/CommitHistoryDialog.h"
 #include "dialogs/FileDiffDialog.h"
 #include "dialogs/ForcePushDialog.h"
+#include "dialogs/ProjectSearchDialog.h"
 #include "dialogs/WidgetDialogHost.h"
 #include "dialogs/StartupSetupDialog.h"
 #include "views/ChangesCard.h"
@@ -22,6 +24,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QVBoxLayout>
 #include <QStyleFactory>
 #include <QTest>
@@ -192,6 +195,31 @@ int main(int argc, char *argv[])
                                                      QStringLiteral("2024-05-01T10:00:00.000")}};
             BranchGraphDialog graph(graphed, deleted, theme, &owner);
             shoot(graph, QStringLiteral("graph"));
+
+            // The project search against a local stand-in of both services.
+            HttpResponder server;
+            server.answer = [](const QByteArray &target) {
+                if (target.contains("fail"))
+                    return HttpAnswer{target.startsWith("/gl") ? 500 : 403, "{}", {}};
+                if (target.startsWith("/gl"))
+                    return HttpAnswer{200, R"([{"id":7,"name":"game-engine","path_with_namespace":"studio/game-engine","web_url":"w","http_url_to_repo":"https://gitlab.example/studio/game-engine.git","star_count":840,"description":"A small 2D engine.","topics":["game-engine","2d"],"programming_language":"C"}])"};
+                return HttpAnswer{200, R"({"items":[{"id":1,"name":"game-engine","full_name":"open/game-engine","html_url":"h","clone_url":"https://github.example/open/game-engine.git","stargazers_count":12800,"description":"A cross-platform game engine with an editor, physics and a scripting language, used by thousands of studios around the world.","topics":["game-engine","gamedev","cpp","editor","physics","scripting","rendering","vulkan","opengl","3d"],"language":"C++"},{"id":2,"name":"tiny-game-engine","full_name":"me/tiny-game-engine","html_url":"h","clone_url":"c","stargazers_count":35,"topics":[]}]})"};
+            };
+            TestSandbox searchHome;
+            HostingSearchService service(searchHome.environment(),
+                                         HostingEndpoints{QUrl(server.root() + QStringLiteral("/gh")),
+                                                          QUrl(server.root() + QStringLiteral("/gl"))});
+            for (const char *query : {"game engine", "fail"}) {
+                ProjectSearchDialog search(service, theme, &owner);
+                search.show();
+                search.findChild<QLineEdit *>(QStringLiteral("searchQuery"))->setText(QString::fromLatin1(query));
+                search.search();
+                for (int i = 0; i < 200 && search.searching(); ++i)
+                    QTest::qWait(20);
+                shoot(search, QStringLiteral("search-") + (qstrcmp(query, "fail") == 0 ? u"errors"_qs : u"results"_qs));
+            }
+            ProjectSearchDialog fresh(service, theme, &owner);
+            shoot(fresh, QStringLiteral("search-start"));
         }
     }
     // The changes card alone: clean, and many files; and the diff view of a new and a modified file.

@@ -2,6 +2,7 @@
 
 #include "app/DeletedBranchEvent.h"
 #include "git/GitService.h"
+#include "search/HostingSearchService.h"
 
 #include <QString>
 #include <QStringList>
@@ -82,6 +83,8 @@ public:
     // The branch graph of `snapshot`, with the deletions recorded for its repository.
     virtual QCoro::Task<> showGraph(QObject *context, std::shared_ptr<const RepositorySnapshot> snapshot,
                                     QList<DeletedBranchEvent> deletedBranches) = 0;
+    // The public project search; the chosen project's clone address, or none when closed otherwise.
+    virtual QCoro::Task<std::optional<QString>> showProjectSearch(HostingSearchService &service) = 0;
     // Closes the topmost dialog over `context` (the history dialog, once a rollback is confirmed).
     virtual void closeTopmostDialog(QObject *context) = 0;
 };

@@ -6,6 +6,7 @@
 #include "dialogs/DialogAwait.h"
 #include "dialogs/FileDiffDialog.h"
 #include "dialogs/ForcePushDialog.h"
+#include "dialogs/ProjectSearchDialog.h"
 #include "dialogs/StartupSetupDialog.h"
 #include "l10n/AppLanguage.h"
 
@@ -216,6 +217,16 @@ QCoro::Task<> WidgetDialogHost::showGraph(QObject *context, std::shared_ptr<cons
                                           QList<DeletedBranchEvent> deletedBranches)
 {
     co_await runDialog(new BranchGraphDialog(*snapshot, deletedBranches, m_theme(), over(context)));
+}
+
+QCoro::Task<std::optional<QString>> WidgetDialogHost::showProjectSearch(HostingSearchService &service)
+{
+    auto *dialog = new ProjectSearchDialog(service, m_theme(), over(nullptr));
+    QString chosen;
+    const std::optional<int> result = co_await runDialog(dialog, [dialog, &chosen](int) { chosen = dialog->chosenUrl(); });
+    if (result != QDialog::Accepted || chosen.isEmpty())
+        co_return std::nullopt;
+    co_return chosen;
 }
 
 void WidgetDialogHost::closeTopmostDialog(QObject *)

@@ -38,6 +38,7 @@ public:
     QCoro::Task<bool> confirmRollback(QObject *context, QString branch, QString shortHash, QString subject) override;
     QCoro::Task<> showGraph(QObject *context, std::shared_ptr<const RepositorySnapshot> snapshot,
                             QList<DeletedBranchEvent> deletedBranches) override;
+    QCoro::Task<std::optional<QString>> showProjectSearch(HostingSearchService &service) override;
     void closeTopmostDialog(QObject *context) override;
 
 protected:

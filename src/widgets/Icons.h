@@ -33,6 +33,10 @@ enum class Icon : char16_t {
     LocalOffer = 0xe54e,
     Link = 0xe157,
     CallMerge = 0xe0b3,
+    Search = 0xe8b6,
+    Code = 0xe86f,
+    Star = 0xe838,
+    Cached = 0xe86a,
 };
 
 namespace icons {

@@ -109,7 +109,15 @@ QPushButton[kind="chip"][current="true"] { color: {primary}; font-weight: 700; }
 QPushButton[kind="chip"]:disabled { color: {onSurface@45}; }
 QPushButton[kind="chip"][current="true"]:disabled { color: {primary}; }
 QPushButton[kind="chip"]:focus { background: {primary@14}; }
+QPushButton[kind="toggle"] { background: transparent; color: {onSurface}; border: 1px solid {outline}; border-radius: 8px;
+    padding: 4px 12px; min-height: 18px; font-weight: 500; }
+QPushButton[kind="toggle"]:checked { background: {primary@18}; color: {primary}; border-color: {primary@60}; }
+QPushButton[kind="toggle"]:disabled { color: {onSurface@38}; border-color: {onSurface@12}; }
 QToolButton[kind="chipClose"] { background: transparent; border: none; border-radius: 9px; padding: 2px; }
+QPushButton[kind="toggle"] { background: transparent; color: {onSurface}; border: 1px solid {outline}; border-radius: 8px;
+    padding: 4px 12px; min-height: 18px; font-weight: 500; }
+QPushButton[kind="toggle"]:checked { background: {primary@18}; color: {primary}; border-color: {primary@60}; }
+QPushButton[kind="toggle"]:disabled { color: {onSurface@38}; border-color: {onSurface@12}; }
 QToolButton[kind="chipClose"]:hover { background: {error@14}; }
 QFrame#changesDivider { background: {outlineVariant@70}; max-height: 1px; min-height: 1px; border: none; }
 QPushButton[nav="true"] { background: transparent; border: none; border-radius: 12px; padding: 9px 12px;

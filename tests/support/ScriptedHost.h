@@ -136,6 +136,13 @@ public:
         graphsShown.append({std::move(snapshot), std::move(deletedBranches)});
         co_return;
     }
+    QList<std::optional<QString>> projectSearchAnswers;
+    int projectSearches = 0;
+    QCoro::Task<std::optional<QString>> showProjectSearch(HostingSearchService &) override
+    {
+        ++projectSearches;
+        co_return projectSearchAnswers.isEmpty() ? std::nullopt : projectSearchAnswers.takeFirst();
+    }
     void closeTopmostDialog(QObject *) override
     {
         ++dialogsClosed;
