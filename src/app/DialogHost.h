@@ -2,7 +2,6 @@
 
 #include "app/DeletedBranchEvent.h"
 #include "git/GitService.h"
-#include "search/HostingSearchService.h"
 
 #include <QString>
 #include <QStringList>
@@ -12,6 +11,8 @@
 #include <optional>
 
 namespace tarnwick {
+
+class HostingSearchService;
 
 // What the merge dialog offers: the other local branches, the current one, and whether the working
 // tree is clean (a merge is offered only then).

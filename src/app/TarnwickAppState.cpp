@@ -3,6 +3,7 @@
 #include "app/DialogHost.h"
 #include "app/Failure.h"
 #include "app/SystemEnvironment.h"
+#include "search/HostingSearchService.h"
 #include "l10n/AppLanguage.h"
 
 #include <QFileInfo>

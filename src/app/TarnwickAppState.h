@@ -3,7 +3,6 @@
 #include "app/DeletedBranchEvent.h"
 #include "git/GitService.h"
 #include "platform/Platform.h"
-#include "search/HostingSearchService.h"
 
 #include <QObject>
 #include <QPointer>
@@ -19,6 +18,7 @@
 namespace tarnwick {
 
 class DialogHost;
+class HostingSearchService;
 class SystemEnvironment;
 
 // The one controller behind the window: it owns the git layer, the open repository's snapshot,

@@ -36,8 +36,6 @@ HostingSearchService::HostingSearchService(QProcessEnvironment environment, std:
 {
 }
 
-HostingSearchService::~HostingSearchService() = default;
-
 QDateTime HostingSearchService::now() const
 {
     return m_clock ? m_clock().toUTC() : QDateTime::currentDateTimeUtc();

@@ -33,8 +33,6 @@ public:
     explicit HostingSearchService(QProcessEnvironment environment = QProcessEnvironment::systemEnvironment(),
                                   std::optional<HostingEndpoints> endpoints = std::nullopt,
                                   std::function<QDateTime()> clock = {}, QObject *parent = nullptr);
-    ~HostingSearchService() override;
-
     // Never fails: every failure is one message per provider in the result.
     QCoro::Task<HostedSearchResult> search(QString query, QList<HostingProvider> providers);
     // Closes the HTTP client at once, abandoning open requests.
@@ -45,7 +43,6 @@ public:
 
     // The cache file, its folder created on demand; throws std::runtime_error when it cannot be.
     QString cacheFile() const;
-    const search::CacheEntries &cacheEntries() const { return m_cache.value_or(search::CacheEntries()); }
 
 private:
     struct ProviderOutcome {

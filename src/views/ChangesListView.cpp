@@ -16,6 +16,16 @@ QAccessibleInterface *changesListFactory(const QString &className, QObject *obje
     return nullptr;
 }
 
+// The factory is installed once per program, by the first list made.
+void registerAccessible()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(changesListFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
 } // namespace
 
 ChangesListView::ChangesListView(QWidget *parent)
@@ -27,15 +37,6 @@ ChangesListView::ChangesListView(QWidget *parent)
 ChangesDelegate *ChangesListView::changesDelegate() const
 {
     return dynamic_cast<ChangesDelegate *>(itemDelegate());
-}
-
-void ChangesListView::registerAccessible()
-{
-    static const bool installed = [] {
-        QAccessible::installFactory(changesListFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
 }
 
 } // namespace tarnwick

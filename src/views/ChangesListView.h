@@ -17,8 +17,6 @@ public:
     explicit ChangesListView(QWidget *parent = nullptr);
 
     ChangesDelegate *changesDelegate() const;
-    // Installs the accessible factory once per program; the constructor calls it.
-    static void registerAccessible();
 };
 
 } // namespace tarnwick
