@@ -141,7 +141,7 @@ QCoro::Task<QString> GitService::resolvedGit()
     throw ProcessStartError(bareGitName, {}, message.isEmpty() ? QStringLiteral("Git was not found.") : message);
 }
 
-QCoro::Task<GitResult> GitService::run(QString workingFolder, QStringList arguments)
+detail::ProcessRequest GitService::request(QString workingFolder, QStringList arguments) const
 {
     detail::ProcessRequest request;
     request.arguments = std::move(arguments);
@@ -159,7 +159,12 @@ QCoro::Task<GitResult> GitService::run(QString workingFolder, QStringList argume
             environment.insert(QStringLiteral("SSH_ASKPASS_REQUIRE"), QStringLiteral("force"));
         }
     }
-    co_return co_await execute(std::move(request));
+    return request;
+}
+
+QCoro::Task<GitResult> GitService::run(QString workingFolder, QStringList arguments)
+{
+    co_return co_await execute(request(std::move(workingFolder), std::move(arguments)));
 }
 
 QCoro::Task<GitResult> GitService::execute(detail::ProcessRequest request, QString timeoutMessage)

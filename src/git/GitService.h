@@ -1,5 +1,6 @@
 #pragma once
 
+#include "git/GitProgress.h"
 #include "git/GitRecords.h"
 #include "git/CommitLog.h"
 #include "git/GitResult.h"
@@ -9,6 +10,7 @@
 #include <QStringList>
 #include <QCoro/QCoroTask>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -99,6 +101,12 @@ public:
     QCoro::Task<GitResult> pull(QString folder);
     QCoro::Task<GitResult> fetch(QString folder);
     QCoro::Task<GitResult> clone(QString address, QString parentFolder);
+    // The same clone, reporting git's progress as it comes, and ended with its whole process tree
+    // when `owner` is destroyed first. A cancelled clone leaves no trace: the folder it was making
+    // is removed if it did not exist before, or emptied again if it was an empty folder; a folder
+    // that held anything is never touched. Completes with `cancelledExitCode` then.
+    QCoro::Task<GitResult> clone(QString address, QString parentFolder,
+                                 std::function<void(const GitProgress &)> onProgress, QObject *owner);
     static QString cloneTargetPath(QString address, QString parentFolder, QChar separator = defaultSeparator());
     // The first remote with an SSH address and whether git reaches it; none without such a remote.
     QCoro::Task<std::optional<GitSshCheck>> checkSshRemote(QString folder);
@@ -121,6 +129,8 @@ public:
 
 private:
     static QChar defaultSeparator();
+    // A run of git with the service's environment and the askpass program.
+    detail::ProcessRequest request(QString workingFolder, QStringList arguments) const;
     // Resolves git and runs the request with it; a time-out gives exit code 124 and `timeoutMessage`.
     QCoro::Task<GitResult> execute(detail::ProcessRequest request, QString timeoutMessage = QString());
     QCoro::Task<GitResult> pushCurrentBranch(QString folder, bool withLease);

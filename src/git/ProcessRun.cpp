@@ -75,6 +75,12 @@ QCoro::Task<ProcessOutcome> runProcess(ProcessRequest request)
                              output(context->readAllStandardOutput());
                          });
     }
+    if (request.onStandardError) {
+        QObject::connect(process.get(), &QProcess::readyReadStandardError, process.get(),
+                         [output = request.onStandardError, context = process.get()] {
+                             output(context->readAllStandardError());
+                         });
+    }
     if (request.hasOwner) {
         if (!request.owner) {
             outcome.kind = ProcessOutcome::Kind::Cancelled;
@@ -107,12 +113,23 @@ QCoro::Task<ProcessOutcome> runProcess(ProcessRequest request)
 
     if (completion->timedOut || completion->cancelled) {
         platform::killProcessTree(*process);
+        outcome.kind = completion->timedOut ? ProcessOutcome::Kind::TimedOut : ProcessOutcome::Kind::Cancelled;
+        if (request.awaitEndAfterKill && process->state() != QProcess::NotRunning) {
+            // The whole tree was sent SIGKILL (or its job ended): this is a matter of milliseconds.
+            auto ended = std::make_shared<Completion>();
+            QObject::connect(process.get(), &QProcess::finished, process.get(),
+                             [ended, context = process.get()] { complete(ended, context); });
+            QTimer::singleShot(std::chrono::seconds(10), process.get(),
+                               [ended, context = process.get()] { complete(ended, context); });
+            co_await CompletionAwaiter{ended};
+            if (process->state() == QProcess::NotRunning)
+                co_return outcome;
+        }
         // Let the dead child be reaped later instead of waiting for it here: an orphaned
         // grandchild may still hold its pipes open. It is deleted only once it has ended, since
         // deleting a running QProcess waits for it synchronously, on the GUI thread.
         QProcess *orphan = process.release();
         QObject::connect(orphan, &QProcess::finished, orphan, &QObject::deleteLater);
-        outcome.kind = completion->timedOut ? ProcessOutcome::Kind::TimedOut : ProcessOutcome::Kind::Cancelled;
         co_return outcome;
     }
     if (completion->failedToStart) {
@@ -121,13 +138,18 @@ QCoro::Task<ProcessOutcome> runProcess(ProcessRequest request)
         co_return outcome;
     }
 
+    if (request.onStandardError) {
+        if (const QByteArray rest = process->readAllStandardError(); !rest.isEmpty())
+            request.onStandardError(rest);
+    } else {
+        outcome.standardError = process->readAllStandardError();
+    }
     if (request.onStandardOutput) {
         if (const QByteArray rest = process->readAllStandardOutput(); !rest.isEmpty())
             request.onStandardOutput(rest);
     } else {
         outcome.standardOutput = process->readAllStandardOutput();
     }
-    outcome.standardError = process->readAllStandardError();
     // A child ended by a signal reports the signal's number; follow the shell's 128 + n.
     outcome.exitCode = process->exitStatus() == QProcess::CrashExit ? 128 + process->exitCode()
                                                                      : process->exitCode();

@@ -21,9 +21,14 @@ struct ProcessRequest {
     std::optional<std::chrono::milliseconds> timeout; // none: as long as it takes
     // Where set, standard output goes here as it arrives instead of into the outcome.
     std::function<void(const QByteArray &)> onStandardOutput;
+    // Likewise for standard error (git's progress reports).
+    std::function<void(const QByteArray &)> onStandardError;
     // Where set, the run is ended (its whole tree) as soon as this object is destroyed.
     QPointer<QObject> owner;
     bool hasOwner = false;
+    // After a cancel or time-out, complete only once the ended child is gone, so that what it
+    // wrote can be cleaned up without racing it.
+    bool awaitEndAfterKill = false;
 };
 
 struct ProcessOutcome {

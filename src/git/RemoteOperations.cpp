@@ -2,6 +2,10 @@
 
 #include "git/ProcessRun.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -112,6 +116,76 @@ QCoro::Task<GitResult> GitService::clone(QString address, QString parentFolder)
     QStringList arguments{QStringLiteral("clone"), QStringLiteral("--"), address,
                           cloneTargetPath(address, parentFolder)};
     co_return co_await run(std::move(parentFolder), std::move(arguments));
+}
+
+namespace {
+
+// What a cancelled clone may clean up: only what it made.
+enum class TargetBefore { Missing, EmptyFolder, Occupied };
+
+TargetBefore targetBefore(const QString &target)
+{
+    const QFileInfo info(target);
+    if (!info.exists() && !info.isSymLink())
+        return TargetBefore::Missing;
+    if (info.isDir() && !info.isSymLink()
+        && QDir(target).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+        return TargetBefore::EmptyFolder;
+    return TargetBefore::Occupied;
+}
+
+void removeCloneLeftovers(const QString &target, TargetBefore before)
+{
+    switch (before) {
+    case TargetBefore::Missing:
+        QDir(target).removeRecursively();
+        break;
+    case TargetBefore::EmptyFolder: {
+        const QDir folder(target);
+        const QFileInfoList entries =
+            folder.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        for (const QFileInfo &entry : entries) {
+            if (entry.isDir() && !entry.isSymLink())
+                QDir(entry.filePath()).removeRecursively();
+            else
+                QFile::remove(entry.filePath());
+        }
+        break;
+    }
+    case TargetBefore::Occupied:
+        break;
+    }
+}
+
+} // namespace
+
+QCoro::Task<GitResult> GitService::clone(QString address, QString parentFolder,
+                                         std::function<void(const GitProgress &)> onProgress, QObject *owner)
+{
+    const QString target = cloneTargetPath(address, parentFolder);
+    const TargetBefore before = targetBefore(target);
+    // --progress: git reports only to a terminal otherwise.
+    detail::ProcessRequest clone = request(
+        parentFolder, {QStringLiteral("clone"), QStringLiteral("--progress"), QStringLiteral("--"), address, target});
+    auto reader = std::make_shared<GitProgressReader>();
+    clone.onStandardError = [reader, onProgress](const QByteArray &chunk) {
+        if (const std::optional<GitProgress> progress = reader->feed(chunk); progress && onProgress)
+            onProgress(*progress);
+    };
+    const QPointer<QObject> watched(owner);
+    clone.owner = owner;
+    clone.hasOwner = owner != nullptr;
+    clone.awaitEndAfterKill = true;
+    GitResult result = co_await execute(std::move(clone));
+    if (owner && !watched) {
+        removeCloneLeftovers(target, before);
+        co_return GitResult{QString(), QStringLiteral("Операция отменена."), cancelledExitCode};
+    }
+    reader->finish();
+    // Git's own messages without the progress reports, as a clone without --progress would give.
+    if (result.standardError.isEmpty())
+        result.standardError = reader->messages();
+    co_return result;
 }
 
 std::optional<QString> GitService::sshHost(QString address)

@@ -277,6 +277,117 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(team.sandbox.pathFor(u"hacked"_s)));
     }
 
+    void progressReports_data()
+    {
+        QTest::addColumn<QByteArrayList>("chunks");
+        QTest::addColumn<QList<int>>("newest"); // per chunk, -1: none
+        QTest::addColumn<QString>("phase");     // of the last report
+        QTest::addColumn<QString>("messages");
+        QTest::newRow("carriage returns, cut mid-line")
+            << QByteArrayList{"Cloning into 'x'...\nReceiving objects:   4% (4/100)\rReceiving obj", "ects:  45% (45/100), 1.2 MiB | 3 MiB/s\r",
+                              "Receiving objects: 100% (100/100), done.\nResolving deltas:  50% (1/2)\r"}
+            << QList<int>{4, 45, 50} << u"Resolving deltas"_s << u"Cloning into 'x'..."_s;
+        QTest::newRow("remote phases and counts are not messages")
+            << QByteArrayList{"remote: Enumerating objects: 5, done.\nremote: Counting objects:  20% (1/5)\r",
+                              "remote: Total 5 (delta 0), reused 0 (delta 0), pack-reused 0\n"}
+            << QList<int>{20, -1} << u"Counting objects"_s
+            << u"remote: Total 5 (delta 0), reused 0 (delta 0), pack-reused 0"_s;
+        QTest::newRow("git's own language, errors kept")
+            << QByteArrayList{"Получение объектов:  7% (7/100)\r", "fatal: the remote end hung up\n"}
+            << QList<int>{7, -1} << u"Получение объектов"_s << u"fatal: the remote end hung up"_s;
+        QTest::newRow("not a percentage") << QByteArrayList{"Receiving objects: 400% (4/1)\rerror: 12% (x)\n"}
+                                          << QList<int>{-1} << u""_s << u"Receiving objects: 400% (4/1)\nerror: 12% (x)"_s;
+    }
+    void progressReports()
+    {
+        QFETCH(QByteArrayList, chunks);
+        QFETCH(QList<int>, newest);
+        GitProgressReader reader;
+        QString lastPhase;
+        for (qsizetype i = 0; i < chunks.size(); ++i) {
+            const std::optional<GitProgress> progress = reader.feed(chunks[i]);
+            QCOMPARE(progress ? progress->percent : -1, newest[i]);
+            if (progress)
+                lastPhase = progress->phase;
+        }
+        QVERIFY(!reader.finish());
+        QTEST(lastPhase, "phase");
+        QTEST(reader.messages(), "messages");
+    }
+
+    // A local clone over git's own protocol of a history big enough to report progress.
+    void cloneReportsProgress()
+    {
+        TestSandbox sandbox;
+        const QString source = sandbox.makeFolder(u"big.git"_s);
+        runCommand(sandbox.environment(), source, TestSandbox::realGit(), {u"init"_s, u"--bare"_s, u"--quiet"_s});
+        QByteArray stream;
+        for (int i = 1; i <= 1500; ++i) {
+            const QByteArray content = "line " + QByteArray::number(i) + "\n";
+            stream += "commit refs/heads/main\ncommitter A <a@b> " + QByteArray::number(1700000000 + i) + " +0000\ndata 2\nc\n";
+            stream += "M 644 inline f" + QByteArray::number(i % 50) + ".txt\ndata " + QByteArray::number(content.size())
+                + "\n" + content + "\n";
+        }
+        QFile file(sandbox.pathFor(u"stream"_s));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(stream) == stream.size());
+        file.close();
+        const CommandOutput imported = runCommand(sandbox.environment(), source, u"sh"_s,
+                                                  {u"-c"_s, u"\"$0\" fast-import --quiet < ../stream"_s, TestSandbox::realGit()});
+        QVERIFY2(imported.exitCode == 0, qPrintable(imported.standardError));
+
+        GitService service(sandbox.environment());
+        const QString parent = sandbox.makeFolder(u"projects"_s);
+        QList<GitProgress> reports;
+        QObject owner;
+        const GitResult result = await(service.clone(u"file://"_s + source, parent,
+                                                     [&](const GitProgress &progress) { reports.append(progress); }, &owner));
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY(QFile::exists(parent + u"/big/f1.txt"_s));
+        const auto receiving = std::find_if(reports.begin(), reports.end(), [](const GitProgress &progress) {
+            return progress.phase == u"Receiving objects" && progress.percent < 100;
+        });
+        QVERIFY2(receiving != reports.end(), qPrintable(u"%1 reports"_s.arg(reports.size())));
+        // The message has git's words without a single progress report.
+        QVERIFY(!result.standardError.contains(u'%'));
+    }
+
+    // A transport that never answers: git waits for it until the clone is cancelled.
+    void cancelledCloneLeavesNothing()
+    {
+        TestSandbox sandbox;
+        sandbox.writeScript(u"stub/git-remote-slow"_s, u"echo $$ > \"$PIDS/helper\"\nsleep 600 &\necho $! > \"$PIDS/sleeper\"\nwait"_s);
+        QProcessEnvironment environment = sandbox.environment();
+        environment.insert(u"PIDS"_s, sandbox.makeFolder(u"pids"_s));
+        environment.insert(u"PATH"_s, sandbox.pathFor(u"stub"_s) + u':' + environment.value(u"PATH"_s));
+        GitService service(environment);
+        const QString parent = sandbox.makeFolder(u"projects"_s);
+        const QString existing = sandbox.makeFolder(u"projects/kept"_s);
+
+        for (const QString &address : {u"slow::made"_s, u"slow::kept"_s}) {
+            QFile::remove(sandbox.pathFor(u"pids/helper"_s));
+            QFile::remove(sandbox.pathFor(u"pids/sleeper"_s));
+            auto owner = std::make_unique<QObject>();
+            auto clone = service.clone(address, parent, {}, owner.get());
+            QTRY_VERIFY(QFile::exists(sandbox.pathFor(u"pids/sleeper"_s)));
+            const QString target = GitService::cloneTargetPath(address, parent);
+            QVERIFY(QFileInfo::exists(target + u"/.git"_s));
+            owner.reset();
+            const GitResult result = await(std::move(clone));
+            QCOMPARE(result.exitCode, GitService::cancelledExitCode);
+            for (const char *name : {"pids/helper", "pids/sleeper"}) {
+                QFile pid(sandbox.pathFor(QString::fromLatin1(name)));
+                QVERIFY(pid.open(QIODevice::ReadOnly));
+                QTRY_VERIFY(!processAlive(pid.readAll().trimmed().toLongLong()));
+            }
+            if (target == existing) {
+                QVERIFY(QFileInfo(existing).isDir());
+                QVERIFY(QDir(existing).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+            } else {
+                QVERIFY(!QFileInfo::exists(target));
+            }
+        }
+    }
+
     void sshHosts_data()
     {
         QTest::addColumn<QString>("address");
