@@ -47,6 +47,19 @@ struct HistoryRequest {
     std::function<void(GitCommit)> onRollback;
 };
 
+// What the clone dialog gives: the remote's address and the existing folder to clone into.
+struct CloneTarget {
+    QString address;
+    QString parentFolder;
+};
+
+// The preferences the settings dialog shows and returns: "system", "light" or "dark", and
+// "system", "ru" or "en".
+struct SettingsChoice {
+    QString themePreference;
+    QString languagePreference;
+};
+
 // Every dialog the controller opens goes through this interface: real dialogs in the window,
 // scripted answers in tests. Each dialog is a coroutine that completes with the user's answer.
 class DialogHost
@@ -86,6 +99,12 @@ public:
                                     QList<DeletedBranchEvent> deletedBranches) = 0;
     // The public project search; the chosen project's clone address, or none when closed otherwise.
     virtual QCoro::Task<std::optional<QString>> showProjectSearch(HostingSearchService &service) = 0;
+    // The clone dialog, with the address filled in when one is given: both fields trimmed and not
+    // empty, or none. Throws std::exception when it cannot be opened.
+    virtual QCoro::Task<std::optional<CloneTarget>> askCloneTarget(QObject *context, std::optional<QString> initialUrl) = 0;
+    // The settings dialog, opened on `current`; the choices when saved, none otherwise.
+    virtual QCoro::Task<std::optional<SettingsChoice>> chooseSettings(QObject *context, SettingsChoice current,
+                                                                      QString executablePath) = 0;
     // Closes the topmost dialog over `context` (the history dialog, once a rollback is confirmed).
     virtual void closeTopmostDialog(QObject *context) = 0;
 };

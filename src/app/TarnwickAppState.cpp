@@ -27,16 +27,8 @@ QString describe(const std::exception_ptr &failure)
 
 } // namespace detail
 
-namespace {
+namespace detail {
 
-using detail::describe;
-
-struct LoadOutcome {
-    std::optional<RepositorySnapshot> snapshot;
-    QString failure; // when there is no snapshot
-};
-
-// One snapshot load with its failure described; it holds the service, never the controller.
 QCoro::Task<LoadOutcome> loadRepository(std::shared_ptr<GitService> git, QString path, QStringList extraRevisions)
 {
     LoadOutcome outcome;
@@ -51,7 +43,11 @@ QCoro::Task<LoadOutcome> loadRepository(std::shared_ptr<GitService> git, QString
     co_return outcome;
 }
 
-} // namespace
+} // namespace detail
+
+using detail::describe;
+using detail::loadRepository;
+using detail::LoadOutcome;
 
 TarnwickAppState::TarnwickAppState(DialogHost &dialogs, SystemEnvironment &system, QProcessEnvironment environment,
                                    QObject *parent)

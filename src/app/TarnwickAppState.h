@@ -4,6 +4,7 @@
 #include "git/GitService.h"
 #include "platform/Platform.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -105,6 +106,18 @@ public:
     QCoro::Task<> showHistoryDialog(QObject *context, std::shared_ptr<const RepositorySnapshot> snapshot);
     QCoro::Task<> confirmRollback(QObject *context, std::shared_ptr<const RepositorySnapshot> snapshot, GitCommit commit);
     QCoro::Task<> showGraphDialog(QObject *context, std::shared_ptr<const RepositorySnapshot> snapshot);
+    // Window-level work, possible without an open repository: clone (the clone becomes the open
+    // repository), search public projects and clone one, change theme and language.
+    QCoro::Task<> showCloneDialog(QObject *context, std::optional<QString> initialUrl = std::nullopt);
+    QCoro::Task<> showProjectSearchDialog(QObject *context);
+    QCoro::Task<> showSettingsDialog(QObject *context);
+    // How far the running operation is, 0 to 100, where git reports it; none otherwise.
+    std::optional<int> progress() const { return m_progress; }
+    // Whether the running operation can be stopped (a clone), and stopping it.
+    bool canCancel() const { return !m_cancel.isNull(); }
+    void cancelOperation();
+    // The status line for a progress report: the phase in Russian where it is known, "Фаза: 45 %".
+    static QString progressText(const GitProgress &progress);
     // The first seven characters of a hash, or all of a shorter one.
     static QString shortHash(const QString &hash) { return hash.left(7); }
 
@@ -128,6 +141,7 @@ private:
     void onLocaleChanged();
     // Sets the process-wide language flag, and the language git's questions are asked in.
     void applyLanguageFlag();
+    void showProgress(const GitProgress &progress);
 
     DialogHost &m_dialogs;
     QPointer<SystemEnvironment> m_system;
@@ -144,6 +158,10 @@ private:
     std::optional<bool> m_darkPreference;
     std::optional<bool> m_englishPreference;
     bool m_busy = false;
+    std::optional<int> m_progress;
+    QPointer<QObject> m_cancel; // destroyed to stop the running clone
+    QString m_progressPhase;
+    QElapsedTimer m_progressDrawn;
     QSet<QString> m_diffsOpening; // files whose diff is being loaded or shown
     QString m_status;
     bool m_statusIsError = false;

@@ -2,13 +2,16 @@
 
 #include "dialogs/BranchDialogs.h"
 #include "dialogs/BranchGraphDialog.h"
+#include "dialogs/CloneRepositoryDialog.h"
 #include "dialogs/CommitHistoryDialog.h"
 #include "dialogs/DialogAwait.h"
 #include "dialogs/FileDiffDialog.h"
 #include "dialogs/ForcePushDialog.h"
 #include "dialogs/ProjectSearchDialog.h"
+#include "dialogs/SettingsDialog.h"
 #include "dialogs/StartupSetupDialog.h"
 #include "l10n/AppLanguage.h"
+#include "widgets/ExternalUrl.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -89,10 +92,16 @@ QCoro::Task<std::optional<QString>> WidgetDialogHost::pickFolder(QString confirm
 {
     if (!m_window)
         throw std::runtime_error("the window is closed");
-    auto *dialog = new QFileDialog(m_window);
+    co_return co_await pickFolderOver(m_window, std::move(confirmText), std::move(startFolder));
+}
+
+QCoro::Task<std::optional<QString>> WidgetDialogHost::pickFolderOver(QWidget *parent, QString confirmText,
+                                                                     std::optional<QString> startFolder)
+{
+    auto *dialog = new QFileDialog(parent);
     dialog->setObjectName(QStringLiteral("folderPicker"));
     // The picker's own texts and dates in the interface language, not the system's.
-    dialog->setLocale(m_window->locale());
+    dialog->setLocale(parent->window()->locale());
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);
     dialog->setLabelText(QFileDialog::Accept, confirmText);
@@ -225,6 +234,32 @@ QCoro::Task<std::optional<QString>> WidgetDialogHost::showProjectSearch(HostingS
     QString chosen;
     const std::optional<int> result = co_await runDialog(dialog, [dialog, &chosen](int) { chosen = dialog->chosenUrl(); });
     if (result != QDialog::Accepted || chosen.isEmpty())
+        co_return std::nullopt;
+    co_return chosen;
+}
+
+QCoro::Task<std::optional<CloneTarget>> WidgetDialogHost::askCloneTarget(QObject *context,
+                                                                         std::optional<QString> initialUrl)
+{
+    const auto pick = [this](QWidget *over) {
+        return pickFolderOver(over, AppLanguage::localize(QStringLiteral("Выбрать папку")), std::nullopt);
+    };
+    auto *dialog = new CloneRepositoryDialog(std::move(initialUrl), pick, m_theme(), over(context));
+    CloneTarget target;
+    const std::optional<int> result = co_await runDialog(dialog, [dialog, &target](int) { target = dialog->target(); });
+    if (result != QDialog::Accepted || target.address.isEmpty() || target.parentFolder.isEmpty())
+        co_return std::nullopt;
+    co_return target;
+}
+
+QCoro::Task<std::optional<SettingsChoice>> WidgetDialogHost::chooseSettings(QObject *context, SettingsChoice current,
+                                                                            QString executablePath)
+{
+    auto *dialog = new SettingsDialog(std::move(current), executablePath, m_theme(),
+                                      openUrl ? openUrl : std::function<void(const QUrl &)>(openExternalUrl), over(context));
+    SettingsChoice chosen;
+    const std::optional<int> result = co_await runDialog(dialog, [dialog, &chosen](int) { chosen = dialog->choice(); });
+    if (result != QDialog::Accepted)
         co_return std::nullopt;
     co_return chosen;
 }

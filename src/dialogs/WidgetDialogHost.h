@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QDialog>
 #include <QPointer>
+#include <QUrl>
 #include <QWidget>
 #include <functional>
 
@@ -39,12 +40,21 @@ public:
     QCoro::Task<> showGraph(QObject *context, std::shared_ptr<const RepositorySnapshot> snapshot,
                             QList<DeletedBranchEvent> deletedBranches) override;
     QCoro::Task<std::optional<QString>> showProjectSearch(HostingSearchService &service) override;
+    QCoro::Task<std::optional<CloneTarget>> askCloneTarget(QObject *context, std::optional<QString> initialUrl) override;
+    QCoro::Task<std::optional<SettingsChoice>> chooseSettings(QObject *context, SettingsChoice current,
+                                                              QString executablePath) override;
     void closeTopmostDialog(QObject *context) override;
+
+    // Where the settings dialog's link rows open their pages; the system's browser by default.
+    std::function<void(const QUrl &)> openUrl;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The folder picker, modal to `parent` (the window, or a dialog that asked for it).
+    QCoro::Task<std::optional<QString>> pickFolderOver(QWidget *parent, QString confirmText,
+                                                       std::optional<QString> startFolder);
     // The window over which a dialog asked for by `context` opens.
     QWidget *over(QObject *context) const;
 

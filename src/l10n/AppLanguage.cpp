@@ -19,11 +19,16 @@ struct Count {
     QString other;
 };
 
+// A phrase in the result: group `group` translated through the table, or kept as it stands.
+struct Phrase {
+    int group;
+};
+
 // A whole-text pattern; its result is built from pieces, where a number n stands for group n.
 // Patterns end in \z, not $: PCRE's $ would also match before a final line break.
 struct WholeTextRule {
     QRegularExpression pattern;
-    QList<std::variant<QString, int, Count>> pieces;
+    QList<std::variant<QString, int, Count, Phrase>> pieces;
 };
 
 // A prefix rule: the prefix is replaced; some rules also replace the first occurrence of further
@@ -64,6 +69,8 @@ const QList<WholeTextRule> &wholeTextRules()
         {QRegularExpression(u"^… diff сокращён, показано строк: (\\d+) из (\\d+)\\.\\z"_s),
          {u"… diff shortened, lines shown: "_s, 1, u" of "_s, 2, u"."_s}},
         {QRegularExpression(u"^… и ещё (\\d+)\\z"_s), {u"… and "_s, 1, u" more"_s}},
+        // A progress report: "Получение объектов: 45 %".
+        {QRegularExpression(u"^([^:\n]+): (\\d{1,3}) %\\z"_s), {Phrase{1}, u": "_s, 2, u"%"_s}},
         {QRegularExpression(u"^И ещё (\\d+) (?:тег|тега|тегов)\\z"_s),
          {u"And "_s, Count{1, u"more tag"_s, u"more tags"_s}}},
     };
@@ -117,6 +124,8 @@ std::optional<QString> applyWholeTextRules(const QString &text)
                 result += match.captured(*group);
             else if (const auto *count = std::get_if<Count>(&piece))
                 result += englishCount(match.captured(count->group).toLongLong(), count->one, count->other);
+            else if (const auto *phrase = std::get_if<Phrase>(&piece))
+                result += l10n::translationTable().value(match.captured(phrase->group), match.captured(phrase->group));
         }
         return result;
     }

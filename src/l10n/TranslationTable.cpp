@@ -200,6 +200,16 @@ const QHash<QString, QString> &translationTable()
         {u"Установка Git"_s, u"Git installation"_s},
         {u"SSH-ключ"_s, u"SSH key"_s},
         {u"Git запрашивает данные для входа"_s, u"Git asks for sign-in details"_s},
+        // Clone progress: git's phases, and stopping a clone.
+        {u"Подсчёт объектов"_s, u"Counting objects"_s},
+        {u"Сжатие объектов"_s, u"Compressing objects"_s},
+        {u"Получение объектов"_s, u"Receiving objects"_s},
+        {u"Обработка дельт"_s, u"Resolving deltas"_s},
+        {u"Извлечение файлов"_s, u"Checking out files"_s},
+        {u"Фильтрация содержимого"_s, u"Filtering content"_s},
+        {u"Остановить клонирование"_s, u"Stop cloning"_s},
+        {u"Клонирование отменено."_s, u"Clone cancelled."_s},
+        {u"Ход операции"_s, u"Operation progress"_s},
     };
     return table;
 }

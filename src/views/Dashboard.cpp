@@ -90,7 +90,7 @@ Dashboard::Dashboard(Actions actions, QWidget *parent)
 
     m_summary = new SummaryRow({m_actions.pull, m_actions.push, m_actions.newBranch}, m_content);
     m_contentLayout->addWidget(m_summary);
-    m_strip = new StatusStrip(m_content);
+    m_strip = new StatusStrip(m_actions.cancel, m_content);
     m_contentLayout->addWidget(m_strip);
 
     m_cardRow = new QBoxLayout(QBoxLayout::LeftToRight);
@@ -170,6 +170,11 @@ void Dashboard::render(const std::shared_ptr<const RepositorySnapshot> &snapshot
     m_tags->render(snapshot, busy, theme);
     m_strip->setVisible(!status.isEmpty());
     m_strip->render(busy, status, statusIsError, theme);
+}
+
+void Dashboard::showProgress(std::optional<int> percent, bool cancellable)
+{
+    m_strip->showProgress(percent, cancellable);
 }
 
 } // namespace tarnwick

@@ -37,6 +37,7 @@ public:
         std::function<void()> fetch;
         std::function<void()> pull;
         std::function<void()> push;
+        std::function<void()> cancel; // stops the running clone
         ChangesCard::Actions changes;
         BranchesCard::Actions branches;
         TagsCard::Actions tags;
@@ -50,6 +51,8 @@ public:
     explicit Dashboard(Actions actions, QWidget *parent = nullptr);
     void render(const std::shared_ptr<const RepositorySnapshot> &snapshot, bool busy, const QString &status,
                 bool statusIsError, const QString &commitMessage, const Theme &theme);
+    // The running operation's percentage and whether it can be stopped, in the status strip.
+    void showProgress(std::optional<int> percent, bool cancellable);
     ChangesCard *changesCard() const { return m_changes; }
     BranchesCard *branchesCard() const { return m_branches; }
     TagsCard *tagsCard() const { return m_tags; }

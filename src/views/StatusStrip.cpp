@@ -1,6 +1,7 @@
 #include "views/StatusStrip.h"
 
 #include "l10n/AppLanguage.h"
+#include "views/OperationProgress.h"
 #include "widgets/Icons.h"
 #include "widgets/LocalizedText.h"
 #include "widgets/Theme.h"
@@ -9,18 +10,24 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QVBoxLayout>
 #include <QVariantAnimation>
 
 namespace tarnwick {
 
-StatusStrip::StatusStrip(QWidget *parent)
+StatusStrip::StatusStrip(std::function<void()> cancel, QWidget *parent)
     : QFrame(parent)
 {
     setObjectName(QStringLiteral("statusStrip"));
     setProperty("strip", QStringLiteral("info"));
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(14, 10, 14, 10);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(14, 10, 14, 10);
+    column->setSpacing(8);
+    auto *row = new QHBoxLayout;
     row->setSpacing(10);
+    column->addLayout(row);
+    m_progress = new OperationProgress(std::move(cancel), this);
+    column->addWidget(m_progress);
     m_ring = new ProgressRing(this);
     m_icon = new QLabel(this);
     m_icon->setObjectName(QStringLiteral("statusIcon"));
@@ -48,6 +55,11 @@ void StatusStrip::render(bool busy, const QString &status, bool statusIsError, c
     }
     m_text->setSource(status);
     setStyleProperty(m_text, "role", statusIsError ? QStringLiteral("error") : QStringLiteral("secondary"));
+}
+
+void StatusStrip::showProgress(std::optional<int> percent, bool cancellable)
+{
+    m_progress->render(percent, cancellable);
 }
 
 } // namespace tarnwick

@@ -5,6 +5,9 @@
 
 #include "widgets/ProgressRing.h"
 
+#include <functional>
+#include <optional>
+
 class QLabel;
 
 namespace tarnwick {
@@ -17,13 +20,17 @@ struct Theme;
 class StatusStrip : public QFrame
 {
 public:
-    explicit StatusStrip(QWidget *parent = nullptr);
+    // `cancel` stops the running operation, where it can be stopped.
+    explicit StatusStrip(std::function<void()> cancel = {}, QWidget *parent = nullptr);
     void render(bool busy, const QString &status, bool statusIsError, const Theme &theme);
+    // A determinate bar for a percentage, and a stop button while the operation can be stopped.
+    void showProgress(std::optional<int> percent, bool cancellable);
 
 private:
     ProgressRing *m_ring = nullptr;
     QLabel *m_icon = nullptr;
     LocalizedText *m_text = nullptr;
+    class OperationProgress *m_progress = nullptr;
 };
 
 } // namespace tarnwick

@@ -35,22 +35,27 @@ TarnwickApp::TarnwickApp(SystemEnvironment &system, DialogHost &dialogs, QProces
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    m_sidebar = new Sidebar({.settings = {},
-                             .clone = {},
-                             .search = {},
+    m_sidebar = new Sidebar({.settings = [this, state] { state->showSettingsDialog(this); },
+                             .clone = [this, state] { state->showCloneDialog(this); },
+                             .search = [this, state] { state->showProjectSearchDialog(this); },
                              .chooseFolder = [state] { state->pickRepository(); },
                              .openRecent = [state](const QString &path) { state->openRepository(path); }},
                             this);
     row->addWidget(m_sidebar);
     m_main = new QStackedWidget(this);
     m_main->setObjectName(QStringLiteral("mainArea"));
-    m_welcome = new Welcome({.chooseFolder = [state] { state->pickRepository(); }, .clone = {}}, m_main);
+    m_welcome = new Welcome({.chooseFolder = [state] { state->pickRepository(); },
+                             .clone = [this, state] { state->showCloneDialog(this); },
+                             .cancel = [state] { state->cancelOperation(); }},
+                            m_main);
     m_dashboard = new Dashboard({.refresh = [state] { state->refresh(); },
+                                 .clone = [this, state] { state->showCloneDialog(this); },
                                  .graph = [this, state] { state->showGraphDialog(this, state->snapshot()); },
                                  .newBranch = [this, state] { state->showBranchDialog(this); },
                                  .fetch = [state] { state->fetch(); },
                                  .pull = [state] { state->pull(); },
                                  .push = [state] { state->push(); },
+                                 .cancel = [state] { state->cancelOperation(); },
                                  .changes = {.stageAll = [state] { state->stageAll(); },
                                              .unstageAll = [state] { state->unstageAll(); },
                                              .toggleStage = [state](const GitChange &change, bool stage) {
@@ -117,9 +122,11 @@ void TarnwickApp::render()
     if (state.snapshot()) {
         m_dashboard->render(state.snapshot(), state.busy(), state.status(), state.statusIsError(),
                             state.commitMessage(), theme);
+        m_dashboard->showProgress(state.progress(), state.canCancel());
         m_main->setCurrentWidget(m_dashboard);
     } else {
         m_welcome->render(state.busy(), state.status(), state.statusIsError(), theme);
+        m_welcome->showProgress(state.progress(), state.canCancel());
         m_main->setCurrentWidget(m_welcome);
     }
 }

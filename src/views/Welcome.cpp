@@ -1,5 +1,6 @@
 #include "views/Welcome.h"
 
+#include "views/OperationProgress.h"
 #include "widgets/IconTile.h"
 #include "widgets/LocalizedText.h"
 #include "widgets/Theme.h"
@@ -86,6 +87,9 @@ Welcome::Welcome(Actions actions, QWidget *parent)
     m_status->setWordWrap(true);
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(m_status);
+    m_progress = new OperationProgress(m_actions.cancel, this);
+    m_progress->setFixedWidth(420);
+    column->addWidget(m_progress, 0, Qt::AlignHCenter);
     column->addSpacing(12);
 
     LocalizedText *footnote =
@@ -107,12 +111,16 @@ void Welcome::render(bool busy, const QString &status, bool statusIsError, const
     setButtonText(m_chooseFolder, busy ? QStringLiteral("Подключение…") : QStringLiteral("Выбрать папку репозитория"));
     setButtonText(m_clone, QStringLiteral("Клонировать по URL"));
     m_chooseFolder->setEnabled(!busy && m_actions.chooseFolder);
-    // The clone dialog is not built yet: its button stays disabled until it is.
     m_clone->setEnabled(!busy && m_actions.clone);
 
     m_status->setVisible(!status.isEmpty());
     m_status->setSource(status);
     setStyleProperty(m_status, "role", statusIsError ? QStringLiteral("error") : QStringLiteral("secondary"));
+}
+
+void Welcome::showProgress(std::optional<int> percent, bool cancellable)
+{
+    m_progress->render(percent, cancellable);
 }
 
 } // namespace tarnwick

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -18,10 +19,12 @@ public:
     struct Actions {
         std::function<void()> chooseFolder;
         std::function<void()> clone;
+        std::function<void()> cancel; // stops the running clone
     };
 
     explicit Welcome(Actions actions, QWidget *parent = nullptr);
     void render(bool busy, const QString &status, bool statusIsError, const Theme &theme);
+    void showProgress(std::optional<int> percent, bool cancellable);
 
 private:
     Actions m_actions;
@@ -29,6 +32,7 @@ private:
     QPushButton *m_chooseFolder = nullptr;
     QPushButton *m_clone = nullptr;
     LocalizedText *m_status = nullptr;
+    class OperationProgress *m_progress = nullptr;
     const Theme *m_theme = nullptr;
 };
 

@@ -37,6 +37,11 @@ enum class Icon : char16_t {
     Code = 0xe86f,
     Star = 0xe838,
     Cached = 0xe86a,
+    MenuBook = 0xea19,
+    Description = 0xe873,
+    PrivacyTip = 0xf0dc,
+    Feedback = 0xe87f,
+    OpenInNew = 0xe89e,
 };
 
 namespace icons {

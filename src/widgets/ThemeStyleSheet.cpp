@@ -114,11 +114,11 @@ QPushButton[kind="toggle"] { background: transparent; color: {onSurface}; border
 QPushButton[kind="toggle"]:checked { background: {primary@18}; color: {primary}; border-color: {primary@60}; }
 QPushButton[kind="toggle"]:disabled { color: {onSurface@38}; border-color: {onSurface@12}; }
 QToolButton[kind="chipClose"] { background: transparent; border: none; border-radius: 9px; padding: 2px; }
-QPushButton[kind="toggle"] { background: transparent; color: {onSurface}; border: 1px solid {outline}; border-radius: 8px;
-    padding: 4px 12px; min-height: 18px; font-weight: 500; }
-QPushButton[kind="toggle"]:checked { background: {primary@18}; color: {primary}; border-color: {primary@60}; }
-QPushButton[kind="toggle"]:disabled { color: {onSurface@38}; border-color: {onSurface@12}; }
 QToolButton[kind="chipClose"]:hover { background: {error@14}; }
+QPushButton[kind="tile"] { background: transparent; border: none; border-radius: 10px; padding: 0; }
+QPushButton[kind="tile"]:hover { background: {onSurface@6}; }
+QPushButton[kind="tile"]:focus { background: {primary@14}; }
+QFrame[divider="true"] { background: {outlineVariant@70}; max-height: 1px; min-height: 1px; border: none; }
 QFrame#changesDivider { background: {outlineVariant@70}; max-height: 1px; min-height: 1px; border: none; }
 QPushButton[nav="true"] { background: transparent; border: none; border-radius: 12px; padding: 9px 12px;
     text-align: left; font-weight: 500; color: {onSurface}; }

@@ -143,6 +143,29 @@ public:
         ++projectSearches;
         co_return projectSearchAnswers.isEmpty() ? std::nullopt : projectSearchAnswers.takeFirst();
     }
+    // The clone dialog: the initial address of each opening, and scripted answers.
+    QList<std::optional<QString>> cloneDialogUrls;
+    QList<std::optional<CloneTarget>> cloneAnswers;
+    bool cloneDialogFails = false;
+    QCoro::Task<std::optional<CloneTarget>> askCloneTarget(QObject *, std::optional<QString> initialUrl) override
+    {
+        cloneDialogUrls.append(initialUrl);
+        if (cloneDialogFails)
+            throw std::runtime_error("no dialog on this display");
+        co_return cloneAnswers.isEmpty() ? std::nullopt : cloneAnswers.takeFirst();
+    }
+    struct SettingsShown {
+        SettingsChoice current;
+        QString executablePath;
+    };
+    QList<SettingsShown> settingsShown;
+    QList<std::optional<SettingsChoice>> settingsAnswers;
+    QCoro::Task<std::optional<SettingsChoice>> chooseSettings(QObject *, SettingsChoice current,
+                                                              QString executablePath) override
+    {
+        settingsShown.append({current, executablePath});
+        co_return settingsAnswers.isEmpty() ? std::nullopt : settingsAnswers.takeFirst();
+    }
     void closeTopmostDialog(QObject *) override
     {
         ++dialogsClosed;

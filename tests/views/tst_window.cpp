@@ -84,13 +84,17 @@ private Q_SLOTS:
         QCOMPARE(h.text(u"recentEmpty"_s), u"Здесь появятся недавно открытые проекты."_s);
         QCOMPARE(h.child<QAbstractButton>(u"navSettings"_s)->accessibleName(), u"Настройки"_s);
 
-        // Entries whose dialogs come later stay enabled and do nothing yet.
-        for (const QString &entry : {u"navClone"_s, u"navSearch"_s, u"navSettings"_s}) {
+        // Every entry opens its dialog without a repository; closing them changes nothing.
+        for (const QString &entry : {u"navClone"_s, u"navSearch"_s, u"navSettings"_s, u"welcomeClone"_s}) {
             QVERIFY(h.child(entry)->isEnabled());
             QTest::mouseClick(h.child(entry), Qt::LeftButton);
         }
-        QVERIFY(!h.child(u"welcomeClone"_s)->isEnabled());
+        QTRY_COMPARE(h.dialogs.cloneDialogUrls.size(), 2);
+        QCOMPARE(h.dialogs.cloneDialogUrls, (QList<std::optional<QString>>{std::nullopt, std::nullopt}));
+        QCOMPARE(h.dialogs.projectSearches, 1);
+        QCOMPARE(h.dialogs.settingsShown.size(), 1);
         QCOMPARE(window.state().status(), u""_s);
+        QVERIFY(!h.child(u"operationProgress"_s)->isVisible());
     }
 
     void openingFromTheWelcomeScreen()

@@ -1,0 +1,186 @@
+#include "app/DialogHost.h"
+#include "app/Failure.h"
+#include "app/TarnwickAppState.h"
+#include "l10n/AppLanguage.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QPointer>
+
+namespace tarnwick {
+namespace {
+
+QString preferenceText(std::optional<bool> preference, const QString &whenTrue, const QString &whenFalse)
+{
+    if (!preference)
+        return QStringLiteral("system");
+    return *preference ? whenTrue : whenFalse;
+}
+
+std::optional<bool> preferenceFrom(const QString &text, const QString &whenTrue)
+{
+    if (text == u"system")
+        return std::nullopt;
+    return text == whenTrue;
+}
+
+} // namespace
+
+QString TarnwickAppState::progressText(const GitProgress &progress)
+{
+    // Git's English phase names; a git that speaks another language is shown as it speaks.
+    static const QHash<QString, QString> phases{
+        {QStringLiteral("Counting objects"), QStringLiteral("Подсчёт объектов")},
+        {QStringLiteral("Compressing objects"), QStringLiteral("Сжатие объектов")},
+        {QStringLiteral("Receiving objects"), QStringLiteral("Получение объектов")},
+        {QStringLiteral("Resolving deltas"), QStringLiteral("Обработка дельт")},
+        {QStringLiteral("Updating files"), QStringLiteral("Извлечение файлов")},
+        {QStringLiteral("Checking out files"), QStringLiteral("Извлечение файлов")},
+        {QStringLiteral("Filtering content"), QStringLiteral("Фильтрация содержимого")},
+    };
+    return phases.value(progress.phase, progress.phase) + QStringLiteral(": ") + QString::number(progress.percent)
+        + QStringLiteral(" %");
+}
+
+void TarnwickAppState::showProgress(const GitProgress &progress)
+{
+    const QString text = progressText(progress);
+    if (text == m_status)
+        return;
+    // Git may report many times a second; the window is drawn for a new phase, for the end of
+    // one, and otherwise at most every 50 ms.
+    const bool newPhase = progress.phase != m_progressPhase;
+    m_progressPhase = progress.phase;
+    setStatus(text, false);
+    m_progress = progress.percent;
+    if (newPhase || progress.percent == 100 || !m_progressDrawn.isValid() || m_progressDrawn.hasExpired(50)) {
+        m_progressDrawn.start();
+        Q_EMIT changed();
+    }
+}
+
+void TarnwickAppState::cancelOperation()
+{
+    // The clone sees its token gone: git's tree is ended and what it made removed.
+    delete m_cancel.data();
+}
+
+QCoro::Task<> TarnwickAppState::showCloneDialog(QObject *context, std::optional<QString> initialUrl)
+{
+    if (m_busy) {
+        setStatus(QStringLiteral("Дождитесь завершения текущей операции."), false);
+        Q_EMIT changed();
+        co_return;
+    }
+    QPointer<TarnwickAppState> self(this);
+    std::optional<CloneTarget> target;
+    std::exception_ptr failure;
+    try {
+        target = co_await m_dialogs.askCloneTarget(context, std::move(initialUrl));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        setStatus(QStringLiteral("Не удалось открыть окно клонирования: ") + detail::describe(failure), true);
+        Q_EMIT changed();
+        co_return;
+    }
+    if (!target)
+        co_return;
+
+    const QString folder = GitService::cloneTargetPath(target->address, target->parentFolder);
+    m_busy = true;
+    m_progress.reset();
+    m_progressPhase.clear();
+    setStatus(QStringLiteral("Клонирую репозиторий…"), false);
+    const QPointer<QObject> token = new QObject(this);
+    m_cancel = token;
+    Q_EMIT changed();
+
+    const auto git = m_git;
+    try {
+        const GitResult result = co_await git->clone(
+            target->address, target->parentFolder,
+            [self](const GitProgress &progress) {
+                if (self)
+                    self->showProgress(progress);
+            },
+            token.data());
+        if (!self)
+            co_return;
+        const bool cancelled = !token;
+        delete token.data();
+        m_progress.reset();
+        if (cancelled) {
+            setStatus(QStringLiteral("Клонирование отменено."), false);
+        } else if (result.exitCode != 0) {
+            const QString message = result.message();
+            setStatus(message.isEmpty() ? QStringLiteral("Git не смог клонировать репозиторий.") : message, true);
+        } else {
+            setStatus(QStringLiteral("Открываю репозиторий…"), false);
+            Q_EMIT changed();
+            detail::LoadOutcome loaded = co_await detail::loadRepository(git, folder, {});
+            if (!self)
+                co_return;
+            if (loaded.snapshot) {
+                m_snapshot = std::make_shared<const RepositorySnapshot>(std::move(*loaded.snapshot));
+                m_repositoryPath = m_snapshot->path;
+                rememberRepository(m_snapshot->path);
+                setStatus(QStringLiteral("Репозиторий клонирован"), false);
+                Q_EMIT changed();
+                co_await saveSettings();
+                if (!self)
+                    co_return;
+            } else {
+                failure = std::make_exception_ptr(GitError(loaded.failure));
+            }
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        QString description = detail::describe(failure);
+        if (const qsizetype at = description.indexOf(QStringLiteral("Exception: ")); at >= 0)
+            description.remove(at, 11);
+        setStatus(description, true);
+    }
+    delete token.data();
+    m_progress.reset();
+    m_busy = false;
+    Q_EMIT changed();
+}
+
+QCoro::Task<> TarnwickAppState::showProjectSearchDialog(QObject *context)
+{
+    if (m_busy)
+        co_return;
+    QPointer<TarnwickAppState> self(this);
+    QPointer<QObject> over(context);
+    const std::optional<QString> address = co_await m_dialogs.showProjectSearch(*m_search);
+    if (!self || (context && !over) || !address)
+        co_return;
+    co_await showCloneDialog(context, *address);
+}
+
+QCoro::Task<> TarnwickAppState::showSettingsDialog(QObject *context)
+{
+    QPointer<TarnwickAppState> self(this);
+    const SettingsChoice current{preferenceText(m_darkPreference, QStringLiteral("dark"), QStringLiteral("light")),
+                                 preferenceText(m_englishPreference, QStringLiteral("en"), QStringLiteral("ru"))};
+    const std::optional<SettingsChoice> chosen =
+        co_await m_dialogs.chooseSettings(context, current, QCoreApplication::applicationFilePath());
+    if (!self || !chosen)
+        co_return;
+    // One update: the window is drawn once, in the new theme and language together.
+    m_darkPreference = preferenceFrom(chosen->themePreference, QStringLiteral("dark"));
+    m_englishPreference = preferenceFrom(chosen->languagePreference, QStringLiteral("en"));
+    applyLanguageFlag();
+    Q_EMIT changed();
+    co_await saveSettings();
+}
+
+} // namespace tarnwick
