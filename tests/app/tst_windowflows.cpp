@@ -199,7 +199,8 @@ exec '%1' "$@")"_s.arg(TestSandbox::realGit()));
         // Git's own children went with it.
         QFile pid(h.sandbox.pathFor(u"pids/sleeper"_s));
         QVERIFY(pid.open(QIODevice::ReadOnly));
-        QTRY_VERIFY(ended(pid.readAll().trimmed()));
+        const QByteArray sleeper = pid.readAll().trimmed();
+        QTRY_VERIFY(ended(sleeper));
         QVERIFY(!state.snapshot());
     }
 
