@@ -14,7 +14,7 @@
 #include "views/Dashboard.h"
 #include "views/TarnwickApp.h"
 
-#include "AppHarness.h"
+#include "WindowHarness.h"
 
 #include <QAbstractButton>
 #include <QDialogButtonBox>
@@ -38,32 +38,7 @@ class DialogHostTest : public QObject
 {
     Q_OBJECT
 
-    struct Harness : AppHarness {
-        WidgetDialogHost host;
-        std::unique_ptr<TarnwickApp> window;
-
-        TarnwickApp &open()
-        {
-            window = std::make_unique<TarnwickApp>(system, host, environment);
-            host.attach(window.get(), [this]() -> const Theme & { return window->theme(); });
-            window->resize(TarnwickApp::initialSize);
-            window->show();
-            if (!QTest::qWaitFor([this] { return !window->state().busy(); }))
-                qWarning("the window stayed busy after it opened");
-            return *window;
-        }
-
-        template<typename T>
-        T *waitForDialog()
-        {
-            T *found = nullptr;
-            (void)QTest::qWaitFor([&] {
-                found = window->findChild<T *>();
-                return found && found->isVisible();
-            });
-            return found;
-        }
-    };
+    using Harness = WindowHarness;
 
     static void clickButton(QDialog *dialog, const QString &name)
     {
