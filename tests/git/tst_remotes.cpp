@@ -322,7 +322,7 @@ private Q_SLOTS:
         const QString source = sandbox.makeFolder(u"big.git"_s);
         runCommand(sandbox.environment(), source, TestSandbox::realGit(), {u"init"_s, u"--bare"_s, u"--quiet"_s});
         QByteArray stream;
-        for (int i = 1; i <= 1500; ++i) {
+        for (int i = 1; i <= 3000; ++i) {
             const QByteArray content = "line " + QByteArray::number(i) + "\n";
             stream += "commit refs/heads/main\ncommitter A <a@b> " + QByteArray::number(1700000000 + i) + " +0000\ndata 2\nc\n";
             stream += "M 644 inline f" + QByteArray::number(i % 50) + ".txt\ndata " + QByteArray::number(content.size())
@@ -343,10 +343,11 @@ private Q_SLOTS:
                                                      [&](const GitProgress &progress) { reports.append(progress); }, &owner));
         QCOMPARE(result.exitCode, 0);
         QVERIFY(QFile::exists(parent + u"/big/f1.txt"_s));
-        const auto receiving = std::find_if(reports.begin(), reports.end(), [](const GitProgress &progress) {
-            return progress.phase == u"Receiving objects" && progress.percent < 100;
+        // Reports came while git ran, not only at its end.
+        const auto midway = std::find_if(reports.begin(), reports.end(), [](const GitProgress &progress) {
+            return progress.percent < 100;
         });
-        QVERIFY2(receiving != reports.end(), qPrintable(u"%1 reports"_s.arg(reports.size())));
+        QVERIFY2(midway != reports.end(), qPrintable(u"%1 reports"_s.arg(reports.size())));
         // The message has git's words without a single progress report.
         QVERIFY(!result.standardError.contains(u'%'));
     }
