@@ -12,7 +12,9 @@
 #include "dialogs/CommitHistoryDialog.h"
 #include "dialogs/FileDiffDialog.h"
 #include "dialogs/ForcePushDialog.h"
+#include "dialogs/CloneRepositoryDialog.h"
 #include "dialogs/ProjectSearchDialog.h"
+#include "dialogs/SettingsDialog.h"
 #include "dialogs/WidgetDialogHost.h"
 #include "dialogs/StartupSetupDialog.h"
 #include "views/ChangesCard.h"
@@ -112,9 +114,27 @@ int main(int argc, char *argv[])
             system.isDark = dark;
             system.language = english ? QStringLiteral("en") : QStringLiteral("ru");
             TestSandbox home;
-            TarnwickApp window(system, dialogs, home.environment());
+            // A git that, asked to clone, reports some progress and then waits to be stopped.
+            home.writeScript(QStringLiteral("stub/git"),
+                             QStringLiteral("if [ \"$1\" = clone ]; then\n  printf 'Receiving objects:  45%% (450/1000)\\r' >&2\n"
+                                            "  exec sleep 600\nfi\nexec '%1' \"$@\"").arg(TestSandbox::realGit()));
+            QProcessEnvironment environment = home.environment();
+            environment.insert(QStringLiteral("PATH"),
+                               home.pathFor(QStringLiteral("stub")) + u':' + environment.value(QStringLiteral("PATH")));
+            TarnwickApp window(system, dialogs, environment);
             window.show();
             settle(window);
+            const auto shootClone = [&](const QString &name) {
+                dialogs.cloneAnswers = {CloneTarget{QStringLiteral("https://example.invalid/team/app.git"), home.path()}};
+                auto clone = window.state().showCloneDialog(nullptr);
+                for (int i = 0; i < 250 && window.state().progress() != 45; ++i)
+                    QTest::qWait(20);
+                settle(window);
+                save(window, folder, name + suffix);
+                window.state().cancelOperation();
+                await(std::move(clone));
+            };
+            shootClone(QStringLiteral("welcome-clone-progress-"));
             await(window.state().openRepository(home.pathFor(QStringLiteral("missing-folder"))));
             settle(window);
             save(window, folder, QStringLiteral("welcome-") + suffix);
@@ -128,6 +148,7 @@ int main(int argc, char *argv[])
             save(window, folder, QStringLiteral("dashboard-") + suffix);
             if (QWidget *content = window.findChild<QWidget *>(QStringLiteral("dashboardContent")))
                 save(*content, folder, QStringLiteral("dashboard-cards-") + suffix);
+            shootClone(QStringLiteral("dashboard-clone-progress-"));
             if (!english && !dark) {
                 window.resize(TarnwickApp::minimumSize);
                 settle(window);
@@ -142,7 +163,8 @@ int main(int argc, char *argv[])
             qApp->setStyleSheet(theme.styleSheet());
             AppLanguage::useEnglish = english;
             const QString suffix = QStringLiteral("%1-%2").arg(english ? u"en"_qs : u"ru"_qs, dark ? u"dark"_qs : u"light"_qs);
-            QWidget owner; // stands for the window: the dialog takes its locale and palette
+            QWidget owner; // stands for the window: the dialog takes its locale, palette and room
+            owner.resize(TarnwickApp::initialSize);
             owner.setLocale(QLocale(english ? QLocale::English : QLocale::Russian));
             owner.setPalette(theme.palette());
             StartupSetupDialog missing(std::nullopt, theme, &owner);
@@ -220,6 +242,16 @@ int main(int argc, char *argv[])
             }
             ProjectSearchDialog fresh(service, theme, &owner);
             shoot(fresh, QStringLiteral("search-start"));
+
+            const auto noPicker = [](QWidget *) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+            CloneRepositoryDialog clone(QStringLiteral("git@github.com:team/app.git"), noPicker, theme, &owner);
+            shoot(clone, QStringLiteral("clone"));
+            CloneRepositoryDialog cloneErrors(std::nullopt, noPicker, theme, &owner);
+            cloneErrors.submit();
+            shoot(cloneErrors, QStringLiteral("clone-errors"));
+            SettingsDialog settings({QStringLiteral("system"), english ? QStringLiteral("en") : QStringLiteral("system")},
+                                    QStringLiteral("/opt/tarnwick/bin/tarnwick"), theme, {}, &owner);
+            shoot(settings, QStringLiteral("settings"));
         }
     }
     // The changes card alone: clean, and many files; and the diff view of a new and a modified file.

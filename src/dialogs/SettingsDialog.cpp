@@ -9,6 +9,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -112,7 +113,16 @@ SettingsLinkTile::SettingsLinkTile(Icon icon, const QString &objectName, const T
     row->addWidget(symbol);
     row->addWidget(m_label, 1);
     row->addWidget(external);
-    setMinimumHeight(40);
+}
+
+QSize SettingsLinkTile::sizeHint() const
+{
+    return layout()->sizeHint().expandedTo(QSize(0, 40));
+}
+
+QSize SettingsLinkTile::minimumSizeHint() const
+{
+    return layout()->minimumSize().expandedTo(QSize(0, 40));
 }
 
 void SettingsLinkTile::setLabel(const QString &label)

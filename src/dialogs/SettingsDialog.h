@@ -24,6 +24,9 @@ class SettingsLinkTile : public QPushButton
 public:
     SettingsLinkTile(Icon icon, const QString &objectName, const Theme &theme, QWidget *parent = nullptr);
     void setLabel(const QString &label);
+    // From the row's layout: a push button would size itself by its (empty) text.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 private:
     QLabel *m_label = nullptr;

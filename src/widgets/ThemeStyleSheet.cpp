@@ -115,6 +115,8 @@ QPushButton[kind="toggle"]:checked { background: {primary@18}; color: {primary};
 QPushButton[kind="toggle"]:disabled { color: {onSurface@38}; border-color: {onSurface@12}; }
 QToolButton[kind="chipClose"] { background: transparent; border: none; border-radius: 9px; padding: 2px; }
 QToolButton[kind="chipClose"]:hover { background: {error@14}; }
+QProgressBar { background: {primary@18}; border: none; border-radius: 3px; }
+QProgressBar::chunk { background: {primary}; border-radius: 3px; }
 QPushButton[kind="tile"] { background: transparent; border: none; border-radius: 10px; padding: 0; }
 QPushButton[kind="tile"]:hover { background: {onSurface@6}; }
 QPushButton[kind="tile"]:focus { background: {primary@14}; }
