@@ -159,6 +159,8 @@ SettingsDialog::SettingsDialog(SettingsChoice current, const QString &executable
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFrameShape(QFrame::NoFrame);
+    // Its rows take the focus; the area itself would be one more empty stop for Tab.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto *content = new QWidget(scroll);
     content->setObjectName(QStringLiteral("scrollContent"));
     content->setFixedWidth(contentWidth);

@@ -8,6 +8,7 @@
 #include "WindowHarness.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
@@ -55,6 +56,18 @@ class CloneSettingsTest : public QObject
         QTest::mouseClick(part<QAbstractButton>(dialog, name), Qt::LeftButton);
     }
 
+    // What a screen reader says for each control a person can reach with the keyboard.
+    static void verifyNamed(QWidget *dialog)
+    {
+        for (QWidget *widget : dialog->findChildren<QWidget *>()) {
+            if (widget->focusPolicy() == Qt::NoFocus || !widget->isVisibleTo(dialog))
+                continue;
+            QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
+            QVERIFY(accessible);
+            QVERIFY2(!accessible->text(QAccessible::Name).isEmpty(), qPrintable(widget->objectName()));
+        }
+    }
+
 public:
     static void initMain() { QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs); }
 
@@ -80,6 +93,7 @@ private Q_SLOTS:
         QTRY_VERIFY(url->hasFocus());
         QVERIFY(folder->isReadOnly());
         QCOMPARE(folder->placeholderText(), u"Выберите папку назначения"_s);
+        verifyNamed(dialog);
 
         // Both fields are checked on every press; blank counts as empty.
         QTest::keyClicks(url, u"   "_s);
@@ -216,6 +230,7 @@ private Q_SLOTS:
         auto *location = part<QLabel>(dialog, u"settingsLocation"_s);
         QCOMPARE(location->text(), QCoreApplication::applicationFilePath());
         QVERIFY(location->textInteractionFlags() & Qt::TextSelectableByMouse);
+        verifyNamed(dialog);
 
         // The language choice turns the dialog's texts at once, before anything is saved.
         language->setFocus();
