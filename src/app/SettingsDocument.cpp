@@ -65,6 +65,8 @@ QByteArray encode(const SettingsDocument &document)
     for (const DeletedBranchEvent &event : document.deletedBranches)
         events.push_back(event.toJson());
     root["deletedBranches"] = std::move(events);
+    if (!document.writeCommitGraph)
+        root["writeCommitGraph"] = false;
     return QByteArray::fromStdString(root.dump());
 }
 
@@ -81,7 +83,7 @@ std::optional<SettingsDocument> decode(const QByteArray &bytes)
     if (!hasAllowedType(root, "themePreference", isText) || !hasAllowedType(root, "languagePreference", isText)
         || !hasAllowedType(root, "dark", isBool) || !hasAllowedType(root, "english", isBool)
         || !hasAllowedType(root, "deletedBranches", isArray) || !hasAllowedType(root, "recentRepositories", isArray)
-        || !hasAllowedType(root, "lastPath", isText))
+        || !hasAllowedType(root, "lastPath", isText) || !hasAllowedType(root, "writeCommitGraph", isBool))
         return std::nullopt;
 
     SettingsDocument document;
@@ -108,6 +110,8 @@ std::optional<SettingsDocument> decode(const QByteArray &bytes)
         document.recentRepositories.removeOne(*document.lastPath);
         document.recentRepositories.prepend(*document.lastPath);
     }
+    if (const auto graph = root.find("writeCommitGraph"); graph != root.end() && graph->is_boolean())
+        document.writeCommitGraph = graph->get<bool>();
     if (document.recentRepositories.size() > recentLimit)
         document.recentRepositories.resize(recentLimit);
     return document;

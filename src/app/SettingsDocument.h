@@ -17,6 +17,9 @@ struct SettingsDocument {
     std::optional<QString> lastPath;       // none: no repository open
     QStringList recentRepositories;
     QList<DeletedBranchEvent> deletedBranches;
+    // Whether Tarnwick writes git's commit-graph cache for the repositories it opens. Written to
+    // the file only when turned off, so that a file with the defaults keeps its five keys.
+    bool writeCommitGraph = true;
 
     bool operator==(const SettingsDocument &) const = default;
 };

@@ -27,6 +27,7 @@ QCoro::Task<> TarnwickAppState::saveSettings()
         document.lastPath = m_snapshot->path;
     document.recentRepositories = m_recentRepositories;
     document.deletedBranches = m_deletedBranches;
+    document.writeCommitGraph = m_writeCommitGraph;
     try {
         const QString file = co_await settingsFile();
         writeFileAtomically(file, settings::encode(document));
@@ -60,6 +61,7 @@ QCoro::Task<> TarnwickAppState::restoreSettings()
     applyLanguageFlag();
     m_recentRepositories = document->recentRepositories;
     m_deletedBranches = document->deletedBranches;
+    m_writeCommitGraph = document->writeCommitGraph;
     if (document->lastPath)
         m_repositoryPath = *document->lastPath;
     Q_EMIT changed();

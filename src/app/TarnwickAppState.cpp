@@ -7,6 +7,7 @@
 #include "l10n/AppLanguage.h"
 
 #include <QFileInfo>
+#include <QTimer>
 #include <exception>
 
 namespace tarnwick {
@@ -166,6 +167,7 @@ QCoro::Task<> TarnwickAppState::openRepository(QString path)
         rememberRepository(m_snapshot->path);
         setStatus(QString(), false);
         Q_EMIT changed();
+        maintainCommitGraph(m_snapshot->path);
         co_await saveSettings();
         if (!self)
             co_return;
@@ -203,6 +205,7 @@ QCoro::Task<> TarnwickAppState::reloadCurrentRepository(bool errorFlag, QString 
     m_repositoryPath = m_snapshot->path;
     setStatus(message, errorFlag);
     Q_EMIT changed();
+    maintainCommitGraph(m_snapshot->path);
     co_await saveSettings();
 }
 
@@ -308,6 +311,43 @@ void TarnwickAppState::dispose()
     m_repositoryPath.clear();
     m_commitMessage.clear();
     m_search->dispose();
+}
+
+QString TarnwickAppState::maintenanceNote() const
+{
+    return m_graphNoteShown ? QStringLiteral("Ускоряю работу с большим репозиторием…") : QString();
+}
+
+QCoro::Task<> TarnwickAppState::maintainCommitGraph(QString path)
+{
+    // One write at a time, for any repository; the next load looks again.
+    if (!m_writeCommitGraph || m_graphRun || m_graphFailed.contains(path))
+        co_return;
+    QPointer<TarnwickAppState> self(this);
+    const auto git = m_git;
+    const QPointer<QObject> token = new QObject(this);
+    m_graphRun = token;
+    const bool outdated = co_await git->commitGraphOutdated(path, m_graphCovered.value(path));
+    if (!self)
+        co_return;
+    if (outdated && token) {
+        // Said only when it takes long enough to be noticed.
+        QTimer::singleShot(std::chrono::milliseconds(800), token.data(), [this] {
+            m_graphNoteShown = true;
+            Q_EMIT changed();
+        });
+        const QDateTime began = QDateTime::currentDateTime();
+        const GitResult written = co_await git->writeCommitGraph(path, token.data());
+        if (!self)
+            co_return;
+        if (written.exitCode == 0)
+            m_graphCovered.insert(path, began);
+        else if (token)
+            m_graphFailed.insert(path); // read-only, shallow, or git too old: it stays as fast as it was
+    }
+    delete token.data();
+    if (std::exchange(m_graphNoteShown, false))
+        Q_EMIT changed();
 }
 
 } // namespace tarnwick

@@ -4,7 +4,9 @@
 #include "git/GitService.h"
 #include "platform/Platform.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -111,6 +113,14 @@ public:
     QCoro::Task<> showCloneDialog(QObject *context, std::optional<QString> initialUrl = std::nullopt);
     QCoro::Task<> showProjectSearchDialog(QObject *context);
     QCoro::Task<> showSettingsDialog(QObject *context);
+    // Git's commit-graph cache for the open repository: written in the background when it is
+    // missing or behind the refs, without the operation slot; a failure is silent. Off when the
+    // settings file says "writeCommitGraph": false.
+    QCoro::Task<> maintainCommitGraph(QString path);
+    bool writesCommitGraph() const { return m_writeCommitGraph; }
+    bool maintaining() const { return !m_graphRun.isNull(); }
+    // A line about background work that has run for longer than a moment; empty otherwise.
+    QString maintenanceNote() const;
     // How far the running operation is, 0 to 100, where git reports it; none otherwise.
     std::optional<int> progress() const { return m_progress; }
     // Whether the running operation can be stopped (a clone), and stopping it.
@@ -161,6 +171,11 @@ private:
     std::optional<int> m_progress;
     QPointer<QObject> m_cancel; // destroyed to stop the running clone
     QString m_progressPhase;
+    bool m_writeCommitGraph = true;
+    QPointer<QObject> m_graphRun;             // destroyed to stop the running write
+    QSet<QString> m_graphFailed;              // not tried again in this run
+    QHash<QString, QDateTime> m_graphCovered; // when the last successful write began
+    bool m_graphNoteShown = false;
     QElapsedTimer m_progressDrawn;
     QSet<QString> m_diffsOpening; // files whose diff is being loaded or shown
     QString m_status;

@@ -130,6 +130,8 @@ QCoro::Task<> TarnwickAppState::showCloneDialog(QObject *context, std::optional<
                 rememberRepository(m_snapshot->path);
                 setStatus(QStringLiteral("Репозиторий клонирован"), false);
                 Q_EMIT changed();
+                // A fresh clone has no commit-graph: the first loads of a big one are the slowest.
+                maintainCommitGraph(m_snapshot->path);
                 co_await saveSettings();
                 if (!self)
                     co_return;

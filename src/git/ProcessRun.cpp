@@ -39,10 +39,26 @@ void complete(const std::shared_ptr<Completion> &completion, QObject *context)
     }
 }
 
+int runCount = 0;
+
+// Counts a run from its start to its completion, however it completes.
+struct RunCounted {
+    RunCounted() { ++runCount; }
+    ~RunCounted() { --runCount; }
+    RunCounted(const RunCounted &) = delete;
+    RunCounted &operator=(const RunCounted &) = delete;
+};
+
 } // namespace
+
+int activeRuns()
+{
+    return runCount;
+}
 
 QCoro::Task<ProcessOutcome> runProcess(ProcessRequest request)
 {
+    const RunCounted counted;
     ProcessOutcome outcome;
     if (!request.workingFolder.isEmpty() && !QFileInfo(request.workingFolder).isDir()) {
         outcome.kind = ProcessOutcome::Kind::FileSystemError;
@@ -112,7 +128,7 @@ QCoro::Task<ProcessOutcome> runProcess(ProcessRequest request)
     timer.stop();
 
     if (completion->timedOut || completion->cancelled) {
-        platform::killProcessTree(*process);
+        platform::killProcessTree(*process, request.stopGently);
         outcome.kind = completion->timedOut ? ProcessOutcome::Kind::TimedOut : ProcessOutcome::Kind::Cancelled;
         if (request.awaitEndAfterKill && process->state() != QProcess::NotRunning) {
             // The whole tree was sent SIGKILL (or its job ended): this is a matter of milliseconds.

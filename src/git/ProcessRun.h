@@ -29,6 +29,8 @@ struct ProcessRequest {
     // After a cancel or time-out, complete only once the ended child is gone, so that what it
     // wrote can be cleaned up without racing it.
     bool awaitEndAfterKill = false;
+    // Ended by a request to stop (SIGTERM) rather than a kill: git then cleans up after itself.
+    bool stopGently = false;
 };
 
 struct ProcessOutcome {
@@ -44,5 +46,8 @@ struct ProcessOutcome {
 // collects both outputs and waits for it to end, without blocking the event loop. On time-out the
 // child's whole tree is ended. Never throws for a failure of the child.
 QCoro::Task<ProcessOutcome> runProcess(ProcessRequest request);
+
+// How many runs have started and not yet completed (tests wait for none before they end).
+int activeRuns();
 
 } // namespace tarnwick::detail

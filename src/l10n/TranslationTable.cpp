@@ -210,6 +210,7 @@ const QHash<QString, QString> &translationTable()
         {u"Остановить клонирование"_s, u"Stop cloning"_s},
         {u"Клонирование отменено."_s, u"Clone cancelled."_s},
         {u"Ход операции"_s, u"Operation progress"_s},
+        {u"Ускоряю работу с большим репозиторием…"_s, u"Speeding up work with a large repository…"_s},
     };
     return table;
 }

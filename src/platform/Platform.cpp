@@ -86,20 +86,24 @@ void childStarted(QProcess &process)
 #endif
 }
 
-void killProcessTree(QProcess &process)
+void killProcessTree(QProcess &process, bool gently)
 {
     const qint64 pid = process.processId();
     if (pid <= 0)
         return;
 #ifdef Q_OS_WIN
+    Q_UNUSED(gently);
     // One call ends the whole tree; killing the direct child first would orphan ssh.
     if (auto *job = process.findChild<ProcessJob *>(QString(), Qt::FindDirectChildrenOnly); job && job->terminate())
         return;
     process.kill();
 #else
     // The group id is the leader's pid; a process not in its own group is killed alone.
+    const int signal = gently ? SIGTERM : SIGKILL;
     if (::getpgid(static_cast<pid_t>(pid)) == static_cast<pid_t>(pid))
-        ::kill(-static_cast<pid_t>(pid), SIGKILL);
+        ::kill(-static_cast<pid_t>(pid), signal);
+    else if (gently)
+        process.terminate();
     else
         process.kill();
 #endif

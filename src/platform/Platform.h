@@ -25,6 +25,8 @@ void prepareChild(QProcess &process);
 void childStarted(QProcess &process);
 
 // Ends a running child and every process of its group (Unix) or job (Windows).
-void killProcessTree(QProcess &process);
+// `gently`: SIGTERM instead of SIGKILL on Unix, so that git removes its lock files on the way out
+// (Windows has no such request: the job is ended there too).
+void killProcessTree(QProcess &process, bool gently = false);
 
 } // namespace tarnwick::platform

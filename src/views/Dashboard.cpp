@@ -168,13 +168,19 @@ void Dashboard::render(const std::shared_ptr<const RepositorySnapshot> &snapshot
     m_activity->render(snapshot, theme);
     m_branches->render(snapshot, busy, theme);
     m_tags->render(snapshot, busy, theme);
-    m_strip->setVisible(!status.isEmpty());
     m_strip->render(busy, status, statusIsError, theme);
+    m_strip->setVisible(m_strip->hasContent());
 }
 
 void Dashboard::showProgress(std::optional<int> percent, bool cancellable)
 {
     m_strip->showProgress(percent, cancellable);
+}
+
+void Dashboard::showNote(const QString &note)
+{
+    m_strip->setNote(note);
+    m_strip->setVisible(m_strip->hasContent());
 }
 
 } // namespace tarnwick

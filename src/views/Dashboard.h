@@ -53,6 +53,8 @@ public:
                 bool statusIsError, const QString &commitMessage, const Theme &theme);
     // The running operation's percentage and whether it can be stopped, in the status strip.
     void showProgress(std::optional<int> percent, bool cancellable);
+    // Background work that has taken a while (the commit-graph write), in the status strip.
+    void showNote(const QString &note);
     ChangesCard *changesCard() const { return m_changes; }
     BranchesCard *branchesCard() const { return m_branches; }
     TagsCard *tagsCard() const { return m_tags; }

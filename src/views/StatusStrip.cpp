@@ -23,11 +23,17 @@ StatusStrip::StatusStrip(std::function<void()> cancel, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(14, 10, 14, 10);
     column->setSpacing(8);
-    auto *row = new QHBoxLayout;
+    m_statusRow = new QWidget(this);
+    auto *row = new QHBoxLayout(m_statusRow);
+    row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
-    column->addLayout(row);
+    column->addWidget(m_statusRow);
     m_progress = new OperationProgress(std::move(cancel), this);
     column->addWidget(m_progress);
+    m_noteText = makeText(QString(), QStringLiteral("secondary"), 8.5);
+    m_noteText->setObjectName(QStringLiteral("statusNote"));
+    m_noteText->hide();
+    column->addWidget(m_noteText);
     m_ring = new ProgressRing(this);
     m_icon = new QLabel(this);
     m_icon->setObjectName(QStringLiteral("statusIcon"));
@@ -53,6 +59,8 @@ void StatusStrip::render(bool busy, const QString &status, bool statusIsError, c
                                         : icons::pixmap(Icon::CheckCircle, theme.primary, 18, devicePixelRatioF()));
         m_icon->setAccessibleName(AppLanguage::localize(statusIsError ? QStringLiteral("Ошибка") : QStringLiteral("Готово")));
     }
+    m_status = status;
+    m_statusRow->setVisible(!status.isEmpty());
     m_text->setSource(status);
     setStyleProperty(m_text, "role", statusIsError ? QStringLiteral("error") : QStringLiteral("secondary"));
 }
@@ -60,6 +68,13 @@ void StatusStrip::render(bool busy, const QString &status, bool statusIsError, c
 void StatusStrip::showProgress(std::optional<int> percent, bool cancellable)
 {
     m_progress->render(percent, cancellable);
+}
+
+void StatusStrip::setNote(const QString &note)
+{
+    m_note = note;
+    m_noteText->setSource(note);
+    m_noteText->setVisible(!note.isEmpty());
 }
 
 } // namespace tarnwick

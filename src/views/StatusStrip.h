@@ -25,12 +25,19 @@ public:
     void render(bool busy, const QString &status, bool statusIsError, const Theme &theme);
     // A determinate bar for a percentage, and a stop button while the operation can be stopped.
     void showProgress(std::optional<int> percent, bool cancellable);
+    // A muted line about background work, under the status; empty hides it.
+    void setNote(const QString &note);
+    bool hasContent() const { return !m_status.isEmpty() || !m_note.isEmpty(); }
 
 private:
     ProgressRing *m_ring = nullptr;
     QLabel *m_icon = nullptr;
     LocalizedText *m_text = nullptr;
     class OperationProgress *m_progress = nullptr;
+    LocalizedText *m_noteText = nullptr;
+    QWidget *m_statusRow = nullptr;
+    QString m_status;
+    QString m_note;
 };
 
 } // namespace tarnwick

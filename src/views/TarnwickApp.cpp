@@ -123,6 +123,7 @@ void TarnwickApp::render()
         m_dashboard->render(state.snapshot(), state.busy(), state.status(), state.statusIsError(),
                             state.commitMessage(), theme);
         m_dashboard->showProgress(state.progress(), state.canCancel());
+        m_dashboard->showNote(state.maintenanceNote());
         m_main->setCurrentWidget(m_dashboard);
     } else {
         m_welcome->render(state.busy(), state.status(), state.statusIsError(), theme);

@@ -5,7 +5,10 @@
 #include "app/TarnwickAppState.h"
 #include "TestRepository.h"
 
+#include "git/ProcessRun.h"
+
 #include <QDir>
+#include <QTest>
 #include <QFile>
 #include <memory>
 
@@ -14,6 +17,14 @@
 namespace tarnwick::test {
 
 struct AppHarness {
+    // Background work (the commit-graph write) outlives the controller by a moment: let every git
+    // run complete before the sandbox goes, so that nothing is left running or unfinished.
+    ~AppHarness()
+    {
+        if (!QTest::qWaitFor([] { return tarnwick::detail::activeRuns() == 0; }, 20000))
+            qWarning("git runs were still going when the test ended");
+    }
+
     TestSandbox sandbox;
     ScriptedDialogHost dialogs;
     ScriptedSystemEnvironment system;

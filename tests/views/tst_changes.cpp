@@ -1,4 +1,5 @@
 #include "app/TarnwickAppState.h"
+#include "AppHarness.h"
 #include "dialogs/FileDiffDialog.h"
 #include "l10n/AppLanguage.h"
 #include "views/ChangesCard.h"
@@ -197,13 +198,11 @@ private Q_SLOTS:
 
     void tickingStagesForReal()
     {
-        TestSandbox sandbox;
-        const TestRepository repository = TestRepository::create(sandbox, u"repo"_s);
+        AppHarness h;
+        const TestRepository repository = TestRepository::create(h.sandbox, u"repo"_s);
         repository.commit(u"a.txt"_s, "a\n");
         repository.write(u"a.txt"_s, "changed\n");
-        ScriptedDialogHost dialogs;
-        ScriptedSystemEnvironment system;
-        TarnwickApp window(system, dialogs, sandbox.environment());
+        TarnwickApp window(h.system, h.dialogs, h.environment);
         window.show();
         await(window.state().openRepository(repository.path()));
         QListView *list = window.dashboard()->changesCard()->list();
@@ -218,15 +217,13 @@ private Q_SLOTS:
 
     void keyboardKeepsItsRowAcrossReloads()
     {
-        TestSandbox sandbox;
-        const TestRepository repository = TestRepository::create(sandbox, u"repo"_s);
+        AppHarness h;
+        const TestRepository repository = TestRepository::create(h.sandbox, u"repo"_s);
         for (const QString &name : {u"a.txt"_s, u"b.txt"_s, u"c.txt"_s}) {
             repository.commit(name, "one\n");
             repository.write(name, "two\n");
         }
-        ScriptedDialogHost dialogs;
-        ScriptedSystemEnvironment system;
-        TarnwickApp window(system, dialogs, sandbox.environment());
+        TarnwickApp window(h.system, h.dialogs, h.environment);
         window.show();
         await(window.state().openRepository(repository.path()));
         QListView *list = window.dashboard()->changesCard()->list();

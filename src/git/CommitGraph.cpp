@@ -1,0 +1,64 @@
+#include "git/GitService.h"
+#include "git/ProcessRun.h"
+
+#include <QDateTime>
+#include <QDirIterator>
+#include <QFileInfo>
+
+namespace tarnwick {
+namespace {
+
+QDateTime modified(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() ? info.lastModified() : QDateTime();
+}
+
+} // namespace
+
+bool GitService::commitGraphOutdatedAt(const QString &commonFolder, const QDateTime &coveredAt)
+{
+    // A single file, or a chain of layers whose list is rewritten with every new layer.
+    QDateTime graph = modified(commonFolder + QStringLiteral("/objects/info/commit-graphs/commit-graph-chain"));
+    if (const QDateTime single = modified(commonFolder + QStringLiteral("/objects/info/commit-graph"));
+        single.isValid() && (!graph.isValid() || single > graph))
+        graph = single;
+    if (coveredAt.isValid() && (!graph.isValid() || coveredAt > graph))
+        graph = coveredAt;
+    if (!graph.isValid())
+        return true;
+    // Every ref update rewrites its file (or packed-refs): a newer one may point past the cache.
+    if (const QDateTime packed = modified(commonFolder + QStringLiteral("/packed-refs")); packed.isValid() && packed > graph)
+        return true;
+    QDirIterator refs(commonFolder + QStringLiteral("/refs"), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (refs.hasNext()) {
+        refs.next();
+        if (refs.fileInfo().lastModified() > graph)
+            return true;
+    }
+    return false;
+}
+
+QCoro::Task<bool> GitService::commitGraphOutdated(QString folder, QDateTime coveredAt)
+{
+    QStringList query{QStringLiteral("rev-parse"), QStringLiteral("--path-format=absolute"),
+                      QStringLiteral("--git-common-dir")};
+    const GitResult common = co_await git(std::move(folder), std::move(query));
+    const QString commonFolder = common.standardOutput.trimmed();
+    if (common.exitCode != 0 || commonFolder.isEmpty())
+        co_return false; // not a repository any more: nothing to speed up
+    co_return commitGraphOutdatedAt(commonFolder, coveredAt);
+}
+
+QCoro::Task<GitResult> GitService::writeCommitGraph(QString folder, QObject *owner)
+{
+    QStringList arguments{QStringLiteral("-C"), folder, QStringLiteral("commit-graph"), QStringLiteral("write"),
+                          QStringLiteral("--reachable"), QStringLiteral("--split"), QStringLiteral("--no-progress")};
+    detail::ProcessRequest write = request(std::move(folder), std::move(arguments));
+    write.owner = owner;
+    write.hasOwner = owner != nullptr;
+    write.stopGently = true;
+    co_return co_await execute(std::move(write));
+}
+
+} // namespace tarnwick

@@ -1,0 +1,156 @@
+#include "app/TarnwickAppState.h"
+
+#include "AppHarness.h"
+#include "Await.h"
+#include "GitPrinting.h"
+
+#include <QDir>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+using namespace tarnwick;
+using namespace tarnwick::test;
+
+// Git's commit-graph cache, written in the background for the repositories Tarnwick opens.
+class CommitGraphTest : public QObject
+{
+    Q_OBJECT
+
+    // Real git behind a stand-in that notes every run, so that the writes can be counted.
+    struct Harness : ControllerHarness {
+        TestRepository repository = TestRepository::create(sandbox, u"repo"_s);
+
+        Harness(const QString &extra = QString())
+        {
+            repository.commit(u"a.txt"_s, "a\n");
+            sandbox.writeScript(u"stub/git"_s, extra + u"\necho \"$*\" >> \"$RUNS\"\nexec '%1' \"$@\""_s.arg(TestSandbox::realGit()));
+            environment.insert(u"RUNS"_s, sandbox.pathFor(u"runs.log"_s));
+            environment.insert(u"PIDS"_s, sandbox.makeFolder(u"pids"_s));
+            prependPath(sandbox.pathFor(u"stub"_s));
+        }
+
+        int writes() const
+        {
+            QFile log(sandbox.pathFor(u"runs.log"_s));
+            if (!log.open(QIODevice::ReadOnly))
+                return 0;
+            return int(log.readAll().count("commit-graph write"));
+        }
+        QString chain() const { return repository.path() + u"/.git/objects/info/commit-graphs/commit-graph-chain"_s; }
+        void settle() const { QTRY_VERIFY(!state->maintaining()); }
+    };
+
+private Q_SLOTS:
+    void writtenOnceAndKeptCurrent()
+    {
+        Harness h;
+        TarnwickAppState &state = h.open(h.repository.path());
+        h.settle();
+        QCOMPARE(h.writes(), 1);
+        QVERIFY(QFile::exists(h.chain()));
+        QVERIFY(!state.statusIsError());
+        QCOMPARE(h.repository.git({u"commit-graph"_s, u"verify"_s}), u""_s);
+
+        // Current: left alone.
+        await(state.refresh());
+        h.settle();
+        QCOMPARE(h.writes(), 1);
+
+        // A new commit moves a ref past the cache: one more layer.
+        h.repository.write(u"b.txt"_s, "b\n");
+        await(state.stageAll());
+        state.setCommitMessage(u"b"_s);
+        await(state.commit());
+        h.settle();
+        QCOMPARE(h.writes(), 2);
+
+        // A new branch at a commit the cache has: git adds nothing, and it is not asked again.
+        h.repository.git({u"branch"_s, u"side"_s});
+        await(state.refresh());
+        h.settle();
+        QCOMPARE(h.writes(), 3);
+        await(state.refresh());
+        h.settle();
+        QCOMPARE(h.writes(), 3);
+        QVERIFY(state.maintenanceNote().isEmpty());
+    }
+
+    void offInTheSettingsFile()
+    {
+        Harness h;
+        h.writeSettings("{\"writeCommitGraph\":false}");
+        h.state = std::make_unique<TarnwickAppState>(h.dialogs, h.system, h.environment);
+        await(h.state->restoreSettings());
+        QVERIFY(!h.state->writesCommitGraph());
+        await(h.state->openRepository(h.repository.path()));
+        h.settle();
+        QCOMPARE(h.writes(), 0);
+        QVERIFY(!QFile::exists(h.chain()));
+        QVERIFY(h.readSettings().contains("\"writeCommitGraph\":false"));
+    }
+
+    void failureIsSilentAndNotRepeated()
+    {
+        Harness h;
+        // Where git would put its layers, a file: the write fails (as it does in a read-only folder).
+        QFile blocker(h.repository.path() + u"/.git/objects/info/commit-graphs"_s);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        TarnwickAppState &state = h.open(h.repository.path());
+        h.settle();
+        QCOMPARE(h.writes(), 1);
+        QVERIFY(!state.statusIsError());
+        QCOMPARE(state.status(), u""_s);
+        QVERIFY(state.snapshot());
+
+        h.repository.write(u"a.txt"_s, "changed\n");
+        await(state.stageAll());
+        QCOMPARE(state.status(), u"Изменения добавлены в индекс"_s);
+        h.settle();
+        QCOMPARE(h.writes(), 1);
+    }
+
+    // A write that takes long is said in the status strip; closing the window asks git to stop,
+    // which ends it and its children, with git's own clean-up (its lock file) done.
+    void closingStopsALongWrite()
+    {
+        Harness h(uR"(if [ "$3" = commit-graph ]; then
+  trap 'touch "$PIDS/stopped"; exit 143' TERM
+  sleep 600 &
+  echo $! > "$PIDS/sleeper"
+  wait
+fi)"_s);
+        TarnwickAppState &state = h.open(h.repository.path());
+        QTRY_VERIFY(QFile::exists(h.sandbox.pathFor(u"pids/sleeper"_s)));
+        QVERIFY(!state.busy());
+        QTRY_COMPARE(state.maintenanceNote(), u"Ускоряю работу с большим репозиторием…"_s);
+
+        QFile pid(h.sandbox.pathFor(u"pids/sleeper"_s));
+        QVERIFY(pid.open(QIODevice::ReadOnly));
+        const QString stat = u"/proc/"_s + QString::fromLatin1(pid.readAll().trimmed()) + u"/stat"_s;
+        h.state.reset();
+        QTRY_VERIFY(QFile::exists(h.sandbox.pathFor(u"pids/stopped"_s)));
+        QTRY_VERIFY(!QFile::exists(stat) || [&] {
+            QFile file(stat);
+            return !file.open(QIODevice::ReadOnly) || file.readAll().contains(") Z");
+        }());
+    }
+
+    void outdatedByFiles()
+    {
+        TestSandbox sandbox;
+        const TestRepository repository = TestRepository::create(sandbox, u"repo"_s);
+        repository.commit(u"a.txt"_s, "a\n");
+        const QString git = repository.path() + u"/.git"_s;
+        QVERIFY(GitService::commitGraphOutdatedAt(git));
+        repository.git({u"commit-graph"_s, u"write"_s, u"--reachable"_s});
+        QVERIFY(!GitService::commitGraphOutdatedAt(git));
+        QTest::qWait(20);
+        repository.git({u"pack-refs"_s, u"--all"_s});
+        QVERIFY(GitService::commitGraphOutdatedAt(git));
+        QVERIFY(!GitService::commitGraphOutdatedAt(git, QDateTime::currentDateTime().addSecs(1)));
+    }
+};
+
+QTEST_GUILESS_MAIN(CommitGraphTest)
+#include "tst_commitgraph.moc"
