@@ -95,6 +95,19 @@ void writeStream(const QString &streamFile, const LargeRepositoryShape &shape)
 
 } // namespace
 
+LargeRepositoryShape millionCommits()
+{
+    LargeRepositoryShape shape;
+    shape.commits = 1000000;
+    shape.files = 1000;
+    shape.branches = 0;
+    shape.tags = 0;
+    shape.modifiedFiles = 0;
+    shape.untrackedFiles = 0;
+    shape.repack = false;
+    return shape;
+}
+
 QString ensureLargeRepository(const QString &cacheFolder, const LargeRepositoryShape &shape)
 {
     const QString folder = cacheFolder + QStringLiteral("/large-%1-commits-%2-files").arg(shape.commits).arg(shape.files);

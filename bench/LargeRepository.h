@@ -14,6 +14,9 @@ struct LargeRepositoryShape {
     bool repack = true; // a fresh fast-import pack serves a history-only benchmark as it is
 };
 
+// The history benchmark's repository: 1,000,000 linear commits over 1,000 files, no changes.
+LargeRepositoryShape millionCommits();
+
 // Builds (once; later calls reuse it) a repository of the given shape under `cacheFolder` with
 // git fast-import, checks it out and leaves some changes in the working tree. Returns its path.
 QString ensureLargeRepository(const QString &cacheFolder, const LargeRepositoryShape &shape = {});

@@ -57,15 +57,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     const QString cache = QCoreApplication::applicationDirPath() + QStringLiteral("/bench-cache");
-    bench::LargeRepositoryShape shape;
-    shape.commits = 1000000;
-    shape.files = 1000;
-    shape.branches = 0;
-    shape.tags = 0;
-    shape.modifiedFiles = 0;
-    shape.untrackedFiles = 0;
-    shape.repack = false;
-    const QString repository = bench::ensureLargeRepository(cache, shape);
+    const QString repository = bench::ensureLargeRepository(cache, bench::millionCommits());
     QWidget window;
     window.resize(1320, 860);
     window.show();
@@ -110,6 +102,11 @@ int main(int argc, char *argv[])
                     (peak - idle) / 1024);
         std::printf("resident with the dialog open:  %lld MB\n", open / 1024);
         std::printf("resident after it closed:       %lld MB\n", statusKilobytes("VmRSS:") / 1024);
+        const char *graph = commitGraph ? "with" : "without";
+        std::printf("ROW|history dialog filled, 1M commits, %s commit-graph|%.0f|%.0f|git log with the same arguments into a pipe|ms\n",
+                    graph, filled, git);
+        std::printf("ROW|peak memory, 1M history open, %s commit-graph|%lld|%lld|the idle window with it open|MB\n", graph,
+                    peak / 1024, idle / 1024);
     }
     return 0;
 }

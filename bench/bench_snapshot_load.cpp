@@ -1,5 +1,7 @@
 // Times GitService::load on a large repository beside each of its seven git commands run alone.
 // The seven run together, so a load should take about as long as the slowest one.
+// Modes: (none) 100,000 commits, 501 branches, 300 tags; "million" 1,000,000 linear commits with
+// the commit-graph written, as Tarnwick leaves it; "changes" 100,000 changed files.
 #include "LargeRepository.h"
 #include "Median.h"
 
@@ -22,7 +24,22 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const int rounds = 9;
     const QString cache = QCoreApplication::applicationDirPath() + QStringLiteral("/bench-cache");
-    const QString repository = bench::ensureLargeRepository(cache);
+    const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    bench::LargeRepositoryShape shape;
+    if (mode == u"million") {
+        shape = bench::millionCommits();
+    } else if (mode == u"changes") {
+        shape.commits = 1000;
+        shape.files = 100000;
+        shape.branches = 10;
+        shape.tags = 10;
+        shape.modifiedFiles = 100000;
+        shape.untrackedFiles = 0;
+    }
+    const QString repository = bench::ensureLargeRepository(cache, shape);
+    if (mode == u"million")
+        QProcess::execute(QStringLiteral("git"), {QStringLiteral("-C"), repository, QStringLiteral("commit-graph"),
+                                                  QStringLiteral("write"), QStringLiteral("--reachable"), QStringLiteral("--split")});
 
     GitService service;
     test::await(service.checkGitInstallation());
@@ -76,5 +93,16 @@ int main(int argc, char *argv[])
                 together / slowest);
     std::printf("GitService::load median: %.1f ms; slowest command alone (%s): %.1f ms; ratio %.2f\n", load,
                 slowestName, slowest, load / slowest);
+    if (mode == u"million") {
+        std::printf("ROW|snapshot load, 1M commits, commit-graph written|%.1f|%.1f|the slowest command alone (%s)|ms\n",
+                    load, slowest, slowestName);
+    } else if (mode == u"changes") {
+        const double status = bench::medianMilliseconds(
+            rounds, [&] { test::await(service.git(repository, {QStringLiteral("status"), QStringLiteral("--porcelain=v1")})); });
+        std::printf("ROW|snapshot load, 100,000 changed files|%.1f|%.1f|git status --porcelain=v1 alone|ms\n", load, status);
+    } else {
+        std::printf("ROW|snapshot load, 100k commits, 501 branches, 300 tags|%.1f|%.1f|the seven commands started together by sh|ms\n",
+                    load, together);
+    }
     return 0;
 }

@@ -1,5 +1,6 @@
-// Times the two heavy screens of everyday work: drawing the dashboard for a repository with
-// 10,000 changed files, and opening a 50,000-line diff. Both offscreen, median of several runs.
+// Times the heavy screens of everyday work: drawing the dashboard for a repository with 10,000 and
+// 100,000 changed files, and opening a 50,000-line diff and a one-line 5 MB diff. Offscreen,
+// median of several runs.
 #include "dialogs/FileDiffDialog.h"
 #include "views/Dashboard.h"
 #include "widgets/Icons.h"
@@ -59,26 +60,41 @@ int main(int argc, char *argv[])
     dashboard.resize(1300, 900);
     dashboard.show();
     int generation = 0;
-    const double draw = bench::medianMilliseconds(rounds, [&] {
-        // A new snapshot each time, as after a reload, then one complete paint.
-        dashboard.render(bigSnapshot(10000, ++generation), false, QStringLiteral("Готово"), false, QString(), theme);
-        dashboard.grab();
-    });
-    const auto sameSnapshot = bigSnapshot(10000, 0);
-    dashboard.render(sameSnapshot, false, QString(), false, QString(), theme);
-    const double redraw = bench::medianMilliseconds(rounds, [&] {
-        dashboard.render(sameSnapshot, true, QStringLiteral("Работаю…"), false, QString(), theme);
-        dashboard.grab();
-    });
-    std::printf("dashboard, 10000 changed files: new snapshot drawn in %.1f ms; same snapshot redrawn in %.1f ms\n",
-                draw, redraw);
+    for (const int files : {10000, 100000}) {
+        // A new snapshot each time, as after a reload (made beforehand), then one complete paint.
+        QList<std::shared_ptr<const RepositorySnapshot>> fresh;
+        for (int i = 0; i <= rounds; ++i)
+            fresh.append(bigSnapshot(files, ++generation));
+        const double draw = bench::medianMilliseconds(rounds, [&] {
+            dashboard.render(fresh.takeLast(), false, QStringLiteral("Готово"), false, QString(), theme);
+            dashboard.grab();
+        });
+        const auto sameSnapshot = bigSnapshot(files, 0);
+        dashboard.render(sameSnapshot, false, QString(), false, QString(), theme);
+        const double redraw = bench::medianMilliseconds(rounds, [&] {
+            dashboard.render(sameSnapshot, true, QStringLiteral("Работаю…"), false, QString(), theme);
+            dashboard.grab();
+        });
+        std::printf("dashboard, %d changed files: new snapshot drawn in %.1f ms; same snapshot redrawn in %.1f ms\n",
+                    files, draw, redraw);
+        std::printf("ROW|dashboard, new snapshot of %d changes drawn|%.1f|-|-|ms\n", files, draw);
+        std::printf("ROW|dashboard redrawn, %d changes|%.1f|-|-|ms\n", files, redraw);
+    }
 
-    const QString diff = bigDiff(50000);
-    const double open = bench::medianMilliseconds(rounds, [&] {
-        FileDiffDialog dialog(QStringLiteral("big.txt"), GitFileDiff{QString(), diff, false}, theme);
-        dialog.show();
-        dialog.grab();
-    });
-    std::printf("diff view, 50000 lines: opened and first drawn in %.1f ms\n", open);
+    const auto openDiff = [&](const QString &text) {
+        return bench::medianMilliseconds(rounds, [&] {
+            FileDiffDialog dialog(QStringLiteral("big.txt"), GitFileDiff{QString(), text, false}, theme);
+            dialog.show();
+            dialog.grab();
+        });
+    };
+    const double lines = openDiff(bigDiff(50000));
+    std::printf("diff view, 50000 lines: opened and first drawn in %.1f ms\n", lines);
+    std::printf("ROW|diff view opened, 50,000 lines|%.1f|-|-|ms\n", lines);
+    // A minified file: one line of 5 MB.
+    const QString longLine = QStringLiteral("diff --git a/min.js b/min.js\n@@ -1 +1 @@\n+") + QString(5 * 1024 * 1024, u'x') + u'\n';
+    const double single = openDiff(longLine);
+    std::printf("diff view, one 5 MB line: opened and first drawn in %.1f ms\n", single);
+    std::printf("ROW|diff view opened, one 5 MB line|%.1f|-|-|ms\n", single);
     return 0;
 }

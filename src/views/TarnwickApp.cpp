@@ -31,6 +31,9 @@ TarnwickApp::TarnwickApp(SystemEnvironment &system, DialogHost &dialogs, QProces
 
     m_state = std::make_unique<TarnwickAppState>(dialogs, system, std::move(environment));
     TarnwickAppState *state = m_state.get();
+    // The style sheet before the first child: each widget is then styled once, as it is made,
+    // instead of every one of them again when the sheet arrives (a large part of start-up).
+    applyTheme(Theme::forBrightness(state->dark()));
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

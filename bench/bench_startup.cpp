@@ -1,0 +1,161 @@
+// Cold start: a new process until the window's first frame is drawn, with the last repository
+// reopened (the benchmark repository of 100,000 commits), beside an empty Qt window started the
+// same way; and until the reopened repository's dashboard is drawn, beside the empty window plus
+// the snapshot load alone. Each start is a child process of this program, timed from its launch.
+#include "LargeRepository.h"
+#include "Median.h"
+
+#include "Await.h"
+#include "TestRepository.h"
+#include "dialogs/WidgetDialogHost.h"
+#include "git/GitService.h"
+#include "views/QtSystemEnvironment.h"
+#include "views/TarnwickApp.h"
+#include "app/TarnwickAppState.h"
+#include "widgets/Icons.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStyleFactory>
+#include <QTimer>
+#include <cstdio>
+#include <ctime>
+
+using namespace tarnwick;
+
+namespace {
+
+qint64 monotonicNanoseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Calls `seen` once a paint of `widget` has been delivered and the event loop is free again.
+class AfterPaint : public QObject
+{
+public:
+    AfterPaint(QWidget *widget, std::function<bool()> wanted, std::function<void()> seen)
+        : m_wanted(std::move(wanted)), m_seen(std::move(seen))
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && m_seen && m_wanted())
+            QTimer::singleShot(0, this, std::exchange(m_seen, {}));
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<bool()> m_wanted;
+    std::function<void()> m_seen;
+};
+
+// The child: the same set-up as Tarnwick's own start, then the first frames' times on stdout.
+int child(int argc, char *argv[], bool empty)
+{
+    QApplication app(argc, argv);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QFont font = QApplication::font();
+    font.setFamilies({QStringLiteral("Inter"), QStringLiteral("Segoe UI"), font.family()});
+    font.setPointSizeF(10);
+    QApplication::setFont(font);
+    if (empty) {
+        QWidget window;
+        window.resize(TarnwickApp::initialSize);
+        AfterPaint first(&window, [] { return true; }, [] {
+            std::printf("FRAME %lld\n", monotonicNanoseconds());
+            QCoreApplication::quit();
+        });
+        window.show();
+        return app.exec();
+    }
+    icons::ensureFont();
+    QtSystemEnvironment system;
+    WidgetDialogHost dialogs;
+    TarnwickApp window(system, dialogs);
+    dialogs.attach(&window, [&window]() -> const Theme & { return window.theme(); });
+    AfterPaint first(&window, [] { return true; }, [] { std::printf("FRAME %lld\n", monotonicNanoseconds()); });
+    AfterPaint dashboard(&window, [&window] { return window.state().snapshot() != nullptr; }, [] {
+        std::printf("DASHBOARD %lld\n", monotonicNanoseconds());
+        QCoreApplication::quit();
+    });
+    window.show();
+    return app.exec();
+}
+
+struct Start {
+    double frame = 0;
+    double dashboard = 0;
+};
+
+Start startChild(const QString &mode, const QProcessEnvironment &environment)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    const qint64 launched = monotonicNanoseconds();
+    process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), mode});
+    process.waitForFinished(60000);
+    Start start;
+    for (const QByteArray &line : process.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts.size() != 2)
+            continue;
+        const double milliseconds = double(parts[1].toLongLong() - launched) / 1e6;
+        (parts[0] == "FRAME" ? start.frame : start.dashboard) = milliseconds;
+    }
+    return start;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc == 3 && qstrcmp(argv[1], "--child") == 0)
+        return child(argc, argv, qstrcmp(argv[2], "empty") == 0);
+
+    QCoreApplication app(argc, argv);
+    const QString cache = QCoreApplication::applicationDirPath() + QStringLiteral("/bench-cache");
+    const QString repository = bench::ensureLargeRepository(cache);
+    test::TestSandbox home;
+    QDir().mkpath(home.pathFor(QStringLiteral("home/.tarnwick")));
+    QFile settings(home.pathFor(QStringLiteral("home/.tarnwick/settings.json")));
+    if (!settings.open(QIODevice::WriteOnly))
+        return 1;
+    settings.write(QStringLiteral("{\"lastPath\":\"%1\"}").arg(repository).toUtf8());
+    settings.close();
+    const QProcessEnvironment environment = home.environment();
+
+    const int rounds = 7;
+    QList<double> empty, frame, dashboard;
+    startChild(QStringLiteral("empty"), environment); // warm the caches
+    startChild(QStringLiteral("tarnwick"), environment);
+    for (int i = 0; i < rounds; ++i) {
+        empty.append(startChild(QStringLiteral("empty"), environment).frame);
+        const Start start = startChild(QStringLiteral("tarnwick"), environment);
+        frame.append(start.frame);
+        dashboard.append(start.dashboard);
+    }
+    const auto median = [](QList<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    GitService service(environment);
+    test::await(service.checkGitInstallation());
+    const double load = bench::medianMilliseconds(5, [&] { test::await(service.load(repository)); });
+    std::printf("empty Qt window, first frame: %.0f ms\n", median(empty));
+    std::printf("Tarnwick, first frame: %.0f ms; dashboard of the reopened repository: %.0f ms (load alone %.0f ms)\n",
+                median(frame), median(dashboard), load);
+    std::printf("ROW|cold start to the first drawn frame, last repository reopened|%.0f|%.0f|an empty Qt window's start|ms\n",
+                median(frame), median(empty));
+    std::printf("ROW|cold start until the reopened repository is drawn|%.0f|%.0f|the empty window's start + the load alone|ms\n",
+                median(dashboard), median(empty) + load);
+    return 0;
+}
