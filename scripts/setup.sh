@@ -10,6 +10,7 @@ packages=(
   qcoro-qt6-dev
   nlohmann-json3-dev
   fonts-material-design-icons-iconfont fonts-inter
+  desktop-file-utils
 )
 
 missing=()

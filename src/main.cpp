@@ -1,3 +1,4 @@
+#include "app/InstanceChannel.h"
 #include "app/TarnwickAppState.h"
 #include "dialogs/AskpassDialog.h"
 #include "dialogs/WidgetDialogHost.h"
@@ -8,8 +9,11 @@
 #include "widgets/Theme.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
 #include <QFont>
 #include <QStyleFactory>
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
@@ -34,10 +38,49 @@ int main(int argc, char *argv[])
         return tarnwick::runAskpass(QString::fromLocal8Bit(argv[1]), askpassLanguage == "en");
     }
 
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Tarnwick: Git, made clearer. A desktop Git client."));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("folder"),
+                                 QStringLiteral("The repository to open instead of the last one."),
+                                 QStringLiteral("[folder]"));
+    // Answered here rather than by the parser's own exit, so that the program ends the normal way.
+    if (!parser.parse(app.arguments())) {
+        std::fprintf(stderr, "%s\n", qPrintable(parser.errorText()));
+        return 2;
+    }
+    if (parser.isSet(help)) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        return 0;
+    }
+    if (parser.isSet(version)) {
+        std::printf("%s %s\n", qPrintable(QCoreApplication::applicationName()),
+                    qPrintable(QCoreApplication::applicationVersion()));
+        return 0;
+    }
+    std::optional<QString> folder;
+    if (const QStringList folders = parser.positionalArguments(); !folders.isEmpty())
+        folder = tarnwick::InstanceChannel::absoluteFolder(folders.first(), QDir::currentPath());
+
+    // A Tarnwick that already runs takes the folder and comes to the front; this one ends.
+    tarnwick::InstanceChannel channel;
+    if (channel.handOver(folder.value_or(QString())))
+        return 0;
+
     tarnwick::WidgetDialogHost dialogs;
     tarnwick::TarnwickApp window(system, dialogs);
     dialogs.attach(&window, [&window]() -> const tarnwick::Theme & { return window.theme(); });
     window.state().setAskpassProgram(QCoreApplication::applicationFilePath());
+    channel.listen([&window](const QString &handed) {
+        window.showNormal();
+        window.raise();
+        window.activateWindow();
+        if (!handed.isEmpty())
+            window.state().requestOpen(handed);
+    });
+    if (folder)
+        window.state().requestOpen(*folder);
     window.show();
     return app.exec();
 }

@@ -116,6 +116,7 @@ void TarnwickAppState::onLocaleChanged()
 QCoro::Task<> TarnwickAppState::initializeApp()
 {
     QPointer<TarnwickAppState> self(this);
+    m_starting = true;
     co_await restoreSettings();
     if (!self)
         co_return;
@@ -124,6 +125,8 @@ QCoro::Task<> TarnwickAppState::initializeApp()
     const GitResult installation = co_await git->checkGitInstallation();
     if (!self)
         co_return;
+    m_starting = false;
+    const std::optional<QString> asked = std::exchange(m_startFolder, std::nullopt);
     if (installation.exitCode != 0) {
         setStatus(QStringLiteral("Git не установлен или не найден в PATH."), true);
         Q_EMIT changed();
@@ -131,6 +134,8 @@ QCoro::Task<> TarnwickAppState::initializeApp()
         co_return;
     }
 
+    if (asked)
+        m_repositoryPath = *asked;
     const QString path = m_repositoryPath;
     if (path.isEmpty())
         co_return;
@@ -163,6 +168,7 @@ QCoro::Task<> TarnwickAppState::openRepository(QString path)
 
     if (loaded.snapshot) {
         m_snapshot = std::make_shared<const RepositorySnapshot>(std::move(*loaded.snapshot));
+        ++m_snapshotGeneration;
         m_repositoryPath = m_snapshot->path;
         rememberRepository(m_snapshot->path);
         setStatus(QString(), false);
@@ -202,6 +208,7 @@ QCoro::Task<> TarnwickAppState::reloadCurrentRepository(bool errorFlag, QString 
         co_return;
     }
     m_snapshot = std::make_shared<const RepositorySnapshot>(std::move(*loaded.snapshot));
+    ++m_snapshotGeneration;
     m_repositoryPath = m_snapshot->path;
     setStatus(message, errorFlag);
     Q_EMIT changed();
@@ -348,6 +355,41 @@ QCoro::Task<> TarnwickAppState::maintainCommitGraph(QString path)
     delete token.data();
     if (std::exchange(m_graphNoteShown, false))
         Q_EMIT changed();
+}
+
+void TarnwickAppState::requestOpen(const QString &folder)
+{
+    if (m_starting) {
+        m_startFolder = folder;
+        return;
+    }
+    if (m_busy) {
+        setStatus(QStringLiteral("Дождитесь завершения текущей операции."), false);
+        Q_EMIT changed();
+        return;
+    }
+    m_repositoryPath = folder;
+    openRepository(folder);
+}
+
+QCoro::Task<> TarnwickAppState::refreshOnActivation()
+{
+    if (!m_snapshot || m_busy)
+        co_return;
+    QPointer<TarnwickAppState> self(this);
+    const quint64 generation = m_snapshotGeneration;
+    const QString path = m_snapshot->path;
+    LoadOutcome loaded = co_await loadRepository(m_git, path, graphRevisionsForPath(path));
+    // An operation that ran meanwhile has reloaded (or is about to); a failure is left for the
+    // next operation to report.
+    if (!self || m_busy || generation != m_snapshotGeneration || !loaded.snapshot || !m_snapshot)
+        co_return;
+    if (*loaded.snapshot == *m_snapshot)
+        co_return;
+    m_snapshot = std::make_shared<const RepositorySnapshot>(std::move(*loaded.snapshot));
+    ++m_snapshotGeneration;
+    Q_EMIT changed();
+    maintainCommitGraph(path);
 }
 
 } // namespace tarnwick

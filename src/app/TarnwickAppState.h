@@ -75,6 +75,14 @@ public:
     QCoro::Task<> initializeApp();
     QCoro::Task<> openRepository(QString path);
     QCoro::Task<> refresh();
+    // Opens a folder the user named from outside the window (the command line, a second start, a
+    // folder dropped on the window): during start-up instead of the last repository, later at once;
+    // refused, with the usual message, while an operation runs.
+    void requestOpen(const QString &folder);
+    // The window is active again after the user was in another program: the files may have
+    // changed. Reloads without the operation slot and without a status, and shows the result only
+    // when it differs and nothing else changed the repository meanwhile.
+    QCoro::Task<> refreshOnActivation();
     QCoro::Task<> reloadCurrentRepository(bool errorFlag, QString message);
     // Every git action that changes the repository: one at a time, with a progress message, a
     // reload afterwards whatever happened, and the outcome in the status line.
@@ -168,6 +176,9 @@ private:
     std::optional<bool> m_darkPreference;
     std::optional<bool> m_englishPreference;
     bool m_busy = false;
+    bool m_starting = false;                // start-up has not chosen the repository to open yet
+    std::optional<QString> m_startFolder;   // asked for during start-up
+    quint64 m_snapshotGeneration = 0;       // counts every replacement of the snapshot
     std::optional<int> m_progress;
     QPointer<QObject> m_cancel; // destroyed to stop the running clone
     QString m_progressPhase;

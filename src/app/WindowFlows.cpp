@@ -126,6 +126,7 @@ QCoro::Task<> TarnwickAppState::showCloneDialog(QObject *context, std::optional<
                 co_return;
             if (loaded.snapshot) {
                 m_snapshot = std::make_shared<const RepositorySnapshot>(std::move(*loaded.snapshot));
+                ++m_snapshotGeneration;
                 m_repositoryPath = m_snapshot->path;
                 rememberRepository(m_snapshot->path);
                 setStatus(QStringLiteral("Репозиторий клонирован"), false);

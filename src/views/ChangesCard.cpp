@@ -1,5 +1,7 @@
 #include "views/ChangesCard.h"
 
+#include "widgets/Shortcuts.h"
+
 #include "l10n/AppLanguage.h"
 #include "views/ChangesDelegate.h"
 #include "views/ChangesListView.h"
@@ -177,6 +179,7 @@ void ChangesCard::render(const std::shared_ptr<const RepositorySnapshot> &snapsh
     setButtonText(m_stageAll, QStringLiteral("Добавить всё"));
     setButtonText(m_unstageAll, QStringLiteral("Снять всё"));
     setButtonText(m_commit, QStringLiteral("Создать коммит"));
+    m_commit->setToolTip(shortcuts::tip(m_commit->text(), shortcuts::commit().first()));
     m_stageAll->setEnabled(!busy);
     m_unstageAll->setEnabled(!busy && staged > 0);
     m_commit->setEnabled(!busy && staged > 0);

@@ -4,6 +4,7 @@
 #include "widgets/LocalizedText.h"
 #include "views/StatusStrip.h"
 #include "views/SummaryRow.h"
+#include "widgets/Shortcuts.h"
 #include "widgets/Theme.h"
 #include "widgets/Widgets.h"
 
@@ -155,6 +156,7 @@ void Dashboard::render(const std::shared_ptr<const RepositorySnapshot> &snapshot
     setIconButtonTip(m_newBranch, QStringLiteral("Создать ветку"));
     setIconButtonTip(m_clone, QStringLiteral("Клонировать репозиторий"));
     setIconButtonTip(m_refresh, QStringLiteral("Обновить"));
+    m_refresh->setToolTip(shortcuts::tip(m_refresh->accessibleName(), shortcuts::refresh()));
     m_fetch->setText(QStringLiteral("Fetch"));
     m_fetch->setAccessibleName(QStringLiteral("Fetch"));
     m_graph->setEnabled(!busy && m_actions.graph);

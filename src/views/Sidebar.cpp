@@ -1,5 +1,7 @@
 #include "views/Sidebar.h"
 
+#include "widgets/Shortcuts.h"
+
 #include "l10n/AppLanguage.h"
 #include "l10n/Plural.h"
 #include "widgets/Icons.h"
@@ -175,11 +177,13 @@ void Sidebar::render(bool english, const std::shared_ptr<const RepositorySnapsho
                      const QStringList &recentRepositories, const Theme &theme)
 {
     const auto tr = [](const QString &text) { return AppLanguage::localize(text); };
-    m_repository->render(tr(QStringLiteral("Репозиторий")), snapshot != nullptr, theme);
+    m_repository->render(tr(QStringLiteral("Репозиторий")), snapshot != nullptr, theme,
+                         shortcuts::tip(tr(QStringLiteral("Репозиторий")), shortcuts::openFolder()));
     m_clone->render(tr(QStringLiteral("Клонировать")), false, theme);
     m_search->render(tr(QStringLiteral("Поиск проектов")), false, theme);
     // The one label that picks its language itself rather than through the table.
-    m_settings->render(english ? QStringLiteral("Settings") : QStringLiteral("Настройки"), false, theme);
+    const QString settings = english ? QStringLiteral("Settings") : QStringLiteral("Настройки");
+    m_settings->render(settings, false, theme, shortcuts::tip(settings, shortcuts::settings()));
 
     rebuildRecent(recentRepositories, snapshot ? snapshot->path : QString(), theme);
 

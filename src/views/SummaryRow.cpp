@@ -3,6 +3,7 @@
 #include "l10n/Plural.h"
 #include "widgets/IconTile.h"
 #include "widgets/LocalizedText.h"
+#include "widgets/Shortcuts.h"
 #include "widgets/Theme.h"
 #include "widgets/Widgets.h"
 
@@ -103,6 +104,8 @@ void SummaryRow::render(const RepositorySnapshot &snapshot, bool busy, const The
     m_pull->setAccessibleName(QStringLiteral("Pull"));
     m_push->setText(QStringLiteral("Push"));
     m_push->setAccessibleName(QStringLiteral("Push"));
+    m_pull->setToolTip(shortcuts::tip(QStringLiteral("Pull"), shortcuts::pull()));
+    m_push->setToolTip(shortcuts::tip(QStringLiteral("Push"), shortcuts::push()));
     setButtonText(m_newBranch, QStringLiteral("Новая ветка"));
     // A button whose operation is not wired yet stays disabled.
     m_pull->setEnabled(!busy && m_actions.pull);

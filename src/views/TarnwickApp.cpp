@@ -3,10 +3,17 @@
 #include "app/TarnwickAppState.h"
 #include "views/Dashboard.h"
 #include "views/Sidebar.h"
+#include "widgets/Shortcuts.h"
 #include "widgets/Theme.h"
 #include "views/Welcome.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QShortcut>
 #include <QCloseEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -91,6 +98,17 @@ TarnwickApp::TarnwickApp(SystemEnvironment &system, DialogHost &dialogs, QProces
     row->addWidget(m_main, 1);
 
     connect(state, &TarnwickAppState::changed, this, &TarnwickApp::render);
+    bindShortcuts();
+    // Back from another program: the files may have changed meanwhile.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState applicationState) {
+        if (applicationState != Qt::ApplicationActive) {
+            m_away = true;
+            return;
+        }
+        if (std::exchange(m_away, false))
+            m_state->refreshOnActivation();
+    });
+    setAcceptDrops(true);
     state->initState();
     render();
 }
@@ -106,6 +124,48 @@ TarnwickApp::~TarnwickApp()
 const Theme &TarnwickApp::theme() const
 {
     return m_theme ? *m_theme : Theme::forBrightness(m_state && m_state->dark());
+}
+
+void TarnwickApp::bindShortcuts()
+{
+    TarnwickAppState *state = m_state.get();
+    // Window-wide, so a dialog's own keys are never taken: a dialog is a window of its own.
+    const auto bind = [this](const QKeySequence &keys, std::function<void()> action) {
+        auto *shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, std::move(action));
+    };
+    for (const QKeySequence &keys : shortcuts::commit())
+        bind(keys, [state] { state->commit(); });
+    bind(shortcuts::refresh(), [state] { state->refresh(); });
+    bind(shortcuts::openFolder(), [state] { state->pickRepository(); });
+    bind(shortcuts::push(), [state] { state->push(); });
+    bind(shortcuts::pull(), [state] { state->pull(); });
+    bind(shortcuts::settings(), [this, state] { state->showSettingsDialog(this); });
+}
+
+// The folder dropped on the window (the first, if several were).
+static QString droppedFolder(const QMimeData *data)
+{
+    if (!data || !data->hasUrls() || data->urls().isEmpty() || !data->urls().first().isLocalFile())
+        return {};
+    const QString path = data->urls().first().toLocalFile();
+    return QFileInfo(path).isDir() ? path : QString();
+}
+
+void TarnwickApp::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!droppedFolder(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TarnwickApp::dropEvent(QDropEvent *event)
+{
+    const QString folder = droppedFolder(event->mimeData());
+    if (folder.isEmpty())
+        return;
+    event->acceptProposedAction();
+    m_state->requestOpen(QDir::cleanPath(folder));
 }
 
 void TarnwickApp::closeEvent(QCloseEvent *event)

@@ -41,9 +41,12 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void applyTheme(const Theme &theme);
+    void bindShortcuts();
     void applyLanguage(bool english);
 
     std::unique_ptr<TarnwickAppState> m_state;
@@ -53,6 +56,7 @@ private:
     Dashboard *m_dashboard = nullptr;
     const Theme *m_theme = nullptr;
     std::optional<bool> m_english;
+    bool m_away = false; // the user went to another program
     QPointer<QLabel> m_fade;
     std::unique_ptr<QTranslator> m_qtTranslator;
 };

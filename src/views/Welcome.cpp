@@ -1,6 +1,7 @@
 #include "views/Welcome.h"
 
 #include "views/OperationProgress.h"
+#include "widgets/Shortcuts.h"
 #include "widgets/IconTile.h"
 #include "widgets/LocalizedText.h"
 #include "widgets/Theme.h"
@@ -109,6 +110,7 @@ void Welcome::render(bool busy, const QString &status, bool statusIsError, const
         m_clone->setIcon(icons::icon(Icon::Download, theme.primary));
     }
     setButtonText(m_chooseFolder, busy ? QStringLiteral("Подключение…") : QStringLiteral("Выбрать папку репозитория"));
+    m_chooseFolder->setToolTip(shortcuts::tip(m_chooseFolder->text(), shortcuts::openFolder()));
     setButtonText(m_clone, QStringLiteral("Клонировать по URL"));
     m_chooseFolder->setEnabled(!busy && m_actions.chooseFolder);
     m_clone->setEnabled(!busy && m_actions.clone);
