@@ -243,7 +243,7 @@ private Q_SLOTS:
         h.system.setLanguage(u"en"_s);
         QCOMPARE(h.text(u"currentProjectCounts"_s), u"3 branches · 12 changes"_s);
         QCOMPARE(h.child<QAbstractButton>(u"navSettings"_s)->accessibleName(), u"Settings"_s);
-        QCOMPARE(h.child(u"refreshButton"_s)->toolTip(), u"Refresh"_s);
+        QCOMPARE(h.child(u"refreshButton"_s)->toolTip(), u"Refresh (F5)"_s);
         QCOMPARE(h.text(u"summaryWorkingTreeValue"_s), u"12 files changed"_s);
         QCOMPARE(h.text(u"summarySyncValue"_s), u"No upstream branch"_s);
         QCOMPARE(h.child<QAbstractButton>(u"navClone"_s)->accessibleName(), u"Clone"_s);
