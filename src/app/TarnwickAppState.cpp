@@ -167,13 +167,7 @@ QCoro::Task<> TarnwickAppState::openRepository(QString path)
         co_return;
 
     if (loaded.snapshot) {
-        m_snapshot = std::make_shared<const RepositorySnapshot>(std::move(*loaded.snapshot));
-        ++m_snapshotGeneration;
-        m_repositoryPath = m_snapshot->path;
-        rememberRepository(m_snapshot->path);
-        setStatus(QString(), false);
-        Q_EMIT changed();
-        maintainCommitGraph(m_snapshot->path);
+        adoptRepository(std::move(*loaded.snapshot), QString());
         co_await saveSettings();
         if (!self)
             co_return;
@@ -207,9 +201,7 @@ QCoro::Task<> TarnwickAppState::reloadCurrentRepository(bool errorFlag, QString 
         Q_EMIT changed();
         co_return;
     }
-    m_snapshot = std::make_shared<const RepositorySnapshot>(std::move(*loaded.snapshot));
-    ++m_snapshotGeneration;
-    m_repositoryPath = m_snapshot->path;
+    replaceSnapshot(std::move(*loaded.snapshot));
     setStatus(message, errorFlag);
     Q_EMIT changed();
     maintainCommitGraph(m_snapshot->path);
@@ -249,6 +241,22 @@ QCoro::Task<> TarnwickAppState::runAction(QString progressMessage, GitAction act
         setStatus(describe(failure), true);
     m_busy = false;
     Q_EMIT changed();
+}
+
+void TarnwickAppState::replaceSnapshot(RepositorySnapshot loaded)
+{
+    m_snapshot = std::make_shared<const RepositorySnapshot>(std::move(loaded));
+    ++m_snapshotGeneration;
+    m_repositoryPath = m_snapshot->path;
+}
+
+void TarnwickAppState::adoptRepository(RepositorySnapshot loaded, const QString &status)
+{
+    replaceSnapshot(std::move(loaded));
+    rememberRepository(m_snapshot->path);
+    setStatus(status, false);
+    Q_EMIT changed();
+    maintainCommitGraph(m_snapshot->path);
 }
 
 void TarnwickAppState::rememberRepository(const QString &path)
@@ -334,9 +342,16 @@ QCoro::Task<> TarnwickAppState::maintainCommitGraph(QString path)
     const auto git = m_git;
     const QPointer<QObject> token = new QObject(this);
     m_graphRun = token;
-    const bool outdated = co_await git->commitGraphOutdated(path, m_graphCovered.value(path));
-    if (!self)
-        co_return;
+    QString gitFolder = m_gitFolders.value(path);
+    if (gitFolder.isEmpty()) {
+        gitFolder = co_await git->commonFolder(path);
+        if (!self)
+            co_return;
+        if (!gitFolder.isEmpty())
+            m_gitFolders.insert(path, gitFolder);
+    }
+    // Not a repository any more: nothing to speed up.
+    const bool outdated = !gitFolder.isEmpty() && GitService::commitGraphOutdatedAt(gitFolder, m_graphCovered.value(path));
     if (outdated && token) {
         // Said only when it takes long enough to be noticed.
         QTimer::singleShot(std::chrono::milliseconds(800), token.data(), [this] {
@@ -386,8 +401,7 @@ QCoro::Task<> TarnwickAppState::refreshOnActivation()
         co_return;
     if (*loaded.snapshot == *m_snapshot)
         co_return;
-    m_snapshot = std::make_shared<const RepositorySnapshot>(std::move(*loaded.snapshot));
-    ++m_snapshotGeneration;
+    replaceSnapshot(std::move(*loaded.snapshot));
     Q_EMIT changed();
     maintainCommitGraph(path);
 }

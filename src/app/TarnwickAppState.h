@@ -160,6 +160,10 @@ private:
     // Sets the process-wide language flag, and the language git's questions are asked in.
     void applyLanguageFlag();
     void showProgress(const GitProgress &progress);
+    // Makes a loaded snapshot the open repository's.
+    void replaceSnapshot(RepositorySnapshot loaded);
+    // A repository just opened (or cloned): the recent list, the status, a redraw, the cache.
+    void adoptRepository(RepositorySnapshot loaded, const QString &status);
 
     DialogHost &m_dialogs;
     QPointer<SystemEnvironment> m_system;
@@ -186,6 +190,7 @@ private:
     QPointer<QObject> m_graphRun;             // destroyed to stop the running write
     QSet<QString> m_graphFailed;              // not tried again in this run
     QHash<QString, QDateTime> m_graphCovered; // when the last successful write began
+    QHash<QString, QString> m_gitFolders;     // repository path → its git folder, asked once
     bool m_graphNoteShown = false;
     QElapsedTimer m_progressDrawn;
     QSet<QString> m_diffsOpening; // files whose diff is being loaded or shown

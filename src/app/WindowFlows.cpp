@@ -125,14 +125,8 @@ QCoro::Task<> TarnwickAppState::showCloneDialog(QObject *context, std::optional<
             if (!self)
                 co_return;
             if (loaded.snapshot) {
-                m_snapshot = std::make_shared<const RepositorySnapshot>(std::move(*loaded.snapshot));
-                ++m_snapshotGeneration;
-                m_repositoryPath = m_snapshot->path;
-                rememberRepository(m_snapshot->path);
-                setStatus(QStringLiteral("Репозиторий клонирован"), false);
-                Q_EMIT changed();
-                // A fresh clone has no commit-graph: the first loads of a big one are the slowest.
-                maintainCommitGraph(m_snapshot->path);
+                // A fresh clone has no commit-graph: adopting it starts the write.
+                adoptRepository(std::move(*loaded.snapshot), QStringLiteral("Репозиторий клонирован"));
                 co_await saveSettings();
                 if (!self)
                     co_return;

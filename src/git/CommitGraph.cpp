@@ -39,15 +39,12 @@ bool GitService::commitGraphOutdatedAt(const QString &commonFolder, const QDateT
     return false;
 }
 
-QCoro::Task<bool> GitService::commitGraphOutdated(QString folder, QDateTime coveredAt)
+QCoro::Task<QString> GitService::commonFolder(QString folder)
 {
     QStringList query{QStringLiteral("rev-parse"), QStringLiteral("--path-format=absolute"),
                       QStringLiteral("--git-common-dir")};
     const GitResult common = co_await git(std::move(folder), std::move(query));
-    const QString commonFolder = common.standardOutput.trimmed();
-    if (common.exitCode != 0 || commonFolder.isEmpty())
-        co_return false; // not a repository any more: nothing to speed up
-    co_return commitGraphOutdatedAt(commonFolder, coveredAt);
+    co_return common.exitCode == 0 ? common.standardOutput.trimmed() : QString();
 }
 
 QCoro::Task<GitResult> GitService::writeCommitGraph(QString folder, QObject *owner)

@@ -95,16 +95,16 @@ public:
     // Moves the current branch back to an ancestor commit, after checks that nothing is lost.
     QCoro::Task<GitResult> rollbackToCommit(QString folder, QString commitHash);
 
-    // Git's commit-graph cache, which makes every history walk of a big repository fast. Whether
-    // it is missing, or older than one of the refs (so that it no longer covers every tip).
-    // `coveredAt`: when a write that succeeded began, if one did (git leaves the files alone when
-    // there was nothing to add).
-    QCoro::Task<bool> commitGraphOutdated(QString folder, QDateTime coveredAt = {});
+    // The repository's git folder shared by its worktrees (absolute); empty when it is none.
+    QCoro::Task<QString> commonFolder(QString folder);
     // Writes the cache, or adds a layer to it, for every commit reachable from a ref. Touches only
     // git's own files under objects/info. Asked to stop (never killed, so that git removes its lock)
     // when `owner` is destroyed first.
     QCoro::Task<GitResult> writeCommitGraph(QString folder, QObject *owner);
-    // The same test on files alone, for a repository whose git folder is `commonFolder`.
+    // Git's commit-graph cache, which makes every history walk of a big repository fast: whether
+    // it is missing, or older than one of the refs (so that it no longer covers every tip), for a
+    // repository whose git folder is `commonFolder`. `coveredAt`: when a write that succeeded
+    // began, if one did (git leaves the files alone when there was nothing to add).
     static bool commitGraphOutdatedAt(const QString &commonFolder, const QDateTime &coveredAt = {});
 
     // Remotes.
