@@ -150,6 +150,18 @@ private Q_SLOTS:
         QCOMPARE(state.status(), status);
         QCOMPARE(state.commitMessage(), u"половина мысли"_s);
 
+        // Through the window: away to another program and back reloads once.
+        h.repository.write(u"c.txt"_s, "new\n");
+        Q_EMIT qApp->applicationStateChanged(Qt::ApplicationInactive);
+        Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
+        QTRY_COMPARE(state.snapshot()->changes.size(), 2);
+        // Active again without having been away: nothing.
+        const int before = changes.count();
+        h.repository.write(u"d.txt"_s, "new\n");
+        Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
+        QTest::qWait(300);
+        QCOMPARE(changes.count(), before);
+
         // While an operation runs, nothing is reloaded on its own.
         h.slowGit(u"0.5"_s);
         window.close();
@@ -158,10 +170,10 @@ private Q_SLOTS:
         await(slow.state().openRepository(h.repository.path()));
         auto running = slow.state().refresh();
         QVERIFY(slow.state().busy());
-        const auto before = slow.state().snapshot();
-        h.repository.write(u"c.txt"_s, "new\n");
+        const auto shown = slow.state().snapshot();
+        h.repository.write(u"e.txt"_s, "new\n");
         await(slow.state().refreshOnActivation());
-        QCOMPARE(slow.state().snapshot(), before);
+        QCOMPARE(slow.state().snapshot(), shown);
         await(std::move(running));
     }
 
