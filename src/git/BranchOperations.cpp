@@ -60,7 +60,7 @@ QCoro::Task<QList<GitCommit>> GitService::loadHistory(QString folder)
 {
     QStringList arguments{QStringLiteral("log"), QStringLiteral("--topo-order"), QStringLiteral("--date=iso-strict"),
                           snapshot::commitFormat()};
-    const GitResult result = co_await git(std::move(folder), std::move(arguments));
+    const GitResult result = co_await git(std::move(folder), readOnly(std::move(arguments)));
     if (result.exitCode != 0) {
         const QString message = result.message();
         throw GitError(message.isEmpty() ? QStringLiteral("Не удалось загрузить историю коммитов.") : message);
@@ -72,8 +72,8 @@ QCoro::Task<std::shared_ptr<const CommitLog>> GitService::streamHistory(QString 
 {
     auto log = std::make_shared<CommitLog>();
     detail::ProcessRequest request;
-    request.arguments = QStringList{QStringLiteral("-C"), folder, QStringLiteral("log"), QStringLiteral("--topo-order"),
-                                    QStringLiteral("--date=iso-strict"), snapshot::commitFormat()};
+    request.arguments = readOnly({QStringLiteral("-C"), folder, QStringLiteral("log"), QStringLiteral("--topo-order"),
+                                  QStringLiteral("--date=iso-strict"), snapshot::commitFormat()});
     request.workingFolder = std::move(folder);
     request.environment = m_environment;
     // Indexed as git writes it, so the whole output never waits in a second buffer.

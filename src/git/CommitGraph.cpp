@@ -43,7 +43,7 @@ QCoro::Task<QString> GitService::commonFolder(QString folder)
 {
     QStringList query{QStringLiteral("rev-parse"), QStringLiteral("--path-format=absolute"),
                       QStringLiteral("--git-common-dir")};
-    const GitResult common = co_await git(std::move(folder), std::move(query));
+    const GitResult common = co_await git(std::move(folder), readOnly(std::move(query)));
     co_return common.exitCode == 0 ? common.standardOutput.trimmed() : QString();
 }
 

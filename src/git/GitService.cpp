@@ -208,6 +208,12 @@ QCoro::Task<GitResult> GitService::git(QString repositoryFolder, QStringList arg
     co_return co_await run(std::move(repositoryFolder), std::move(fullArguments));
 }
 
+QStringList GitService::readOnly(QStringList arguments)
+{
+    arguments.prepend(QStringLiteral("--no-optional-locks"));
+    return arguments;
+}
+
 QCoro::Task<GitResult> GitService::gitWithPaths(QString repositoryFolder, QStringList arguments)
 {
     // Before the subcommand, so that every path of the run is taken literally.

@@ -63,6 +63,10 @@ public:
     QCoro::Task<GitResult> git(QString repositoryFolder, QStringList arguments);
     // A run of `git` whose paths are file names only, never patterns: `*.txt` is that one file.
     QCoro::Task<GitResult> gitWithPaths(QString repositoryFolder, QStringList arguments);
+    // For the runs that only read (the snapshot, diffs, the history): git's --no-optional-locks
+    // first, so that they never take the index lock (a refreshed index is not written back) and
+    // a user's own git command at the same moment never fails because of Tarnwick.
+    static QStringList readOnly(QStringList arguments);
 
     // The whole picture of the repository at `folder`. Throws GitError with a user-facing text.
     QCoro::Task<RepositorySnapshot> load(QString folder, QStringList extraGraphRevisions = {});

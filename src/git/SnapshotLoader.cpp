@@ -11,7 +11,7 @@ QCoro::Task<RepositorySnapshot> GitService::load(QString folder, QStringList ext
         throw GitError(QStringLiteral("Папка не найдена: ") + folder);
 
     QStringList workTreeTest{QStringLiteral("rev-parse"), QStringLiteral("--is-inside-work-tree")};
-    const GitResult inside = co_await git(folder, std::move(workTreeTest));
+    const GitResult inside = co_await git(folder, readOnly(std::move(workTreeTest)));
     if (inside.exitCode != 0) {
         const QString message = inside.message();
         throw GitError(message.isEmpty() ? QStringLiteral("Не удалось проверить Git-репозиторий в этой папке.")
@@ -21,13 +21,13 @@ QCoro::Task<RepositorySnapshot> GitService::load(QString folder, QStringList ext
         throw GitError(QStringLiteral("Выбранная папка не находится внутри Git-репозитория."));
 
     // Tasks start at once: all seven children run together and are collected afterwards.
-    auto branchRun = git(folder, snapshot::branchArguments());
-    auto statusRun = git(folder, snapshot::statusArguments());
-    auto commitRun = git(folder, snapshot::recentCommitArguments());
-    auto remoteRun = git(folder, snapshot::remoteArguments());
-    auto tagRun = git(folder, snapshot::tagArguments());
-    auto topLevelRun = git(folder, snapshot::topLevelArguments());
-    auto graphRun = git(folder, snapshot::graphArguments(extraGraphRevisions));
+    auto branchRun = git(folder, readOnly(snapshot::branchArguments()));
+    auto statusRun = git(folder, readOnly(snapshot::statusArguments()));
+    auto commitRun = git(folder, readOnly(snapshot::recentCommitArguments()));
+    auto remoteRun = git(folder, readOnly(snapshot::remoteArguments()));
+    auto tagRun = git(folder, readOnly(snapshot::tagArguments()));
+    auto topLevelRun = git(folder, readOnly(snapshot::topLevelArguments()));
+    auto graphRun = git(folder, readOnly(snapshot::graphArguments(extraGraphRevisions)));
 
     const GitResult branches = co_await branchRun;
     const GitResult status = co_await statusRun;

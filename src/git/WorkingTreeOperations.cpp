@@ -82,7 +82,7 @@ QCoro::Task<GitFileDiff> GitService::diffFile(QString folder, GitChange change)
         // Git lists a new folder as one entry; show what is in it, as git sees it (ignored files left out).
         QStringList listArguments{QStringLiteral("ls-files"), QStringLiteral("-z"), QStringLiteral("--others"),
                                   QStringLiteral("--exclude-standard"), QStringLiteral("--"), change.path};
-        const GitResult listed = co_await gitWithPaths(folder, std::move(listArguments));
+        const GitResult listed = co_await gitWithPaths(folder, readOnly(std::move(listArguments)));
         if (listed.exitCode != 0) {
             const QString message = listed.message();
             throw GitError(message.isEmpty() ? QStringLiteral("Не удалось получить diff файла.") : message);
@@ -99,8 +99,8 @@ QCoro::Task<GitFileDiff> GitService::diffFile(QString folder, GitChange change)
     QStringList unstagedArguments{QStringLiteral("diff"), QStringLiteral("--no-ext-diff"),
                                   QStringLiteral("--no-color"), QStringLiteral("--unified=3"),
                                   QStringLiteral("--"), change.path};
-    auto stagedRun = gitWithPaths(folder, std::move(stagedArguments));
-    auto unstagedRun = gitWithPaths(folder, std::move(unstagedArguments));
+    auto stagedRun = gitWithPaths(folder, readOnly(std::move(stagedArguments)));
+    auto unstagedRun = gitWithPaths(folder, readOnly(std::move(unstagedArguments)));
     const GitResult staged = co_await stagedRun;
     const GitResult unstaged = co_await unstagedRun;
 

@@ -42,6 +42,41 @@ class SnapshotLoadTest : public QObject
     }
 
 private Q_SLOTS:
+    // Reading never writes: a stale index is not refreshed into the file (git would take
+    // index.lock for that), and a lock held by someone else changes nothing for the reads.
+    void readsTakeNoIndexLock()
+    {
+        TestSandbox sandbox;
+        const TestRepository repository = TestRepository::create(sandbox, u"repo"_s);
+        repository.commit(u"a.txt"_s, "a\n");
+        repository.commit(u"b.txt"_s, "b\n");
+        const QString index = repository.path() + u"/.git/index"_s;
+        // Same content, a new time: git status would refresh the index's record of it.
+        QFile touched(repository.filePath(u"a.txt"_s));
+        QVERIFY(touched.open(QIODevice::ReadWrite));
+        QVERIFY(touched.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+        touched.close();
+        const QByteArray before = [&] { QFile f(index); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+        QTest::qWait(20);
+
+        GitService service(sandbox.environment());
+        const RepositorySnapshot snapshot = await(service.load(repository.path()));
+        QVERIFY(snapshot.changes.isEmpty());
+        (void)await(service.loadHistory(repository.path()));
+        const QByteArray after = [&] { QFile f(index); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+        QCOMPARE(after, before);
+
+        QFile lock(index + u".lock"_s);
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.close();
+        repository.write(u"b.txt"_s, "changed\n");
+        const RepositorySnapshot locked = await(service.load(repository.path()));
+        QCOMPARE(locked.changes.size(), 1);
+        const GitFileDiff diff = await(service.diffFile(repository.path(), locked.changes.first()));
+        QVERIFY(diff.unstagedDiff.contains(u"+changed"_s));
+        QVERIFY(QFile::exists(index + u".lock"_s));
+    }
+
     void repositoryWithoutCommits()
     {
         TestSandbox sandbox;
