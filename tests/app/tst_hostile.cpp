@@ -1,0 +1,135 @@
+#include "app/TarnwickAppState.h"
+
+#include "AppHarness.h"
+#include "Await.h"
+#include "GitPrinting.h"
+
+#include <QDir>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+using namespace tarnwick;
+using namespace tarnwick::test;
+
+// Repositories as people really have them, through the controller with real git: names that
+// look like patterns or options, names with line breaks, a lock left by a crashed tool, a folder
+// that goes away, a path through a symbolic link.
+class HostileTest : public QObject
+{
+    Q_OBJECT
+
+    static const GitChange *changeNamed(const TarnwickAppState &state, const QString &path)
+    {
+        for (const GitChange &change : state.snapshot()->changes)
+            if (change.path == path)
+                return &change;
+        return nullptr;
+    }
+
+private Q_SLOTS:
+    void unusualNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("a pattern beside its match") << u"*.txt"_s;
+        QTest::newRow("brackets") << u"[ab].txt"_s;
+        QTest::newRow("a leading colon") << u":x"_s;
+        QTest::newRow("an option") << u"-n"_s;
+        QTest::newRow("a line break") << u"two\nlines.txt"_s;
+        QTest::newRow("a tab, a quote, Cyrillic") << u"таб\tи \"кавычки\".txt"_s;
+    }
+    // Each can be shown, staged, diffed and unstaged, and only it: a.txt and b.txt never move.
+    void unusualNames()
+    {
+        QFETCH(QString, name);
+        ControllerHarness h;
+        const TestRepository repository = TestRepository::create(h.sandbox, u"repo"_s);
+        repository.commit(u"seed.txt"_s, "seed\n");
+        for (const QString &other : {u"a.txt"_s, u"b.txt"_s})
+            repository.write(other, "other\n");
+        repository.write(name, "mine\n");
+        TarnwickAppState &state = h.open(repository.path());
+        const GitChange *change = changeNamed(state, name);
+        QVERIFY2(change, qPrintable(name));
+        QCOMPARE(change->status, u"??"_s);
+
+        await(state.showFileDiff(nullptr, *change));
+        QCOMPARE(h.dialogs.diffsShown.size(), 1);
+        QVERIFY(h.dialogs.diffsShown[0].diff.unstagedDiff.contains(u"+mine"_s));
+
+        await(state.toggleFileStage(*change, true));
+        QVERIFY2(!state.statusIsError(), qPrintable(state.status()));
+        QCOMPARE(changeNamed(state, name)->status, u"A "_s);
+        QCOMPARE(changeNamed(state, u"a.txt"_s)->status, u"??"_s);
+        QCOMPARE(changeNamed(state, u"b.txt"_s)->status, u"??"_s);
+
+        await(state.showFileDiff(nullptr, *changeNamed(state, name)));
+        QVERIFY(h.dialogs.diffsShown.last().diff.stagedDiff.contains(u"+mine"_s));
+
+        await(state.toggleFileStage(*changeNamed(state, name), false));
+        QVERIFY2(!state.statusIsError(), qPrintable(state.status()));
+        QCOMPARE(changeNamed(state, name)->status, u"??"_s);
+    }
+
+    // A lock left by a tool that crashed: git's message in red, nothing else changes, and the
+    // reads keep working.
+    void indexLockLeftBehind()
+    {
+        ControllerHarness h;
+        const TestRepository repository = TestRepository::create(h.sandbox, u"repo"_s);
+        repository.commit(u"a.txt"_s, "a\n");
+        repository.write(u"a.txt"_s, "changed\n");
+        TarnwickAppState &state = h.open(repository.path());
+        QFile lock(repository.path() + u"/.git/index.lock"_s);
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.close();
+
+        await(state.stageAll());
+        QVERIFY(state.statusIsError());
+        QVERIFY2(state.status().contains(u"index.lock"_s), qPrintable(state.status()));
+        QCOMPARE(state.snapshot()->changes.size(), 1);
+        QCOMPARE(state.snapshot()->changes.first().status, u" M"_s);
+        await(state.showFileDiff(nullptr, state.snapshot()->changes.first()));
+        QVERIFY(h.dialogs.diffsShown.last().diff.unstagedDiff.contains(u"+changed"_s));
+        QVERIFY(QFile::exists(lock.fileName()));
+    }
+
+    // The open folder is renamed away: a refresh says so, and the last picture stays until then.
+    void openFolderGoesAway()
+    {
+        ControllerHarness h;
+        const TestRepository repository = TestRepository::create(h.sandbox, u"repo"_s);
+        repository.commit(u"a.txt"_s, "a\n");
+        TarnwickAppState &state = h.open(repository.path());
+        QVERIFY(QDir().rename(repository.path(), h.sandbox.pathFor(u"moved"_s)));
+
+        await(state.refresh());
+        QVERIFY(state.statusIsError());
+        QVERIFY2(state.status().contains(repository.path()), qPrintable(state.status()));
+        QVERIFY(!state.busy());
+        QVERIFY(state.snapshot());
+
+        // Back again: the next refresh works.
+        QVERIFY(QDir().rename(h.sandbox.pathFor(u"moved"_s), repository.path()));
+        await(state.refresh());
+        QVERIFY2(!state.statusIsError(), qPrintable(state.status()));
+    }
+
+    // Opened through a symbolic link, the repository is its top level as git sees it.
+    void throughASymbolicLink()
+    {
+        ControllerHarness h;
+        const TestRepository repository = TestRepository::create(h.sandbox, u"real"_s);
+        repository.commit(u"a.txt"_s, "a\n");
+        repository.write(u"a.txt"_s, "changed\n");
+        const QString link = h.sandbox.pathFor(u"link"_s);
+        QVERIFY(QFile::link(repository.path(), link));
+        TarnwickAppState &state = h.open(link);
+        QVERIFY(state.snapshot());
+        await(state.stageAll());
+        QVERIFY2(!state.statusIsError(), qPrintable(state.status()));
+        QVERIFY(state.snapshot()->changes.first().staged());
+    }
+};
+
+QTEST_GUILESS_MAIN(HostileTest)
+#include "tst_hostile.moc"
