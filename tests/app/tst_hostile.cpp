@@ -114,6 +114,52 @@ private Q_SLOTS:
         QVERIFY2(!state.statusIsError(), qPrintable(state.status()));
     }
 
+    // In the middle of a conflicted merge: the dashboard shows the conflict, and a commit is
+    // refused with git's own message.
+    void conflictedMerge()
+    {
+        ControllerHarness h;
+        const TestRepository repository = TestRepository::create(h.sandbox, u"repo"_s);
+        repository.commit(u"a.txt"_s, "base\n");
+        repository.git({u"switch"_s, u"-q"_s, u"-c"_s, u"side"_s});
+        repository.commit(u"a.txt"_s, "side\n");
+        repository.git({u"switch"_s, u"-q"_s, u"main"_s});
+        repository.commit(u"a.txt"_s, "main\n");
+        QVERIFY(repository.tryGit({u"merge"_s, u"side"_s}).exitCode != 0);
+        TarnwickAppState &state = h.open(repository.path());
+        QVERIFY(state.snapshot());
+        QCOMPARE(state.snapshot()->changes.size(), 1);
+        QCOMPARE(state.snapshot()->changes.first().status, u"UU"_s);
+
+        state.setCommitMessage(u"merge"_s);
+        await(state.commit());
+        QVERIFY(state.statusIsError());
+        QVERIFY2(state.status().contains(u"unmerged"_s, Qt::CaseInsensitive), qPrintable(state.status()));
+        QCOMPARE(state.commitMessage(), u"merge"_s);
+    }
+
+    // A linked worktree and a submodule's folder open as repositories of their own.
+    void worktreeAndSubmodule()
+    {
+        ControllerHarness h;
+        const TestRepository library = TestRepository::create(h.sandbox, u"library"_s);
+        library.commit(u"lib.txt"_s, "lib\n");
+        const TestRepository repository = TestRepository::create(h.sandbox, u"repo"_s);
+        repository.commit(u"a.txt"_s, "a\n");
+        repository.git({u"worktree"_s, u"add"_s, u"-q"_s, u"-b"_s, u"work"_s, h.sandbox.pathFor(u"tree"_s)});
+        repository.git({u"-c"_s, u"protocol.file.allow=always"_s, u"submodule"_s, u"add"_s, u"-q"_s, library.path(), u"lib"_s});
+
+        TarnwickAppState &state = h.open(h.sandbox.pathFor(u"tree"_s));
+        QVERIFY2(state.snapshot(), qPrintable(state.status()));
+        QCOMPARE(state.snapshot()->branch, u"work"_s);
+        QCOMPARE(state.snapshot()->path, h.sandbox.pathFor(u"tree"_s));
+
+        await(state.openRepository(repository.path() + u"/lib"_s));
+        QVERIFY2(state.snapshot(), qPrintable(state.status()));
+        QCOMPARE(state.snapshot()->path, repository.path() + u"/lib"_s);
+        QVERIFY(state.snapshot()->changes.isEmpty());
+    }
+
     // Opened through a symbolic link, the repository is its top level as git sees it.
     void throughASymbolicLink()
     {
