@@ -173,6 +173,23 @@ private Q_SLOTS:
         QCOMPARE(h.restored()->recentRepositories(), QStringList{u"/kept"_s});
     }
 
+    // A file cut off anywhere (a crash of another program, a full disk, an edit by hand): every
+    // load falls back without crashing, and the next save writes a whole file again.
+    void truncatedAtEveryByte()
+    {
+        Harness h;
+        const QByteArray whole = "{\"themePreference\":\"dark\",\"languagePreference\":\"en\",\"lastPath\":\"/home/ann/app\","
+                                 "\"recentRepositories\":[\"/home/ann/app\",\"/srv/проект\"],\"deletedBranches\":[{\"repository\":"
+                                 "\"/home/ann/app\",\"branch\":\"фича\",\"hash\":\"" + hash().toUtf8()
+            + "\",\"deletedAt\":\"2024-05-01T12:30:00.123\"}]}";
+        for (qsizetype length = 0; length < whole.size(); ++length) {
+            h.writeSettings(whole.left(length));
+            auto state = h.restored();
+            await(state->saveSettings());
+            QVERIFY2(settings::decode(h.readSettings()).has_value(), qPrintable(QString::number(length)));
+        }
+    }
+
     void failedSaveIsSilent()
     {
         Harness h;
