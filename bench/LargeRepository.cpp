@@ -108,6 +108,18 @@ LargeRepositoryShape millionCommits()
     return shape;
 }
 
+LargeRepositoryShape manyChanges()
+{
+    LargeRepositoryShape shape;
+    shape.commits = 1000;
+    shape.files = 100000;
+    shape.branches = 10;
+    shape.tags = 10;
+    shape.modifiedFiles = 100000;
+    shape.untrackedFiles = 0;
+    return shape;
+}
+
 QString ensureLargeRepository(const QString &cacheFolder, const LargeRepositoryShape &shape)
 {
     const QString folder = cacheFolder + QStringLiteral("/large-%1-commits-%2-files").arg(shape.commits).arg(shape.files);

@@ -16,6 +16,8 @@ struct LargeRepositoryShape {
 
 // The history benchmark's repository: 1,000,000 linear commits over 1,000 files, no changes.
 LargeRepositoryShape millionCommits();
+// A short history with 100,000 files, every one of them changed in the working tree.
+LargeRepositoryShape manyChanges();
 
 // Builds (once; later calls reuse it) a repository of the given shape under `cacheFolder` with
 // git fast-import, checks it out and leaves some changes in the working tree. Returns its path.

@@ -29,12 +29,7 @@ int main(int argc, char *argv[])
     if (mode == u"million") {
         shape = bench::millionCommits();
     } else if (mode == u"changes") {
-        shape.commits = 1000;
-        shape.files = 100000;
-        shape.branches = 10;
-        shape.tags = 10;
-        shape.modifiedFiles = 100000;
-        shape.untrackedFiles = 0;
+        shape = bench::manyChanges();
     }
     const QString repository = bench::ensureLargeRepository(cache, shape);
     if (mode == u"million")

@@ -13,13 +13,13 @@
 #include "views/TarnwickApp.h"
 #include "app/TarnwickAppState.h"
 #include "widgets/Icons.h"
+#include "widgets/Widgets.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QStyleFactory>
 #include <QTimer>
 #include <cstdio>
 #include <ctime>
@@ -62,11 +62,7 @@ private:
 int child(int argc, char *argv[], bool empty)
 {
     QApplication app(argc, argv);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QFont font = QApplication::font();
-    font.setFamilies({QStringLiteral("Inter"), QStringLiteral("Segoe UI"), font.family()});
-    font.setPointSizeF(10);
-    QApplication::setFont(font);
+    applyApplicationLook();
     if (empty) {
         QWidget window;
         window.resize(TarnwickApp::initialSize);

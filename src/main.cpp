@@ -7,12 +7,12 @@
 #include "views/TarnwickApp.h"
 #include "widgets/Icons.h"
 #include "widgets/Theme.h"
+#include "widgets/Widgets.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFont>
-#include <QStyleFactory>
 #include <cstdio>
 
 int main(int argc, char *argv[])
@@ -20,12 +20,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarnwick"));
     QApplication::setApplicationVersion(QStringLiteral("0.2.1"));
-    // One look on every system; the colours come from Tarnwick's own theme.
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QFont font = QApplication::font();
-    font.setFamilies({QStringLiteral("Inter"), QStringLiteral("Segoe UI"), font.family()});
-    font.setPointSizeF(10);
-    QApplication::setFont(font);
+    tarnwick::applyApplicationLook();
     tarnwick::icons::ensureFont();
     tarnwick::QtSystemEnvironment system;
 

@@ -22,13 +22,13 @@
 #include "widgets/Icons.h"
 #include "views/TarnwickApp.h"
 #include "widgets/Theme.h"
+#include "widgets/Widgets.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QVBoxLayout>
-#include <QStyleFactory>
 #include <QTest>
 #include <cstdio>
 
@@ -94,11 +94,7 @@ int main(int argc, char *argv[])
 {
     QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     QApplication app(argc, argv);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QFont font = QApplication::font();
-    font.setFamilies({QStringLiteral("Inter"), QStringLiteral("Segoe UI"), font.family()});
-    font.setPointSizeF(10);
-    QApplication::setFont(font);
+    applyApplicationLook();
     icons::ensureFont();
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screens");
     QDir().mkpath(folder);

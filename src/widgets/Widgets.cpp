@@ -3,10 +3,12 @@
 #include "l10n/AppLanguage.h"
 #include "widgets/LocalizedText.h"
 
+#include <QApplication>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QPushButton>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QToolButton>
 
 namespace tarnwick {
@@ -93,6 +95,15 @@ void setIconButtonTip(QAbstractButton *button, const QString &russian)
     const QString text = AppLanguage::localize(russian);
     button->setToolTip(text);
     button->setAccessibleName(text);
+}
+
+void applyApplicationLook()
+{
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QFont font = QApplication::font();
+    font.setFamilies({QStringLiteral("Inter"), QStringLiteral("Segoe UI"), font.family()});
+    font.setPointSizeF(10);
+    QApplication::setFont(font);
 }
 
 } // namespace tarnwick

@@ -36,6 +36,10 @@ QToolButton *makeIconButton(const QString &objectName, QWidget *parent = nullptr
 // The monospaced font of paths, commands and diffs, at the given point size.
 QFont monospaceFont(qreal pointSize);
 
+// The application's own look, set once at start before any window: the Fusion style on every
+// system (the colours come from the theme) and the interface font.
+void applyApplicationLook();
+
 // Clicking the button calls `action`; an empty action (no operation behind it yet) does nothing.
 void connectAction(QAbstractButton *button, std::function<void()> action);
 
