@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Fuzzes every reader of outside text with libFuzzer, each for the given seconds (default 60),
+# or only the targets named after the seconds (two halves can run at once on two cores),
 # starting from the seeds in tests/fuzz/corpus/<target>; prints per target the executions and any
 # crash. New inputs go to build/fuzz/corpus/<target>; a crashing input is saved as
 # build/fuzz/crashes/<target>-<hash> (add it to the seeds once the fault is fixed).
@@ -14,6 +15,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 fi
 targets=(status branches recent-log graph-log remotes tags top-level history settings search-cache hosted-answers
          progress translation)
+if [ $# -gt 1 ]; then targets=("${@:2}"); fi
 cmake --build "$build" --target \
   $(printf 'fuzz_%s ' "${targets[@]//-/_}") -- -j"$(nproc)"
 mkdir -p "$build/crashes"

@@ -14,7 +14,8 @@ GitResult refusal(const QString &text)
 
 QCoro::Task<GitResult> GitService::checkout(QString folder, QString branch)
 {
-    QStringList arguments{QStringLiteral("switch"), std::move(branch)};
+    // Names come from the repository's refs, where "-x" or "--orphan" can stand: never options.
+    QStringList arguments{QStringLiteral("switch"), endOfOptions(), std::move(branch)};
     co_return co_await git(std::move(folder), std::move(arguments));
 }
 
@@ -27,32 +28,34 @@ QCoro::Task<GitResult> GitService::createBranch(QString folder, QString name)
 QCoro::Task<GitResult> GitService::deleteBranch(QString folder, QString branch)
 {
     // -d, never -D: git keeps a branch whose work is not merged anywhere.
-    QStringList arguments{QStringLiteral("branch"), QStringLiteral("-d"), std::move(branch)};
+    QStringList arguments{QStringLiteral("branch"), QStringLiteral("-d"), endOfOptions(), std::move(branch)};
     co_return co_await git(std::move(folder), std::move(arguments));
 }
 
 QCoro::Task<GitResult> GitService::branchHead(QString folder, QString branch)
 {
-    QStringList arguments{QStringLiteral("rev-parse"), QStringLiteral("--verify"), branch + QStringLiteral("^{commit}")};
+    // The full name: a tag called like the branch would otherwise win.
+    QStringList arguments{QStringLiteral("rev-parse"), QStringLiteral("--verify"), endOfOptions(),
+                          QStringLiteral("refs/heads/") + branch + QStringLiteral("^{commit}")};
     co_return co_await git(std::move(folder), std::move(arguments));
 }
 
 QCoro::Task<GitResult> GitService::merge(QString folder, QString branch)
 {
-    QStringList arguments{QStringLiteral("merge"), QStringLiteral("--no-edit"), std::move(branch)};
+    QStringList arguments{QStringLiteral("merge"), QStringLiteral("--no-edit"), endOfOptions(), std::move(branch)};
     co_return co_await git(std::move(folder), std::move(arguments));
 }
 
 QCoro::Task<GitResult> GitService::createTag(QString folder, QString tag, QString message)
 {
-    QStringList arguments{QStringLiteral("tag"), QStringLiteral("-a"), std::move(tag), QStringLiteral("-m"),
-                          std::move(message)};
+    QStringList arguments{QStringLiteral("tag"), QStringLiteral("-a"), QStringLiteral("-m"), std::move(message),
+                          endOfOptions(), std::move(tag)};
     co_return co_await git(std::move(folder), std::move(arguments));
 }
 
 QCoro::Task<GitResult> GitService::pushTag(QString folder, QString remote, QString tag)
 {
-    QStringList arguments{QStringLiteral("push"), std::move(remote), QStringLiteral("refs/tags/") + tag};
+    QStringList arguments{QStringLiteral("push"), endOfOptions(), std::move(remote), QStringLiteral("refs/tags/") + tag};
     co_return co_await git(std::move(folder), std::move(arguments));
 }
 

@@ -67,6 +67,9 @@ public:
     // first, so that they never take the index lock (a refreshed index is not written back) and
     // a user's own git command at the same moment never fails because of Tarnwick.
     static QStringList readOnly(QStringList arguments);
+    // Put before names read from the repository (branches, tags, remotes): whatever follows is a
+    // name even when it begins with "-" (git 2.24 and later).
+    static QString endOfOptions() { return QStringLiteral("--end-of-options"); }
 
     // The whole picture of the repository at `folder`. Throws GitError with a user-facing text.
     QCoro::Task<RepositorySnapshot> load(QString folder, QStringList extraGraphRevisions = {});

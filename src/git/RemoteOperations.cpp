@@ -80,7 +80,7 @@ QCoro::Task<GitResult> GitService::pushCurrentBranch(QString folder, bool withLe
             ? QStringLiteral("Для безопасной принудительной отправки настройте upstream или remote origin.")
             : QStringLiteral("У этой ветки нет upstream. Добавьте удалённый репозиторий origin или настройте upstream вручную."));
     }
-    pushArguments << QStringLiteral("--set-upstream") << remote << branch;
+    pushArguments << QStringLiteral("--set-upstream") << endOfOptions() << remote << branch;
     co_return co_await git(std::move(folder), std::move(pushArguments));
 }
 
@@ -216,7 +216,7 @@ QCoro::Task<std::optional<GitSshCheck>> GitService::checkSshRemote(QString folde
         co_return std::nullopt;
 
     for (const QString &name : remoteNames(remotes)) {
-        QStringList urlQuery{QStringLiteral("remote"), QStringLiteral("get-url"), name};
+        QStringList urlQuery{QStringLiteral("remote"), QStringLiteral("get-url"), endOfOptions(), name};
         const GitResult url = co_await git(folder, std::move(urlQuery));
         if (url.exitCode != 0)
             continue;
@@ -232,8 +232,9 @@ QCoro::Task<std::optional<GitSshCheck>> GitService::checkSshRemote(QString folde
 QCoro::Task<GitResult> GitService::checkSshRemoteAccess(QString folder, QString remoteName)
 {
     detail::ProcessRequest request;
+    // A remote called "--upload-pack=…" in the repository's config must stay a name.
     request.arguments = QStringList{QStringLiteral("-C"), std::move(folder), QStringLiteral("ls-remote"),
-                                    std::move(remoteName)};
+                                    endOfOptions(), std::move(remoteName)};
     // Git and ssh must fail rather than ask: no password prompt, no pass phrase, no host-key question.
     request.environment = m_environment;
     request.environment.insert(QStringLiteral("GIT_TERMINAL_PROMPT"), QStringLiteral("0"));

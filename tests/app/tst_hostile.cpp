@@ -5,6 +5,9 @@
 #include "GitPrinting.h"
 
 #include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -68,6 +71,78 @@ private Q_SLOTS:
         await(state.toggleFileStage(*changeNamed(state, name), false));
         QVERIFY2(!state.statusIsError(), qPrintable(state.status()));
         QCOMPARE(changeNamed(state, name)->status, u"??"_s);
+    }
+
+    // Git's own porcelain refuses branch, tag and remote names that begin with "-"; its plumbing
+    // (or another tool) makes them, and a repository can hold them. Each stays a name.
+    void namesThatLookLikeOptions()
+    {
+        ControllerHarness h;
+        const TestRepository remote = TestRepository::createBare(h.sandbox, u"remote.git"_s);
+        const TestRepository repository = TestRepository::create(h.sandbox, u"repo"_s);
+        const QString first = repository.commit(u"a.txt"_s, "a\n");
+        repository.git({u"update-ref"_s, u"refs/heads/-x"_s, u"HEAD"_s});
+        repository.git({u"switch"_s, u"--"_s, u"-x"_s});
+        const QString onX = repository.commit(u"x.txt"_s, "x\n");
+        repository.git({u"switch"_s, u"main"_s});
+        repository.git({u"update-ref"_s, u"refs/tags/-t"_s, u"HEAD"_s});
+        repository.git({u"remote"_s, u"add"_s, u"origin"_s, remote.path()});
+        // Read as an option, this name makes "git ls-remote" run "touch pwned" against origin.
+        repository.git({u"config"_s, u"remote.--upload-pack=touch pwned.url"_s, u"ssh://127.0.0.1:9/none"_s});
+        h.writeSettings(u"{\"lastPath\":\"%1\"}"_s.arg(repository.path()).toUtf8());
+
+        h.state = std::make_unique<TarnwickAppState>(h.dialogs, h.system, h.environment);
+        TarnwickAppState &state = *h.state;
+        await(state.initializeApp());
+        QVERIFY2(state.statusIsError(), qPrintable(state.status())); // the SSH check failed
+        QTRY_COMPARE(h.dialogs.startupGuides.size(), 1);
+        QCOMPARE(h.dialogs.startupGuides[0]->remote, u"--upload-pack=touch pwned"_s);
+        QVERIFY(!QFileInfo::exists(repository.filePath(u"pwned"_s)));
+        QVERIFY(!QFileInfo::exists(remote.filePath(u"pwned"_s)));
+
+        QVERIFY(std::ranges::any_of(state.snapshot()->branches, [](const GitBranch &b) { return b.name == u"-x"_s; }));
+        QVERIFY(std::ranges::any_of(state.snapshot()->tags, [](const GitTag &t) { return t.name == u"-t"_s; }));
+
+        await(state.switchBranch(u"-x"_s));
+        QVERIFY2(!state.statusIsError(), qPrintable(state.status()));
+        QCOMPARE(state.snapshot()->branch, u"-x"_s);
+        await(state.switchBranch(u"main"_s));
+
+        h.dialogs.mergeAnswers = {u"-x"_s};
+        await(state.showMergeDialog());
+        QVERIFY2(!state.statusIsError(), qPrintable(state.status()));
+        QCOMPARE(repository.head(), onX);
+
+        h.dialogs.publishAnswers = {TagPublication{u"-t"_s, u"origin"_s}};
+        await(state.showPublishTagDialog());
+        QVERIFY2(!state.statusIsError(), qPrintable(state.status()));
+        QCOMPARE(remote.git({u"rev-parse"_s, u"refs/tags/-t"_s}).trimmed(), first);
+
+        // A branch without an upstream: pushed under its own name, and set as the upstream.
+        repository.git({u"switch"_s, u"-q"_s, u"-c"_s, u"plain"_s});
+        repository.git({u"update-ref"_s, u"refs/heads/-y"_s, u"HEAD"_s});
+        repository.git({u"switch"_s, u"-q"_s, u"--"_s, u"-y"_s});
+        await(state.refresh());
+        await(state.push());
+        QVERIFY2(!state.statusIsError(), qPrintable(state.status()));
+        QCOMPARE(remote.git({u"rev-parse"_s, u"refs/heads/-y"_s}).trimmed(), onX);
+        repository.git({u"switch"_s, u"-q"_s, u"main"_s});
+
+        // A tag called like the branch: the deleted branch's own commit is remembered, not the tag's.
+        repository.git({u"update-ref"_s, u"refs/tags/-x"_s, first});
+        await(state.refresh());
+        h.dialogs.deleteAnswers = {true};
+        await(state.confirmDeleteBranch(nullptr, u"-x"_s));
+        QVERIFY2(!state.statusIsError(), qPrintable(state.status()));
+        QVERIFY(repository.tryGit({u"rev-parse"_s, u"--verify"_s, u"refs/heads/-x"_s}).exitCode != 0);
+        QCOMPARE(state.deletedBranches().size(), 1);
+        QCOMPARE(state.deletedBranches()[0].hash, onX);
+
+        // A typed tag name that looks like an option is git's to refuse, in words.
+        h.dialogs.tagAnswers = {NewTag{u"-v"_s, u"release"_s}};
+        await(state.showCreateTagDialog());
+        QVERIFY(state.statusIsError());
+        QVERIFY2(state.status().contains(u"not a valid tag name"_s), qPrintable(state.status()));
     }
 
     // A lock left by a tool that crashed: git's message in red, nothing else changes, and the
