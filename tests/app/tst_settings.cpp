@@ -5,7 +5,12 @@
 #include "Await.h"
 #include "AppHarness.h"
 
+#include <QScopeGuard>
 #include <QtTest>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 using namespace Qt::StringLiterals;
 using namespace tarnwick;
@@ -200,6 +205,45 @@ private Q_SLOTS:
         QCOMPARE(state->status(), u""_s);
         QVERIFY(QFileInfo(h.settingsPath()).isDir());
     }
+
+#ifdef Q_OS_UNIX
+    // A folder nobody may write to: the settings are kept as they were, nothing is left beside
+    // them, the window goes on working, and once the folder is writable the next save is whole.
+    void readOnlyFolderKeepsTheFile()
+    {
+        Harness h;
+        const TestRepository repository = TestRepository::create(h.sandbox, u"repo"_s);
+        repository.commit(u"a.txt"_s, "a\n");
+        const QByteArray before = "{\"themePreference\":\"dark\",\"lastPath\":null}";
+        h.writeSettings(before);
+        const QString folder = h.sandbox.pathFor(u"home/.tarnwick"_s);
+        // Permissions do not stop root; an immutable folder does (where the file system has it).
+        const bool root = geteuid() == 0;
+        const auto lock = [&](bool on) {
+            return root ? runCommand(h.environment, folder, u"chattr"_s, {on ? u"+i"_s : u"-i"_s, folder}).exitCode == 0
+                        : QFile::setPermissions(folder, on ? QFile::ReadOwner | QFile::ExeOwner
+                                                           : QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        };
+        if (!lock(true))
+            QSKIP("this file system cannot make a folder read-only for root");
+        auto unlock = qScopeGuard([&] { lock(false); });
+
+        auto state = h.restored();
+        await(state->openRepository(repository.path()));
+        QVERIFY(state->snapshot());
+        QVERIFY2(!state->statusIsError(), qPrintable(state->status()));
+        QCOMPARE(h.readSettings(), before);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{u"settings.json"_s});
+
+        lock(false);
+        unlock.dismiss();
+        await(state->saveSettings());
+        const std::optional<settings::SettingsDocument> saved = settings::decode(h.readSettings());
+        QVERIFY(saved);
+        QCOMPARE(saved->lastPath, std::optional<QString>(repository.path()));
+        QCOMPARE(saved->darkPreference, std::optional<bool>(true));
+    }
+#endif
 
     void eventRoundTrip()
     {
