@@ -3,6 +3,7 @@
 #include "git/ProcessRun.h"
 #include "platform/Platform.h"
 
+#include <QHash>
 #include <utility>
 
 namespace tarnwick {
@@ -16,6 +17,32 @@ GitResult decodedResult(const detail::ProcessOutcome &outcome)
 {
     return GitResult{QString::fromUtf8(outcome.standardOutput), QString::fromUtf8(outcome.standardError),
                      outcome.exitCode};
+}
+
+// Git ended by a signal (killed by the user or the system, or crashed) may have written nothing, or
+// only the start of its work: say first that it was stopped, then whatever it wrote.
+GitResult interruptedResult(const detail::ProcessOutcome &outcome)
+{
+    GitResult result = decodedResult(outcome);
+    QString text;
+#ifdef Q_OS_WIN
+    text = QStringLiteral("Git завершился аварийно.");
+#else
+    static const QHash<int, QString> names{
+        {1, QStringLiteral("SIGHUP")},   {2, QStringLiteral("SIGINT")},   {3, QStringLiteral("SIGQUIT")},
+        {6, QStringLiteral("SIGABRT")},  {9, QStringLiteral("SIGKILL")},  {11, QStringLiteral("SIGSEGV")},
+        {13, QStringLiteral("SIGPIPE")}, {15, QStringLiteral("SIGTERM")},
+    };
+    const int signal = outcome.exitCode - 128;
+    text = QStringLiteral("Git прерван сигналом ") + QString::number(signal);
+    if (const auto name = names.constFind(signal); name != names.cend())
+        text += QStringLiteral(" (") + *name + u')';
+    text += u'.';
+#endif
+    if (const QString written = result.standardError.trimmed(); !written.isEmpty())
+        text += u'\n' + written;
+    result.standardError = text;
+    return result;
 }
 
 // `--version` output is read in the system's own encoding.
@@ -183,7 +210,7 @@ QCoro::Task<GitResult> GitService::execute(detail::ProcessRequest request, QStri
     const detail::ProcessOutcome outcome = co_await detail::runProcess(std::move(request));
     switch (outcome.kind) {
     case detail::ProcessOutcome::Kind::Finished:
-        co_return decodedResult(outcome);
+        co_return outcome.crashed ? interruptedResult(outcome) : decodedResult(outcome);
     case detail::ProcessOutcome::Kind::FileSystemError:
         co_return GitResult{QString(), outcome.errorMessage, 1};
     case detail::ProcessOutcome::Kind::TimedOut:

@@ -167,8 +167,8 @@ QCoro::Task<ProcessOutcome> runProcess(ProcessRequest request)
         outcome.standardOutput = process->readAllStandardOutput();
     }
     // A child ended by a signal reports the signal's number; follow the shell's 128 + n.
-    outcome.exitCode = process->exitStatus() == QProcess::CrashExit ? 128 + process->exitCode()
-                                                                     : process->exitCode();
+    outcome.crashed = process->exitStatus() == QProcess::CrashExit;
+    outcome.exitCode = outcome.crashed ? 128 + process->exitCode() : process->exitCode();
     co_return outcome;
 }
 

@@ -40,6 +40,7 @@ struct ProcessOutcome {
     QByteArray standardOutput;
     QByteArray standardError;
     int exitCode = 0;
+    bool crashed = false; // ended by a signal (exitCode is then 128 + its number), not by exit()
 };
 
 // Starts one child process with standard input at end-of-file and no controlling terminal,

@@ -106,6 +106,7 @@ const QList<PrefixRule> &prefixRules()
         {u"Сливаю ветку "_s, u"Merging branch "_s},
         {u"Откатываю ветку к "_s, u"Resetting branch to "_s},
         {u"Полностью: "_s, u"In full: "_s},
+        {u"Git прерван сигналом "_s, u"Git was stopped by signal "_s},
     };
     return rules;
 }

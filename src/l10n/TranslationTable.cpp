@@ -116,6 +116,7 @@ const QHash<QString, QString> &translationTable()
         {u"Открываю репозиторий…"_s, u"Opening repository…"_s},
         {u"Готово"_s, u"Done"_s},
         {u"Команда завершилась с ошибкой."_s, u"The command failed."_s},
+        {u"Git завершился аварийно."_s, u"Git ended abnormally."_s},
         {u"Отправляю изменения…"_s, u"Pushing changes…"_s},
         {u"Изменения отправлены"_s, u"Changes pushed"_s},
         {u"Безопасно перезаписываю удалённую ветку…"_s, u"Safely updating the remote branch…"_s},

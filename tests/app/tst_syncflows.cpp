@@ -141,6 +141,36 @@ private Q_SLOTS:
         QCOMPARE(remoteHead(), local);
     }
 
+    // Git killed in the middle of a push (here while the remote's hook runs): the status says it
+    // was stopped by a signal, nothing reached the remote, and the next push works.
+    void pushKilledBySignal()
+    {
+        Harness h;
+        const TestRepository remote = TestRepository::createBare(h.sandbox, u"remote.git"_s);
+        const TestRepository mine = TestRepository::clone(h.sandbox, remote.path(), u"mine"_s);
+        mine.commit(u"a.txt"_s, "base\n");
+        mine.git({u"push"_s, u"--quiet"_s, u"origin"_s, u"main"_s});
+        const QString pushed = remote.git({u"rev-parse"_s, u"main"_s}).trimmed();
+        const QString local = mine.commit(u"b.txt"_s, "more\n");
+        // The pushing git leads the process group the hook runs in: the hook kills just it.
+        const QString hook = h.sandbox.writeScript(u"hooks/pre-receive"_s,
+                                                   u"set -- $(sed 's/.*) //' /proc/$$/stat)\nkill -KILL \"$3\"\nexit 1"_s);
+        QVERIFY(QFile::copy(hook, remote.path() + u"/hooks/pre-receive"_s));
+        TarnwickAppState &state = h.open(mine.path());
+
+        await(state.push());
+        QVERIFY(state.statusIsError());
+        QVERIFY2(state.status().startsWith(u"Git прерван сигналом 9 (SIGKILL)."_s), qPrintable(state.status()));
+        QCOMPARE(remote.git({u"rev-parse"_s, u"main"_s}).trimmed(), pushed);
+        QVERIFY(state.snapshot());
+        QVERIFY(!state.busy());
+
+        QVERIFY(QFile::remove(remote.path() + u"/hooks/pre-receive"_s));
+        await(state.push());
+        QVERIFY2(!state.statusIsError(), qPrintable(state.status()));
+        QCOMPARE(remote.git({u"rev-parse"_s, u"main"_s}).trimmed(), local);
+    }
+
     void authenticationFailureOpensNoDialog()
     {
         Harness h;

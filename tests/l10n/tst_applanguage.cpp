@@ -18,7 +18,7 @@ private Q_SLOTS:
     void tableHasEveryKeyOnce()
     {
         // The table is built from literal pairs; a repeated key would silently shrink it.
-        QCOMPARE(l10n::translationTable().size(), 201);
+        QCOMPARE(l10n::translationTable().size(), 202);
         QCOMPARE(l10n::translationTable().value(u"Tarnwick  ·  0.2.1"_s), u"Tarnwick  ·  0.2.1"_s);
     }
 
@@ -103,6 +103,9 @@ private Q_SLOTS:
             << u"Изменения отправлены\nНе удалось обновить состояние репозитория: x"_s;
         QTest::newRow("15") << u"Не удалось открыть выбор папки: no portal"_s << u"Could not open folder picker: no portal"_s;
         QTest::newRow("16") << u"Папка не найдена: C:\\x"_s << u"Folder not found: C:\\x"_s;
+        QTest::newRow("git stopped by a signal, its words after")
+            << u"Git прерван сигналом 9 (SIGKILL).\nEnumerating objects: 3, done."_s
+            << u"Git was stopped by signal 9 (SIGKILL).\nEnumerating objects: 3, done."_s;
         QTest::newRow("17") << u"Слишком частый поиск. Повторите через 5 с."_s
                             << u"Search rate limit reached. Try again in 5 с."_s;
         QTest::newRow("18") << u"Сервис ограничил поиск. Повторите через 60 с."_s
