@@ -8,9 +8,11 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QScopeGuard>
 #include <QTimer>
+#include <array>
+#include <coroutine>
 #include <vector>
-#include <QCoro/QCoroNetworkReply>
 
 namespace tarnwick {
 namespace {
@@ -21,6 +23,27 @@ const QString unreachable = QStringLiteral("Не удалось связатьс
 struct SearchFailure {
     QString message;
     bool cacheable = false;
+};
+
+// Waits for a reply's end, or for the reply to be deleted, and goes on right there rather than
+// later from the event loop: a search cut off by dispose() finishes at once, while all it uses
+// still exists, instead of waiting forever for an event that is dropped with the reply.
+struct ReplyEnd {
+    QPointer<QNetworkReply> reply;
+    std::array<QMetaObject::Connection, 2> connections;
+
+    bool await_ready() const noexcept { return !reply || reply->isFinished(); }
+    void await_suspend(std::coroutine_handle<> waiter)
+    {
+        const auto resume = [this, waiter] {
+            for (const QMetaObject::Connection &connection : connections)
+                QObject::disconnect(connection);
+            waiter.resume(); // this awaiter may be gone after this line
+        };
+        connections = {QObject::connect(reply.data(), &QNetworkReply::finished, resume),
+                       QObject::connect(reply.data(), &QObject::destroyed, resume)};
+    }
+    void await_resume() const noexcept {}
 };
 
 } // namespace
@@ -43,7 +66,16 @@ QDateTime HostingSearchService::now() const
 
 void HostingSearchService::dispose()
 {
-    delete m_client;
+    // Nothing is written from now on. The requests still open end here, while everything their
+    // searches use is alive: deleting the client alone would leave those searches waiting forever.
+    m_disposed = true;
+    QNetworkAccessManager *client = m_client.data();
+    m_client = nullptr;
+    if (!client)
+        return;
+    for (QNetworkReply *reply : client->findChildren<QNetworkReply *>())
+        reply->abort();
+    delete client;
 }
 
 QString HostingSearchService::cacheFile() const
@@ -81,6 +113,8 @@ void HostingSearchService::loadCache()
 
 void HostingSearchService::saveCache() const
 {
+    if (m_disposed)
+        return;
     try {
         // Written beside and renamed over the old file: a crash never leaves half a cache.
         writeFileAtomically(cacheFile(), search::encodeCache(m_cache.value_or(search::CacheEntries()), m_recent));
@@ -229,25 +263,25 @@ QCoro::Task<nlohmann::json> HostingSearchService::getJson(QUrl address, HostingP
     if (provider == HostingProvider::github)
         request.setRawHeader("X-GitHub-Api-Version", "2022-11-28");
     QPointer<QNetworkReply> reply = m_client->get(request);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owned(reply.data(), [](QNetworkReply *r) {
-        if (r)
-            r->deleteLater();
+    const auto release = qScopeGuard([reply] {
+        if (reply)
+            reply->deleteLater();
     });
 
     // The head must come within the limit (the timer then gives up on a reply still without a
-    // status); the body may take as long as it takes.
-    QTimer headTimer;
-    headTimer.setSingleShot(true);
-    QObject::connect(&headTimer, &QTimer::timeout, reply.data(), [reply] {
+    // status); the body may take as long as it takes. The timer lives with the reply, since the
+    // search may go on from inside the timer's own signal.
+    auto *headTimer = new QTimer(reply.data());
+    headTimer->setSingleShot(true);
+    QObject::connect(headTimer, &QTimer::timeout, reply.data(), [reply] {
         if (reply && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isNull())
             reply->abort();
     });
-    headTimer.start(headTimeout);
-    if (reply && !reply->isFinished())
-        co_await qCoro(reply.data()).waitForFinished(std::chrono::milliseconds(-1));
-    headTimer.stop();
+    headTimer->start(headTimeout);
+    co_await ReplyEnd{reply};
     if (!reply)
         throw std::runtime_error("the search service is closed");
+    headTimer->stop();
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isNull())

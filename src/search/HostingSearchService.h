@@ -37,6 +37,8 @@ public:
     QCoro::Task<HostedSearchResult> search(QString query, QList<HostingProvider> providers);
     // Closes the HTTP client at once, abandoning open requests.
     void dispose();
+    // Another server for the searches that follow (a company's own GitHub or GitLab, or a test's).
+    void setEndpoints(HostingEndpoints endpoints) { m_endpoints = std::move(endpoints); }
 
     // How long the response head may take.
     std::chrono::milliseconds headTimeout{20000};
@@ -63,6 +65,7 @@ private:
     HostingEndpoints m_endpoints;
     std::function<QDateTime()> m_clock;
     QPointer<QNetworkAccessManager> m_client;
+    bool m_disposed = false;
     std::optional<search::CacheEntries> m_cache;
     search::RecentSearches m_recent;
 };

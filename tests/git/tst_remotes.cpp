@@ -40,16 +40,6 @@ class RemotesTest : public QObject
         return remote.git({u"rev-parse"_s, u"main"_s}).trimmed();
     }
 
-    static bool processAlive(qint64 pid)
-    {
-        QFile stat(u"/proc/%1/stat"_s.arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            return false;
-        const QByteArray fields = stat.readAll();
-        const qsizetype close = fields.lastIndexOf(')');
-        return close >= 0 && fields.mid(close + 2, 1) != "Z"; // a zombie has already ended
-    }
-
     // A loopback HTTP server that asks every request to sign in and remembers what it was sent.
     class SignInServer
     {

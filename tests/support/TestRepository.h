@@ -78,4 +78,9 @@ private:
 CommandOutput runCommand(const QProcessEnvironment &environment, const QString &workingFolder,
                          const QString &program, const QStringList &arguments);
 
+// Whether a process still runs (a zombie has already ended). Linux only: reads /proc.
+bool processAlive(qint64 pid);
+// The process id a stand-in wrote to `file`; 0 when there is none yet.
+qint64 pidIn(const QString &file);
+
 } // namespace tarnwick::test
