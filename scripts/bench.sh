@@ -19,6 +19,8 @@ run "$bench/bench_snapshot_load" million
 run "$bench/bench_snapshot_load" changes
 run "$bench/bench_history"
 run "$bench/bench_views"
+run "$bench/bench_bigdiff"
+run "$bench/bench_bigdiff" whole
 run "$bench/bench_window" 2000
 run "$bench/bench_startup"
 echo

@@ -84,6 +84,9 @@ struct GitFileDiff {
     QString stagedDiff;
     QString unstagedDiff;
     bool untracked = false;
+    // Lines of git's output left out after the kept ones (a change to a huge generated file).
+    qsizetype stagedOmittedLines = 0;
+    qsizetype unstagedOmittedLines = 0;
 
     bool operator==(const GitFileDiff &) const = default;
 };

@@ -37,6 +37,23 @@ namespace detail {
 struct ProcessRequest;
 }
 
+// Keeps the start of a diff as git writes it (at most GitService::keptDiffLines lines, each cut
+// to keptDiffLineBytes) and only counts the lines after it.
+class DiffCollector
+{
+public:
+    void append(const QByteArray &chunk);
+    QString text() const;
+    // The lines written after the kept ones: the kept text's line count plus this is the whole's.
+    qsizetype omittedLines() const;
+
+private:
+    QByteArray m_kept;
+    qsizetype m_keptLines = 0;
+    qsizetype m_lineBytes = 0; // of the kept line still being written
+    qsizetype m_omittedLines = 0;
+};
+
 // The only code that starts git. Remembers nothing but the path of the executable, so one
 // service serves any number of repositories.
 class GitService
@@ -70,6 +87,11 @@ public:
     // Put before names read from the repository (branches, tags, remotes): whatever follows is a
     // name even when it begins with "-" (git 2.24 and later).
     static QString endOfOptions() { return QStringLiteral("--end-of-options"); }
+
+    // What a file diff keeps of git's output; the rest is only counted, so that a change to a
+    // huge generated file is never held in memory whole (a view shows less than this).
+    static constexpr qsizetype keptDiffLines = 25000;
+    static constexpr qsizetype keptDiffLineBytes = 4096;
 
     // The whole picture of the repository at `folder`. Throws GitError with a user-facing text.
     QCoro::Task<RepositorySnapshot> load(QString folder, QStringList extraGraphRevisions = {});
@@ -154,6 +176,8 @@ private:
     // Resolves git and runs the request with it; a time-out gives exit code 124 and `timeoutMessage`.
     QCoro::Task<GitResult> execute(detail::ProcessRequest request, QString timeoutMessage = QString());
     QCoro::Task<GitResult> pushCurrentBranch(QString folder, bool withLease);
+    QCoro::Task<GitResult> streamWithPaths(QString folder, QStringList arguments,
+                                           std::shared_ptr<DiffCollector> output);
 
     QProcessEnvironment m_environment;
 };

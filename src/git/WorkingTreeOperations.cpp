@@ -1,5 +1,6 @@
 #include "git/GitService.h"
 
+#include "git/ProcessRun.h"
 #include "platform/Platform.h"
 
 #include <QFile>
@@ -99,8 +100,10 @@ QCoro::Task<GitFileDiff> GitService::diffFile(QString folder, GitChange change)
     QStringList unstagedArguments{QStringLiteral("diff"), QStringLiteral("--no-ext-diff"),
                                   QStringLiteral("--no-color"), QStringLiteral("--unified=3"),
                                   QStringLiteral("--"), change.path};
-    auto stagedRun = gitWithPaths(folder, readOnly(std::move(stagedArguments)));
-    auto unstagedRun = gitWithPaths(folder, readOnly(std::move(unstagedArguments)));
+    auto stagedOutput = std::make_shared<DiffCollector>();
+    auto unstagedOutput = std::make_shared<DiffCollector>();
+    auto stagedRun = streamWithPaths(folder, readOnly(std::move(stagedArguments)), stagedOutput);
+    auto unstagedRun = streamWithPaths(folder, readOnly(std::move(unstagedArguments)), unstagedOutput);
     const GitResult staged = co_await stagedRun;
     const GitResult unstaged = co_await unstagedRun;
 
@@ -109,7 +112,52 @@ QCoro::Task<GitFileDiff> GitService::diffFile(QString folder, GitChange change)
         const QString message = failed->message();
         throw GitError(message.isEmpty() ? QStringLiteral("Не удалось получить diff файла.") : message);
     }
-    co_return GitFileDiff{staged.standardOutput, unstaged.standardOutput, false};
+    GitFileDiff diff{stagedOutput->text(), unstagedOutput->text(), false};
+    diff.stagedOmittedLines = stagedOutput->omittedLines();
+    diff.unstagedOmittedLines = unstagedOutput->omittedLines();
+    co_return diff;
+}
+
+QCoro::Task<GitResult> GitService::streamWithPaths(QString folder, QStringList arguments,
+                                                   std::shared_ptr<DiffCollector> output)
+{
+    // As gitWithPaths: every path of the run is taken literally.
+    QStringList fullArguments{QStringLiteral("-C"), folder, QStringLiteral("--literal-pathspecs")};
+    fullArguments += arguments;
+    detail::ProcessRequest request = this->request(std::move(folder), std::move(fullArguments));
+    request.onStandardOutput = [output](const QByteArray &chunk) { output->append(chunk); };
+    co_return co_await execute(std::move(request));
+}
+
+void DiffCollector::append(const QByteArray &chunk)
+{
+    qsizetype start = 0;
+    while (start < chunk.size() && m_keptLines < GitService::keptDiffLines) {
+        const qsizetype newline = chunk.indexOf('\n', start);
+        const qsizetype end = newline < 0 ? chunk.size() : newline;
+        const qsizetype room = GitService::keptDiffLineBytes - m_lineBytes;
+        if (room > 0)
+            m_kept.append(chunk.constData() + start, std::min(room, end - start));
+        m_lineBytes += end - start;
+        if (newline < 0)
+            return; // the line goes on in the next piece
+        m_kept.append('\n');
+        ++m_keptLines;
+        m_lineBytes = 0;
+        start = newline + 1;
+    }
+    if (start < chunk.size())
+        m_omittedLines += QByteArrayView(chunk).sliced(start).count('\n');
+}
+
+QString DiffCollector::text() const
+{
+    return QString::fromUtf8(m_kept);
+}
+
+qsizetype DiffCollector::omittedLines() const
+{
+    return m_omittedLines;
 }
 
 QString GitService::untrackedFileDiff(QString folder, QString path) const

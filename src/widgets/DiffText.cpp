@@ -1,5 +1,6 @@
 #include "widgets/DiffText.h"
 
+#include "git/GitService.h"
 #include "l10n/AppLanguage.h"
 #include "widgets/Theme.h"
 
@@ -19,6 +20,10 @@ bool isNotice(QStringView line)
     return line.startsWith(u'…') || line.startsWith(u"Полностью: ");
 }
 
+// What git's side keeps of a diff is more than a view shows: cut lines still read as cut.
+static_assert(GitService::keptDiffLines > shownLineLimit);
+static_assert(GitService::keptDiffLineBytes > 4 * shownLineLength);
+
 } // namespace
 
 QList<Section> sections(const GitFileDiff &diff, const QString &path)
@@ -28,10 +33,10 @@ QList<Section> sections(const GitFileDiff &diff, const QString &path)
     QList<Section> result;
     if (!diff.stagedDiff.trimmed().isEmpty())
         result.append({QStringLiteral("Уже добавлено в индекс"), diff.stagedDiff,
-                       QStringLiteral("git diff --cached -- ") + quotedPath(path)});
+                       QStringLiteral("git diff --cached -- ") + quotedPath(path), diff.stagedOmittedLines});
     if (!diff.unstagedDiff.trimmed().isEmpty())
         result.append({QStringLiteral("Незакоммиченные изменения"), diff.unstagedDiff,
-                       QStringLiteral("git diff -- ") + quotedPath(path)});
+                       QStringLiteral("git diff -- ") + quotedPath(path), diff.unstagedOmittedLines});
     return result;
 }
 
@@ -76,7 +81,7 @@ QString displayText(const Section &section)
         ++lines;
         start = end + 1;
     }
-    const qsizetype total = lines + (start <= text.size() ? text.mid(start).count(u'\n') + 1 : 0);
+    const qsizetype total = lines + (start <= text.size() ? text.mid(start).count(u'\n') + 1 : 0) + section.omittedLines;
     QStringList notices;
     if (total > lines)
         notices.append(QStringLiteral("… diff сокращён, показано строк: %1 из %2.").arg(lines).arg(total));

@@ -20,6 +20,7 @@ struct Section {
     QString title; // Russian; shown through the translation
     QString text;
     QString fullCommand; // the command that shows the whole section, where it may be shortened
+    qsizetype omittedLines = 0; // git's lines after `text`, not kept
 };
 
 // What a section shows at most: a huge generated file or a 5 MB line must not stall the window.

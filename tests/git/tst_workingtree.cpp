@@ -181,6 +181,50 @@ private Q_SLOTS:
         QCOMPARE(untracked, (GitFileDiff{u""_s, u"--- /dev/null\n+++ b/new file.txt\n@@ -0,0 +1,2 @@\n+hello\n+"_s, true}));
     }
 
+    // A change to a huge generated file: the start of git's output is kept (long lines cut), the
+    // rest only counted, whatever pieces it arrives in.
+    void diffOfAHugeFileIsKeptInPart()
+    {
+        TestSandbox sandbox;
+        const TestRepository repository = TestRepository::create(sandbox, u"repo"_s);
+        QByteArray before;
+        QByteArray after = "+" + QByteArray(10000, 'y') + "\n";
+        for (int i = 0; i < 40000; ++i) {
+            before += "a " + QByteArray::number(i) + '\n';
+            after += "b " + QByteArray::number(i) + '\n';
+        }
+        repository.commit(u"gen.txt"_s, before);
+        repository.write(u"gen.txt"_s, after);
+        GitService service(sandbox.environment());
+
+        const GitFileDiff diff = await(service.diffFile(repository.path(), {u"gen.txt"_s, u" M"_s}));
+        const QString whole = repository.git({u"diff"_s, u"--"_s, u"gen.txt"_s});
+        const QStringList kept = diff.unstagedDiff.split(u'\n');
+        QCOMPARE(kept.size() - 1, GitService::keptDiffLines);
+        QCOMPARE(kept.size() + diff.unstagedOmittedLines, whole.split(u'\n').size());
+        const QStringList wholeLines = whole.split(u'\n');
+        for (qsizetype i = 0; i < GitService::keptDiffLines; ++i) {
+            const QString expected = wholeLines[i].left(GitService::keptDiffLineBytes);
+            QVERIFY2(kept[i] == expected, qPrintable(u"line %1"_s.arg(i)));
+        }
+
+        // Cut anywhere, git's output gives the same.
+        const QByteArray bytes = whole.toUtf8();
+        for (const qsizetype piece : {qsizetype(1), qsizetype(4095), qsizetype(65536)}) {
+            DiffCollector collector;
+            for (qsizetype at = 0; at < bytes.size(); at += piece)
+                collector.append(bytes.mid(at, piece));
+            QCOMPARE(collector.text(), diff.unstagedDiff);
+            QCOMPARE(collector.omittedLines(), diff.unstagedOmittedLines);
+        }
+        // Under the limits everything is kept as it was written, a last line without its end too.
+        DiffCollector small;
+        small.append("@@ -1 +1 @@\n-a");
+        small.append("\n+b");
+        QCOMPARE(small.text(), u"@@ -1 +1 @@\n-a\n+b"_s);
+        QCOMPARE(small.omittedLines(), 0);
+    }
+
     void diffFailure()
     {
         TestSandbox sandbox;

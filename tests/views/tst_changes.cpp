@@ -264,6 +264,11 @@ private Q_SLOTS:
         QVERIFY(shown.contains(u"… diff сокращён, показано строк: 20000 из 30003."_s));
         QVERIFY(shown.contains(u"… длинные строки обрезаны до 1000 символов."_s));
         QVERIFY(shown.endsWith(u"Полностью: git diff -- \"gen.js\"\n"_s));
+        // Lines git wrote past what was kept count toward the whole.
+        GitFileDiff partly{u""_s, huge, false};
+        partly.unstagedOmittedLines = 70000;
+        FileDiffDialog kept(u"gen.js"_s, partly, theme);
+        QVERIFY(kept.sectionViews().first()->toPlainText().contains(u"… diff сокращён, показано строк: 20000 из 100003."_s));
 
         AppLanguage::useEnglish = true;
         FileDiffDialog english(u"gen.js"_s, GitFileDiff{huge, u""_s, false}, theme);

@@ -1,0 +1,128 @@
+// The diff of one changed generated file of about 220 MB (4 million lines, every one different): the
+// wall time of git's own diff into a pipe, the time until the diff dialog is built, and the peak
+// memory it adds. "whole" reads git's output whole, as a plain run does, for comparison.
+// Run: QT_QPA_PLATFORM=offscreen bench_bigdiff [whole]
+#include "dialogs/FileDiffDialog.h"
+#include "git/GitService.h"
+#include "widgets/Theme.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <cstdio>
+
+using namespace tarnwick;
+
+namespace {
+
+qint64 statusKilobytes(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+void resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+void writeGenerated(const QString &path, int multiplier, char filler)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(path));
+    const QByteArray tail = QByteArray(30, filler) + '\n';
+    QByteArray block;
+    for (int i = 0; i < 4'000'000; ++i) {
+        block += "line " + QByteArray::number(i) + " value " + QByteArray::number(qint64(i) * multiplier % 1000003) + '\n';
+        block += tail;
+        if (block.size() > (1 << 20)) {
+            file.write(block);
+            block.clear();
+        }
+    }
+    file.write(block);
+}
+
+void git(const QString &repository, const QStringList &arguments)
+{
+    if (QProcess::execute(QStringLiteral("git"), QStringList{QStringLiteral("-C"), repository} + arguments) != 0)
+        qFatal("git %s failed", qPrintable(arguments.join(u' ')));
+}
+
+QString ensureRepository(const QString &cache)
+{
+    const QString repository = cache + QStringLiteral("/bigdiff");
+    if (QFileInfo::exists(repository + QStringLiteral("/.git/tarnwick-bench-ready")))
+        return repository;
+    QDir(repository).removeRecursively();
+    QDir().mkpath(repository);
+    git(repository, {QStringLiteral("init"), QStringLiteral("-q")});
+    writeGenerated(repository + QStringLiteral("/gen.txt"), 7, 'x');
+    git(repository, {QStringLiteral("add"), QStringLiteral("gen.txt")});
+    git(repository, {QStringLiteral("-c"), QStringLiteral("user.name=Bench"), QStringLiteral("-c"),
+                     QStringLiteral("user.email=bench@example.invalid"), QStringLiteral("commit"), QStringLiteral("-q"),
+                     QStringLiteral("-m"), QStringLiteral("generated")});
+    writeGenerated(repository + QStringLiteral("/gen.txt"), 11, 'y');
+    QFile(repository + QStringLiteral("/.git/tarnwick-bench-ready")).open(QIODevice::WriteOnly);
+    return repository;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const bool whole = argc > 1 && qstrcmp(argv[1], "whole") == 0;
+    const QString repository = ensureRepository(QCoreApplication::applicationDirPath() + QStringLiteral("/bench-cache"));
+    const QString command = QStringLiteral("git -C '%1' diff --no-ext-diff --no-color --unified=3 -- gen.txt | wc -c")
+                                .arg(repository);
+    QElapsedTimer timer;
+    timer.start();
+    QProcess sh;
+    sh.start(QStringLiteral("sh"), {QStringLiteral("-c"), command});
+    sh.waitForFinished(-1);
+    const double floor = double(timer.nsecsElapsed()) / 1e6;
+    const qint64 bytes = sh.readAllStandardOutput().trimmed().toLongLong();
+
+    const qint64 idle = statusKilobytes("VmRSS:");
+    resetPeak();
+    GitService service;
+    timer.restart();
+    GitFileDiff diff;
+    if (whole) {
+        // Git's output read whole and decoded, then shown.
+        const GitResult result = QCoro::waitFor(service.gitWithPaths(
+            repository, {QStringLiteral("diff"), QStringLiteral("--no-ext-diff"), QStringLiteral("--no-color"),
+                         QStringLiteral("--unified=3"), QStringLiteral("--"), QStringLiteral("gen.txt")}));
+        diff = GitFileDiff{QString(), result.standardOutput, false};
+    } else {
+        diff = QCoro::waitFor(service.diffFile(repository, GitChange{QStringLiteral("gen.txt"), QStringLiteral(" M")}));
+    }
+    auto *dialog = new FileDiffDialog(QStringLiteral("gen.txt"), diff, Theme::lightTheme());
+    dialog->show();
+    QCoreApplication::processEvents();
+    const double opened = double(timer.nsecsElapsed()) / 1e6;
+    const qint64 peak = statusKilobytes("VmHWM:");
+    delete dialog;
+
+    const char *how = whole ? "read whole" : "as Tarnwick reads it";
+    std::printf("git's diff output:                %lld MB\n", bytes / (1024 * 1024));
+    std::printf("git diff into a pipe:             %.0f ms\n", floor);
+    std::printf("diff dialog built (%s): %.0f ms\n", how, opened);
+    std::printf("peak over idle:                   %lld MB\n", (peak - idle) / 1024);
+    std::printf("ROW|diff of a 220 MB generated file opened, %s|%.0f|%.0f|git diff into a pipe|ms\n", how, opened,
+                floor);
+    std::printf("ROW|peak memory, that diff open, %s|%lld|%lld|the idle process|MB\n", how, peak / 1024, idle / 1024);
+    return 0;
+}
