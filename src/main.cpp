@@ -3,6 +3,7 @@
 #include "dialogs/AskpassDialog.h"
 #include "dialogs/WidgetDialogHost.h"
 #include "git/GitService.h"
+#include "git/ProcessRun.h"
 #include "views/QtSystemEnvironment.h"
 #include "views/TarnwickApp.h"
 #include "widgets/Icons.h"
@@ -13,6 +14,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFont>
+#include <QPointer>
 #include <cstdio>
 
 int main(int argc, char *argv[])
@@ -64,18 +66,28 @@ int main(int argc, char *argv[])
         return 0;
 
     tarnwick::WidgetDialogHost dialogs;
-    tarnwick::TarnwickApp window(system, dialogs);
-    dialogs.attach(&window, [&window]() -> const tarnwick::Theme & { return window.theme(); });
-    window.state().setAskpassProgram(QCoreApplication::applicationFilePath());
-    channel.listen([&window](const QString &handed) {
-        window.showNormal();
-        window.raise();
-        window.activateWindow();
-        if (!handed.isEmpty())
-            window.state().requestOpen(handed);
-    });
-    if (folder)
-        window.state().requestOpen(*folder);
-    window.show();
-    return app.exec();
+    int code = 0;
+    {
+        tarnwick::TarnwickApp window(system, dialogs);
+        dialogs.attach(&window, [&window]() -> const tarnwick::Theme & { return window.theme(); });
+        window.state().setAskpassProgram(QCoreApplication::applicationFilePath());
+        channel.listen([target = QPointer<tarnwick::TarnwickApp>(&window)](const QString &handed) {
+            if (!target)
+                return;
+            target->showNormal();
+            target->raise();
+            target->activateWindow();
+            if (!handed.isEmpty())
+                target->state().requestOpen(handed);
+        });
+        if (folder)
+            window.state().requestOpen(*folder);
+        window.show();
+        code = app.exec();
+    }
+    // The window is gone, and with it the work that stops when it closes (a clone, a history load,
+    // the commit-graph write); their clean-up runs on the event loop: a half-made clone folder is
+    // removed, git drops its lock files. A push or the like is left to finish on its own.
+    tarnwick::detail::settleRuns(std::chrono::seconds(5));
+    return code;
 }

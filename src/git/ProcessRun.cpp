@@ -2,6 +2,8 @@
 
 #include "platform/Platform.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTimer>
@@ -54,6 +56,16 @@ struct RunCounted {
 int activeRuns()
 {
     return runCount;
+}
+
+bool settleRuns(std::chrono::milliseconds limit)
+{
+    const QDeadlineTimer deadline(limit);
+    QTimer tick; // wakes the wait below, so the limit is kept
+    tick.start(20);
+    while (runCount > 0 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    return runCount == 0;
 }
 
 QCoro::Task<ProcessOutcome> runProcess(ProcessRequest request)

@@ -51,4 +51,9 @@ QCoro::Task<ProcessOutcome> runProcess(ProcessRequest request);
 // How many runs have started and not yet completed (tests wait for none before they end).
 int activeRuns();
 
+// Runs the event loop until no run is in flight, or `limit` has passed; returns whether none is.
+// Runs stopped because their owner went (a clone, a history load, the commit-graph write) finish
+// their clean-up on the event loop: removing a half-made clone, letting git drop its lock files.
+bool settleRuns(std::chrono::milliseconds limit);
+
 } // namespace tarnwick::detail

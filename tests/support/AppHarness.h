@@ -21,7 +21,7 @@ struct AppHarness {
     // run complete before the sandbox goes, so that nothing is left running or unfinished.
     ~AppHarness()
     {
-        if (!QTest::qWaitFor([] { return tarnwick::detail::activeRuns() == 0; }, 20000))
+        if (!tarnwick::detail::settleRuns(std::chrono::seconds(20)))
             qWarning("git runs were still going when the test ended");
     }
 
