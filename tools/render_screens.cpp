@@ -145,6 +145,14 @@ int main(int argc, char *argv[])
             if (QWidget *content = window.findChild<QWidget *>(QStringLiteral("dashboardContent")))
                 save(*content, folder, QStringLiteral("dashboard-cards-") + suffix);
             shootClone(QStringLiteral("dashboard-clone-progress-"));
+            await(window.state().runAction(
+                QStringLiteral("Отправляю изменения…"),
+                [](QString) -> QCoro::Task<GitResult> {
+                    co_return GitResult{QString(), QStringLiteral("Git прерван сигналом 9 (SIGKILL).\nEnumerating objects: 3, done."), 137};
+                },
+                QString()));
+            settle(window);
+            save(window, folder, QStringLiteral("dashboard-interrupted-") + suffix);
             if (!english && !dark) {
                 window.resize(TarnwickApp::minimumSize);
                 settle(window);
