@@ -2,6 +2,8 @@
 // wall time of git's own diff into a pipe, the time until the diff dialog is built, and the peak
 // memory it adds. "whole" reads git's output whole, as a plain run does, for comparison.
 // Run: QT_QPA_PLATFORM=offscreen bench_bigdiff [whole]
+#include "ProcessMemory.h"
+
 #include "dialogs/FileDiffDialog.h"
 #include "git/GitService.h"
 #include "widgets/Theme.h"
@@ -17,24 +19,6 @@
 using namespace tarnwick;
 
 namespace {
-
-qint64 statusKilobytes(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').first().toLongLong();
-    return -1;
-}
-
-void resetPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
 
 void writeGenerated(const QString &path, int multiplier, char filler)
 {
@@ -95,8 +79,8 @@ int main(int argc, char *argv[])
     const double floor = double(timer.nsecsElapsed()) / 1e6;
     const qint64 bytes = sh.readAllStandardOutput().trimmed().toLongLong();
 
-    const qint64 idle = statusKilobytes("VmRSS:");
-    resetPeak();
+    const qint64 idle = bench::statusKilobytes("VmRSS:");
+    bench::resetPeak();
     GitService service;
     timer.restart();
     GitFileDiff diff;
@@ -113,7 +97,7 @@ int main(int argc, char *argv[])
     dialog->show();
     QCoreApplication::processEvents();
     const double opened = double(timer.nsecsElapsed()) / 1e6;
-    const qint64 peak = statusKilobytes("VmHWM:");
+    const qint64 peak = bench::statusKilobytes("VmHWM:");
     delete dialog;
 
     const char *how = whole ? "read whole" : "as Tarnwick reads it";

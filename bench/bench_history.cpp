@@ -2,6 +2,7 @@
 // log into a pipe, the time until the dialog's list holds every commit, their ratio, and the peak
 // memory the open dialog adds to the idle window. Run: QT_QPA_PLATFORM=offscreen bench_history
 #include "LargeRepository.h"
+#include "ProcessMemory.h"
 
 #include "dialogs/CommitHistoryDialog.h"
 #include "git/GitService.h"
@@ -20,25 +21,6 @@
 using namespace tarnwick;
 
 namespace {
-
-qint64 statusKilobytes(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').first().toLongLong();
-    return -1;
-}
-
-// Sets the peak resident size back to the current one, so the next peak is the dialog's own.
-void resetPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
 
 double gitLogMilliseconds(const QString &repository)
 {
@@ -73,8 +55,8 @@ int main(int argc, char *argv[])
         gitLogMilliseconds(repository); // warm the caches
         const double git = gitLogMilliseconds(repository);
 
-        const qint64 idle = statusKilobytes("VmRSS:");
-        resetPeak();
+        const qint64 idle = bench::statusKilobytes("VmRSS:");
+        bench::resetPeak();
         GitService service;
         HistoryRequest request{[&service, repository](QObject *owner) { return service.streamHistory(repository, owner); },
                                true, {}};
@@ -87,8 +69,8 @@ int main(int argc, char *argv[])
         const double filled = double(timer.nsecsElapsed()) / 1e6;
         const int rows = dialog->list()->model()->rowCount();
         QTest::qWait(200); // drawn once
-        const qint64 peak = statusKilobytes("VmHWM:");
-        const qint64 open = statusKilobytes("VmRSS:");
+        const qint64 peak = bench::statusKilobytes("VmHWM:");
+        const qint64 open = bench::statusKilobytes("VmRSS:");
         delete dialog;
         QTest::qWait(100);
 
@@ -101,7 +83,7 @@ int main(int argc, char *argv[])
         std::printf("peak with the dialog open:      %lld MB (+%lld MB over idle, target <= 200)\n", peak / 1024,
                     (peak - idle) / 1024);
         std::printf("resident with the dialog open:  %lld MB\n", open / 1024);
-        std::printf("resident after it closed:       %lld MB\n", statusKilobytes("VmRSS:") / 1024);
+        std::printf("resident after it closed:       %lld MB\n", bench::statusKilobytes("VmRSS:") / 1024);
         const char *graph = commitGraph ? "with" : "without";
         std::printf("ROW|history dialog filled, 1M commits, %s commit-graph|%.0f|%.0f|git log with the same arguments into a pipe|ms\n",
                     graph, filled, git);

@@ -62,12 +62,9 @@ private Q_SLOTS:
     {
         Harness h;
         const TestRepository remote = TestRepository::createBare(h.sandbox, u"remote.git"_s);
-        const TestRepository mine = TestRepository::clone(h.sandbox, remote.path(), u"mine"_s);
-        mine.commit(u"a.txt"_s, "a\n");
-        mine.git({u"push"_s, u"--quiet"_s, u"origin"_s, u"main"_s});
+        const TestRepository mine = TestRepository::clonePushed(h.sandbox, remote, u"mine"_s);
         const QString local = mine.commit(u"b.txt"_s, "b\n");
-        const QString hook = h.sandbox.writeScript(u"hooks/pre-receive"_s, u"echo $$ > \"$PIDS/hook\"\nsleep 1"_s);
-        QVERIFY(QFile::copy(hook, remote.path() + u"/hooks/pre-receive"_s));
+        remote.writeHook(u"pre-receive"_s, u"echo $$ > \"$PIDS/hook\"\nsleep 1"_s);
         TarnwickApp &window = h.open(mine.path(), false);
         const QByteArray settings = h.readSettings();
 

@@ -110,9 +110,7 @@ private Q_SLOTS:
     {
         Harness h;
         const TestRepository remote = TestRepository::createBare(h.sandbox, u"remote.git"_s);
-        const TestRepository mine = TestRepository::clone(h.sandbox, remote.path(), u"mine"_s);
-        mine.commit(u"a.txt"_s, "base\n");
-        mine.git({u"push"_s, u"--quiet"_s, u"origin"_s, u"main"_s});
+        const TestRepository mine = TestRepository::clonePushed(h.sandbox, remote, u"mine"_s);
         const TestRepository colleague = TestRepository::clone(h.sandbox, remote.path(), u"colleague"_s);
         const QString theirs = colleague.commit(u"b.txt"_s, "theirs\n");
         colleague.git({u"push"_s, u"--quiet"_s});
@@ -147,15 +145,11 @@ private Q_SLOTS:
     {
         Harness h;
         const TestRepository remote = TestRepository::createBare(h.sandbox, u"remote.git"_s);
-        const TestRepository mine = TestRepository::clone(h.sandbox, remote.path(), u"mine"_s);
-        mine.commit(u"a.txt"_s, "base\n");
-        mine.git({u"push"_s, u"--quiet"_s, u"origin"_s, u"main"_s});
+        const TestRepository mine = TestRepository::clonePushed(h.sandbox, remote, u"mine"_s);
         const QString pushed = remote.git({u"rev-parse"_s, u"main"_s}).trimmed();
         const QString local = mine.commit(u"b.txt"_s, "more\n");
         // The pushing git leads the process group the hook runs in: the hook kills just it.
-        const QString hook = h.sandbox.writeScript(u"hooks/pre-receive"_s,
-                                                   u"set -- $(sed 's/.*) //' /proc/$$/stat)\nkill -KILL \"$3\"\nexit 1"_s);
-        QVERIFY(QFile::copy(hook, remote.path() + u"/hooks/pre-receive"_s));
+        const QString hook = remote.writeHook(u"pre-receive"_s, u"set -- $(sed 's/.*) //' /proc/$$/stat)\nkill -KILL \"$3\"\nexit 1"_s);
         TarnwickAppState &state = h.open(mine.path());
 
         await(state.push());
@@ -165,7 +159,7 @@ private Q_SLOTS:
         QVERIFY(state.snapshot());
         QVERIFY(!state.busy());
 
-        QVERIFY(QFile::remove(remote.path() + u"/hooks/pre-receive"_s));
+        QVERIFY(QFile::remove(hook));
         await(state.push());
         QVERIFY2(!state.statusIsError(), qPrintable(state.status()));
         QCOMPARE(remote.git({u"rev-parse"_s, u"main"_s}).trimmed(), local);

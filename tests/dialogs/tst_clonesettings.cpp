@@ -78,9 +78,7 @@ private Q_SLOTS:
     {
         WindowHarness h;
         const TestRepository remote = TestRepository::createBare(h.sandbox, u"team/app.git"_s);
-        const TestRepository work = TestRepository::clone(h.sandbox, remote.path(), u"work"_s);
-        work.commit(u"readme.md"_s, "app\n");
-        work.git({u"push"_s, u"--quiet"_s, u"origin"_s, u"main"_s});
+        TestRepository::clonePushed(h.sandbox, remote, u"work"_s);
         const QString parent = h.sandbox.makeFolder(u"projects"_s);
         TarnwickApp &window = h.open();
 

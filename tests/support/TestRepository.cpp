@@ -90,9 +90,10 @@ QString TestSandbox::makeFolder(const QString &relative) const
     return folder;
 }
 
-QString TestSandbox::writeScript(const QString &relative, const QString &body) const
+namespace {
+
+QString writeShellScript(const QString &file, const QString &body)
 {
-    const QString file = pathFor(relative);
     QDir().mkpath(QFileInfo(file).path());
     QFile script(file);
     if (!script.open(QIODevice::WriteOnly))
@@ -102,6 +103,13 @@ QString TestSandbox::writeScript(const QString &relative, const QString &body) c
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
                           | QFile::ExeGroup);
     return file;
+}
+
+} // namespace
+
+QString TestSandbox::writeScript(const QString &relative, const QString &body) const
+{
+    return writeShellScript(pathFor(relative), body);
 }
 
 QString TestSandbox::realGit()
@@ -140,6 +148,22 @@ TestRepository TestRepository::clone(const TestSandbox &sandbox, const QString &
     if (output.exitCode != 0)
         throw FixtureError("git clone failed: " + output.standardError.toStdString());
     return TestRepository(sandbox, target);
+}
+
+TestRepository TestRepository::clonePushed(const TestSandbox &sandbox, const TestRepository &remote,
+                                           const QString &relative)
+{
+    TestRepository repository = clone(sandbox, remote.path(), relative);
+    repository.commit(QStringLiteral("a.txt"), "a\n");
+    repository.git({QStringLiteral("push"), QStringLiteral("--quiet"), QStringLiteral("origin"), QStringLiteral("main")});
+    return repository;
+}
+
+QString TestRepository::writeHook(const QString &name, const QString &body) const
+{
+    const QString relative = git({QStringLiteral("rev-parse"), QStringLiteral("--git-path"), QStringLiteral("hooks/") + name})
+                                 .trimmed();
+    return writeShellScript(QDir(m_path).absoluteFilePath(relative), body);
 }
 
 QString TestRepository::filePath(const QString &relative) const

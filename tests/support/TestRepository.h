@@ -54,6 +54,8 @@ public:
     static TestRepository create(const TestSandbox &sandbox, const QString &relative);
     static TestRepository createBare(const TestSandbox &sandbox, const QString &relative);
     static TestRepository clone(const TestSandbox &sandbox, const QString &source, const QString &relative);
+    // A clone of the bare `remote` whose first commit (a.txt) is pushed to main.
+    static TestRepository clonePushed(const TestSandbox &sandbox, const TestRepository &remote, const QString &relative);
 
     QString path() const { return m_path; }
     QString filePath(const QString &relative) const;
@@ -67,6 +69,8 @@ public:
     // Writes the file, stages it and commits it; returns the full hash of the new commit.
     QString commit(const QString &relative, const QByteArray &content, const QString &message = QString()) const;
     QString head() const;
+    // Installs the hook `name` (a shell script) in the repository's own hooks folder; returns its path.
+    QString writeHook(const QString &name, const QString &body) const;
 
 private:
     TestRepository(const TestSandbox &sandbox, QString path);
