@@ -93,31 +93,36 @@ void writeStream(const QString &streamFile, const LargeRepositoryShape &shape)
     out.flush();
 }
 
+// About 220 MB: 4 million numbered lines, each followed by a line of 30 `filler` characters.
+void writeGenerated(const QString &path, int multiplier, char filler)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw std::runtime_error("cannot write " + path.toStdString());
+    const QByteArray tail = QByteArray(30, filler) + '\n';
+    QByteArray block;
+    for (int i = 0; i < 4'000'000; ++i) {
+        block += "line " + QByteArray::number(i) + " value " + QByteArray::number(qint64(i) * multiplier % 1000003) + '\n';
+        block += tail;
+        if (block.size() > (1 << 20)) {
+            file.write(block);
+            block.clear();
+        }
+    }
+    file.write(block);
+}
+
 } // namespace
 
 LargeRepositoryShape millionCommits()
 {
-    LargeRepositoryShape shape;
-    shape.commits = 1000000;
-    shape.files = 1000;
-    shape.branches = 0;
-    shape.tags = 0;
-    shape.modifiedFiles = 0;
-    shape.untrackedFiles = 0;
-    shape.repack = false;
-    return shape;
+    return {.commits = 1000000, .files = 1000, .branches = 0, .tags = 0, .modifiedFiles = 0, .untrackedFiles = 0,
+            .repack = false};
 }
 
 LargeRepositoryShape manyChanges()
 {
-    LargeRepositoryShape shape;
-    shape.commits = 1000;
-    shape.files = 100000;
-    shape.branches = 10;
-    shape.tags = 10;
-    shape.modifiedFiles = 100000;
-    shape.untrackedFiles = 0;
-    return shape;
+    return {.commits = 1000, .files = 100000, .branches = 10, .tags = 10, .modifiedFiles = 100000, .untrackedFiles = 0};
 }
 
 QString ensureLargeRepository(const QString &cacheFolder, const LargeRepositoryShape &shape)
@@ -150,6 +155,28 @@ QString ensureLargeRepository(const QString &cacheFolder, const LargeRepositoryS
         if (file.open(QIODevice::WriteOnly))
             file.write("draft\n");
     }
+    QFile marker(readyMarker);
+    marker.open(QIODevice::WriteOnly);
+    return folder;
+}
+
+QString ensureGeneratedFileRepository(const QString &cacheFolder)
+{
+    const QString folder = cacheFolder + QStringLiteral("/generated-file");
+    const QString readyMarker = folder + QStringLiteral("/.git/tarnwick-bench-ready");
+    if (QFile::exists(readyMarker))
+        return folder;
+
+    std::fprintf(stderr, "building the benchmark repository in %s (once)...\n", qPrintable(folder));
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    runGit(folder, {QStringLiteral("init"), QStringLiteral("--quiet"), QStringLiteral("--initial-branch=main")});
+    writeGenerated(folder + QStringLiteral("/gen.txt"), 7, 'x');
+    runGit(folder, {QStringLiteral("add"), QStringLiteral("gen.txt")});
+    runGit(folder, {QStringLiteral("-c"), QStringLiteral("user.name=Bench"), QStringLiteral("-c"),
+                    QStringLiteral("user.email=bench@example.invalid"), QStringLiteral("commit"), QStringLiteral("--quiet"),
+                    QStringLiteral("-m"), QStringLiteral("generated")});
+    writeGenerated(folder + QStringLiteral("/gen.txt"), 11, 'y');
     QFile marker(readyMarker);
     marker.open(QIODevice::WriteOnly);
     return folder;

@@ -23,4 +23,8 @@ LargeRepositoryShape manyChanges();
 // git fast-import, checks it out and leaves some changes in the working tree. Returns its path.
 QString ensureLargeRepository(const QString &cacheFolder, const LargeRepositoryShape &shape = {});
 
+// A repository whose one file, about 220 MB of generated lines, is committed and then changed on
+// every line in the working tree (once; later calls reuse it). Returns its path; the file is gen.txt.
+QString ensureGeneratedFileRepository(const QString &cacheFolder);
+
 } // namespace tarnwick::bench

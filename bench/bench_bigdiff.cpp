@@ -2,6 +2,7 @@
 // wall time of git's own diff into a pipe, the time until the diff dialog is built, and the peak
 // memory it adds. "whole" reads git's output whole, as a plain run does, for comparison.
 // Run: QT_QPA_PLATFORM=offscreen bench_bigdiff [whole]
+#include "LargeRepository.h"
 #include "ProcessMemory.h"
 
 #include "dialogs/FileDiffDialog.h"
@@ -9,66 +10,18 @@
 #include "widgets/Theme.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <cstdio>
 
 using namespace tarnwick;
 
-namespace {
-
-void writeGenerated(const QString &path, int multiplier, char filler)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        qFatal("cannot write %s", qPrintable(path));
-    const QByteArray tail = QByteArray(30, filler) + '\n';
-    QByteArray block;
-    for (int i = 0; i < 4'000'000; ++i) {
-        block += "line " + QByteArray::number(i) + " value " + QByteArray::number(qint64(i) * multiplier % 1000003) + '\n';
-        block += tail;
-        if (block.size() > (1 << 20)) {
-            file.write(block);
-            block.clear();
-        }
-    }
-    file.write(block);
-}
-
-void git(const QString &repository, const QStringList &arguments)
-{
-    if (QProcess::execute(QStringLiteral("git"), QStringList{QStringLiteral("-C"), repository} + arguments) != 0)
-        qFatal("git %s failed", qPrintable(arguments.join(u' ')));
-}
-
-QString ensureRepository(const QString &cache)
-{
-    const QString repository = cache + QStringLiteral("/bigdiff");
-    if (QFileInfo::exists(repository + QStringLiteral("/.git/tarnwick-bench-ready")))
-        return repository;
-    QDir(repository).removeRecursively();
-    QDir().mkpath(repository);
-    git(repository, {QStringLiteral("init"), QStringLiteral("-q")});
-    writeGenerated(repository + QStringLiteral("/gen.txt"), 7, 'x');
-    git(repository, {QStringLiteral("add"), QStringLiteral("gen.txt")});
-    git(repository, {QStringLiteral("-c"), QStringLiteral("user.name=Bench"), QStringLiteral("-c"),
-                     QStringLiteral("user.email=bench@example.invalid"), QStringLiteral("commit"), QStringLiteral("-q"),
-                     QStringLiteral("-m"), QStringLiteral("generated")});
-    writeGenerated(repository + QStringLiteral("/gen.txt"), 11, 'y');
-    QFile(repository + QStringLiteral("/.git/tarnwick-bench-ready")).open(QIODevice::WriteOnly);
-    return repository;
-}
-
-} // namespace
-
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     const bool whole = argc > 1 && qstrcmp(argv[1], "whole") == 0;
-    const QString repository = ensureRepository(QCoreApplication::applicationDirPath() + QStringLiteral("/bench-cache"));
+    const QString repository =
+        bench::ensureGeneratedFileRepository(QCoreApplication::applicationDirPath() + QStringLiteral("/bench-cache"));
     const QString command = QStringLiteral("git -C '%1' diff --no-ext-diff --no-color --unified=3 -- gen.txt | wc -c")
                                 .arg(repository);
     QElapsedTimer timer;

@@ -241,11 +241,15 @@ QStringList GitService::readOnly(QStringList arguments)
     return arguments;
 }
 
-QCoro::Task<GitResult> GitService::gitWithPaths(QString repositoryFolder, QStringList arguments)
+QCoro::Task<GitResult> GitService::gitWithPaths(QString repositoryFolder, QStringList arguments,
+                                                std::function<void(const QByteArray &)> onOutput)
 {
     // Before the subcommand, so that every path of the run is taken literally.
-    arguments.prepend(QStringLiteral("--literal-pathspecs"));
-    co_return co_await git(std::move(repositoryFolder), std::move(arguments));
+    QStringList fullArguments{QStringLiteral("-C"), repositoryFolder, QStringLiteral("--literal-pathspecs")};
+    fullArguments += arguments;
+    detail::ProcessRequest run = request(std::move(repositoryFolder), std::move(fullArguments));
+    run.onStandardOutput = std::move(onOutput);
+    co_return co_await execute(std::move(run));
 }
 
 } // namespace tarnwick

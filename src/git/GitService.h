@@ -79,7 +79,9 @@ public:
     // A run with "-C" and the repository folder before the arguments.
     QCoro::Task<GitResult> git(QString repositoryFolder, QStringList arguments);
     // A run of `git` whose paths are file names only, never patterns: `*.txt` is that one file.
-    QCoro::Task<GitResult> gitWithPaths(QString repositoryFolder, QStringList arguments);
+    // With `onOutput`, the standard output goes to it as git writes it, not into the result.
+    QCoro::Task<GitResult> gitWithPaths(QString repositoryFolder, QStringList arguments,
+                                        std::function<void(const QByteArray &)> onOutput = {});
     // For the runs that only read (the snapshot, diffs, the history): git's --no-optional-locks
     // first, so that they never take the index lock (a refreshed index is not written back) and
     // a user's own git command at the same moment never fails because of Tarnwick.
@@ -176,8 +178,6 @@ private:
     // Resolves git and runs the request with it; a time-out gives exit code 124 and `timeoutMessage`.
     QCoro::Task<GitResult> execute(detail::ProcessRequest request, QString timeoutMessage = QString());
     QCoro::Task<GitResult> pushCurrentBranch(QString folder, bool withLease);
-    QCoro::Task<GitResult> streamWithPaths(QString folder, QStringList arguments,
-                                           std::shared_ptr<DiffCollector> output);
 
     QProcessEnvironment m_environment;
 };

@@ -1,6 +1,5 @@
 #include "git/GitService.h"
 
-#include "git/ProcessRun.h"
 #include "platform/Platform.h"
 
 #include <QFile>
@@ -102,8 +101,10 @@ QCoro::Task<GitFileDiff> GitService::diffFile(QString folder, GitChange change)
                                   QStringLiteral("--"), change.path};
     auto stagedOutput = std::make_shared<DiffCollector>();
     auto unstagedOutput = std::make_shared<DiffCollector>();
-    auto stagedRun = streamWithPaths(folder, readOnly(std::move(stagedArguments)), stagedOutput);
-    auto unstagedRun = streamWithPaths(folder, readOnly(std::move(unstagedArguments)), unstagedOutput);
+    auto stagedRun = gitWithPaths(folder, readOnly(std::move(stagedArguments)),
+                                  [stagedOutput](const QByteArray &chunk) { stagedOutput->append(chunk); });
+    auto unstagedRun = gitWithPaths(folder, readOnly(std::move(unstagedArguments)),
+                                    [unstagedOutput](const QByteArray &chunk) { unstagedOutput->append(chunk); });
     const GitResult staged = co_await stagedRun;
     const GitResult unstaged = co_await unstagedRun;
 
@@ -116,17 +117,6 @@ QCoro::Task<GitFileDiff> GitService::diffFile(QString folder, GitChange change)
     diff.stagedOmittedLines = stagedOutput->omittedLines();
     diff.unstagedOmittedLines = unstagedOutput->omittedLines();
     co_return diff;
-}
-
-QCoro::Task<GitResult> GitService::streamWithPaths(QString folder, QStringList arguments,
-                                                   std::shared_ptr<DiffCollector> output)
-{
-    // As gitWithPaths: every path of the run is taken literally.
-    QStringList fullArguments{QStringLiteral("-C"), folder, QStringLiteral("--literal-pathspecs")};
-    fullArguments += arguments;
-    detail::ProcessRequest request = this->request(std::move(folder), std::move(fullArguments));
-    request.onStandardOutput = [output](const QByteArray &chunk) { output->append(chunk); };
-    co_return co_await execute(std::move(request));
 }
 
 void DiffCollector::append(const QByteArray &chunk)
