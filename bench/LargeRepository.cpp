@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QTextStream>
 #include <cstdio>
+#include <functional>
 #include <stdexcept>
 
 namespace tarnwick::bench {
@@ -112,6 +113,22 @@ void writeGenerated(const QString &path, int multiplier, char filler)
     file.write(block);
 }
 
+// Builds a repository at `folder` once: a new empty one (branch main) is filled by `build`; a
+// marker in its git folder says it is complete, so later runs reuse it.
+void buildOnce(const QString &folder, const std::function<void()> &build)
+{
+    const QString readyMarker = folder + QStringLiteral("/.git/tarnwick-bench-ready");
+    if (QFile::exists(readyMarker))
+        return;
+    std::fprintf(stderr, "building the benchmark repository in %s (once)...\n", qPrintable(folder));
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    runGit(folder, {QStringLiteral("init"), QStringLiteral("--quiet"), QStringLiteral("--initial-branch=main")});
+    build();
+    QFile marker(readyMarker);
+    marker.open(QIODevice::WriteOnly);
+}
+
 } // namespace
 
 LargeRepositoryShape millionCommits()
@@ -128,57 +145,42 @@ LargeRepositoryShape manyChanges()
 QString ensureLargeRepository(const QString &cacheFolder, const LargeRepositoryShape &shape)
 {
     const QString folder = cacheFolder + QStringLiteral("/large-%1-commits-%2-files").arg(shape.commits).arg(shape.files);
-    const QString readyMarker = folder + QStringLiteral("/.git/tarnwick-bench-ready");
-    if (QFile::exists(readyMarker))
-        return folder;
+    buildOnce(folder, [&] {
+        const QString stream = cacheFolder + QStringLiteral("/fast-import.stream");
+        writeStream(stream, shape);
+        runGit(folder, {QStringLiteral("fast-import"), QStringLiteral("--quiet")}, stream);
+        QFile::remove(stream);
+        if (shape.repack)
+            runGit(folder, {QStringLiteral("gc"), QStringLiteral("--quiet")});
+        runGit(folder,
+               {QStringLiteral("checkout"), QStringLiteral("--quiet"), QStringLiteral("--force"), QStringLiteral("main")});
 
-    std::fprintf(stderr, "building the benchmark repository in %s (once)...\n", qPrintable(folder));
-    QDir(folder).removeRecursively();
-    QDir().mkpath(folder);
-    runGit(folder, {QStringLiteral("init"), QStringLiteral("--quiet"), QStringLiteral("--initial-branch=main")});
-    const QString stream = cacheFolder + QStringLiteral("/fast-import.stream");
-    writeStream(stream, shape);
-    runGit(folder, {QStringLiteral("fast-import"), QStringLiteral("--quiet")}, stream);
-    QFile::remove(stream);
-    if (shape.repack)
-        runGit(folder, {QStringLiteral("gc"), QStringLiteral("--quiet")});
-    runGit(folder, {QStringLiteral("checkout"), QStringLiteral("--quiet"), QStringLiteral("--force"), QStringLiteral("main")});
-
-    for (int i = 0; i < shape.modifiedFiles; ++i) {
-        QFile file(folder + u'/' + filePath((i * 37) % shape.files));
-        if (file.open(QIODevice::Append))
-            file.write("edited in the working tree\n");
-    }
-    for (int i = 0; i < shape.untrackedFiles; ++i) {
-        QFile file(folder + QStringLiteral("/notes/новая заметка %1.txt").arg(i));
-        QDir().mkpath(folder + QStringLiteral("/notes"));
-        if (file.open(QIODevice::WriteOnly))
-            file.write("draft\n");
-    }
-    QFile marker(readyMarker);
-    marker.open(QIODevice::WriteOnly);
+        for (int i = 0; i < shape.modifiedFiles; ++i) {
+            QFile file(folder + u'/' + filePath((i * 37) % shape.files));
+            if (file.open(QIODevice::Append))
+                file.write("edited in the working tree\n");
+        }
+        for (int i = 0; i < shape.untrackedFiles; ++i) {
+            QFile file(folder + QStringLiteral("/notes/новая заметка %1.txt").arg(i));
+            QDir().mkpath(folder + QStringLiteral("/notes"));
+            if (file.open(QIODevice::WriteOnly))
+                file.write("draft\n");
+        }
+    });
     return folder;
 }
 
 QString ensureGeneratedFileRepository(const QString &cacheFolder)
 {
     const QString folder = cacheFolder + QStringLiteral("/generated-file");
-    const QString readyMarker = folder + QStringLiteral("/.git/tarnwick-bench-ready");
-    if (QFile::exists(readyMarker))
-        return folder;
-
-    std::fprintf(stderr, "building the benchmark repository in %s (once)...\n", qPrintable(folder));
-    QDir(folder).removeRecursively();
-    QDir().mkpath(folder);
-    runGit(folder, {QStringLiteral("init"), QStringLiteral("--quiet"), QStringLiteral("--initial-branch=main")});
-    writeGenerated(folder + QStringLiteral("/gen.txt"), 7, 'x');
-    runGit(folder, {QStringLiteral("add"), QStringLiteral("gen.txt")});
-    runGit(folder, {QStringLiteral("-c"), QStringLiteral("user.name=Bench"), QStringLiteral("-c"),
-                    QStringLiteral("user.email=bench@example.invalid"), QStringLiteral("commit"), QStringLiteral("--quiet"),
-                    QStringLiteral("-m"), QStringLiteral("generated")});
-    writeGenerated(folder + QStringLiteral("/gen.txt"), 11, 'y');
-    QFile marker(readyMarker);
-    marker.open(QIODevice::WriteOnly);
+    buildOnce(folder, [&] {
+        writeGenerated(folder + QStringLiteral("/gen.txt"), 7, 'x');
+        runGit(folder, {QStringLiteral("add"), QStringLiteral("gen.txt")});
+        runGit(folder, {QStringLiteral("-c"), QStringLiteral("user.name=Bench"), QStringLiteral("-c"),
+                        QStringLiteral("user.email=bench@example.invalid"), QStringLiteral("commit"),
+                        QStringLiteral("--quiet"), QStringLiteral("-m"), QStringLiteral("generated")});
+        writeGenerated(folder + QStringLiteral("/gen.txt"), 11, 'y');
+    });
     return folder;
 }
 
