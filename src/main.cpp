@@ -1,6 +1,5 @@
 #include "app/InstanceChannel.h"
 #include "app/TarnwickAppState.h"
-#include "dialogs/AskpassDialog.h"
 #include "dialogs/WidgetDialogHost.h"
 #include "git/GitService.h"
 #include "git/ProcessRun.h"
@@ -13,6 +12,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFileInfo>
 #include <QFont>
 #include <QPointer>
 #include <cstdio>
@@ -25,15 +25,6 @@ int main(int argc, char *argv[])
     tarnwick::applyApplicationLook();
     tarnwick::icons::ensureFont();
     tarnwick::QtSystemEnvironment system;
-
-    // Started by git to ask the user for a password or the like: answer, and end.
-    const QByteArray askpassLanguage = qgetenv(tarnwick::GitService::askpassVariable);
-    if (!askpassLanguage.isEmpty() && argc == 2) {
-        const tarnwick::Theme &theme = tarnwick::Theme::forBrightness(system.dark());
-        app.setStyleSheet(theme.styleSheet());
-        app.setPalette(theme.palette());
-        return tarnwick::runAskpass(QString::fromLocal8Bit(argv[1]), askpassLanguage == "en");
-    }
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Tarnwick: Git, made clearer. A desktop Git client."));
@@ -60,28 +51,50 @@ int main(int argc, char *argv[])
     if (const QStringList folders = parser.positionalArguments(); !folders.isEmpty())
         folder = tarnwick::InstanceChannel::absoluteFolder(folders.first(), QDir::currentPath());
 
-    // A Tarnwick that already runs takes the folder and comes to the front; this one ends.
+    // Decided before the window is built, so that two quick starts never both run: the one that
+    // takes the lock listens at once; every other hands its folder over and ends.
     tarnwick::InstanceChannel channel;
-    if (channel.handOver(folder.value_or(QString())))
+    QPointer<tarnwick::TarnwickApp> target;
+    QStringList early; // folders handed over while the window was still being built
+    const auto claim = channel.claim(folder.value_or(QString()), [&target, &early](const QString &handed) {
+        if (!target) {
+            early.append(handed);
+            return;
+        }
+        target->showNormal();
+        target->raise();
+        target->activateWindow();
+        if (!handed.isEmpty())
+            target->state().requestOpen(handed);
+    });
+    if (claim == tarnwick::InstanceChannel::Claim::HandedOver)
         return 0;
+    if (claim == tarnwick::InstanceChannel::Claim::NoAnswer) {
+        std::fputs("Tarnwick is already running but does not answer.\n", stderr);
+        return 1;
+    }
 
     tarnwick::WidgetDialogHost dialogs;
     int code = 0;
     {
         tarnwick::TarnwickApp window(system, dialogs);
         dialogs.attach(&window, [&window]() -> const tarnwick::Theme & { return window.theme(); });
-        window.state().setAskpassProgram(QCoreApplication::applicationFilePath());
-        channel.listen([target = QPointer<tarnwick::TarnwickApp>(&window)](const QString &handed) {
-            if (!target)
-                return;
-            target->showNormal();
-            target->raise();
-            target->activateWindow();
-            if (!handed.isEmpty())
-                target->state().requestOpen(handed);
-        });
+        // Git asks for passwords through the helper beside this program; without it, git fails
+        // where it would ask, rather than wait for a terminal that is not there.
+        const QString askpass = QCoreApplication::applicationDirPath() + QStringLiteral("/tarnwick-askpass")
+#ifdef Q_OS_WIN
+            + QStringLiteral(".exe")
+#endif
+            ;
+        if (QFileInfo(askpass).isExecutable())
+            window.state().setAskpassProgram(QDir::toNativeSeparators(askpass));
+        target = &window;
         if (folder)
             window.state().requestOpen(*folder);
+        for (const QString &handed : std::exchange(early, {})) {
+            if (!handed.isEmpty())
+                window.state().requestOpen(handed);
+        }
         window.show();
         code = app.exec();
     }

@@ -20,6 +20,8 @@ struct LoadOutcome {
 };
 
 // One snapshot load with its failure described; it holds the service, never the controller.
-QCoro::Task<LoadOutcome> loadRepository(std::shared_ptr<GitService> git, QString path, QStringList extraRevisions);
+// `graphRevisionsFor` picks the graph's extra commits once git has named the top-level folder.
+QCoro::Task<LoadOutcome> loadRepository(std::shared_ptr<GitService> git, QString path,
+                                        GitService::GraphRevisionsFor graphRevisionsFor = {});
 
 } // namespace tarnwick::detail

@@ -3,14 +3,18 @@
 #include <QObject>
 #include <QProcessEnvironment>
 #include <QString>
+#include <chrono>
 #include <functional>
+#include <memory>
 
 class QLocalServer;
+class QLockFile;
 
 namespace tarnwick {
 
-// One Tarnwick per user: the first start listens on a local socket in the user's own application
-// folder (a named pipe on Windows); a later start hands its folder to it and ends.
+// One Tarnwick per user: the first start takes a lock file in the user's own application folder
+// and listens on a local socket there (a named pipe on Windows); a later start hands its folder to
+// it and ends.
 class InstanceChannel : public QObject
 {
     Q_OBJECT
@@ -18,15 +22,24 @@ class InstanceChannel : public QObject
 public:
     explicit InstanceChannel(QProcessEnvironment environment = QProcessEnvironment::systemEnvironment(),
                              QObject *parent = nullptr);
+    ~InstanceChannel() override;
 
-    // The socket's name for this user.
+    enum class Claim {
+        Owner,      // this start is the one Tarnwick (listening, when the socket could be made)
+        HandedOver, // a running Tarnwick took the folder: this start ends
+        NoAnswer,   // one holds the lock but did not take the folder in time
+    };
+    // Decides, before any window is built, which start runs: takes the lock and listens, or hands
+    // `folder` (empty: only bring the window forward) to the one that holds it, trying again for
+    // `patience` while that one is still starting. A socket is removed only once the lock shows
+    // that its owner has gone. Without an application folder there is nothing to share: Owner.
+    Claim claim(const QString &folder, std::function<void(const QString &folder)> received,
+                std::chrono::milliseconds patience = std::chrono::seconds(10));
+
+    // The socket's name for this user; empty when the application folder cannot be made.
     QString name() const;
-    // Hands `folder` (empty: only bring the window forward) to a running Tarnwick; false when
-    // none answers.
+    // Hands `folder` to a running Tarnwick; false when none answers.
     bool handOver(const QString &folder) const;
-    // Becomes the running Tarnwick: every hand-over calls `received` with its folder. False when
-    // the socket cannot be made (Tarnwick then simply runs alone).
-    bool listen(std::function<void(const QString &folder)> received);
 
     // What a folder argument means: an absolute, clean path; `.` and relative paths are taken
     // from `currentFolder`.
@@ -35,7 +48,10 @@ public:
     static constexpr int maximumMessage = 64 * 1024;
 
 private:
+    bool listen(std::function<void(const QString &folder)> received);
+
     QProcessEnvironment m_environment;
+    std::unique_ptr<QLockFile> m_lock;
     QLocalServer *m_server = nullptr;
 };
 

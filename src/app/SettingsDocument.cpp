@@ -12,13 +12,6 @@ std::string preferenceText(std::optional<bool> preference, const char *whenTrue,
     return *preference ? whenTrue : whenFalse;
 }
 
-// A key may be missing or null; any other type than the expected one fails the whole document.
-template<typename Check>
-bool hasAllowedType(const Json &object, const char *key, Check isExpected)
-{
-    const auto found = object.find(key);
-    return found == object.end() || found->is_null() || isExpected(*found);
-}
 
 std::optional<std::string> textValue(const Json &object, const char *key)
 {
@@ -70,21 +63,30 @@ QByteArray encode(const SettingsDocument &document)
     return QByteArray::fromStdString(root.dump());
 }
 
-std::optional<SettingsDocument> decode(const QByteArray &bytes)
+std::optional<SettingsDocument> decode(const QByteArray &bytes, QStringList *wrongKeys)
 {
     // The parser rejects invalid UTF-8 as well as invalid JSON.
-    const Json root = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    Json root = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
     if (root.is_discarded() || !root.is_object())
         return std::nullopt;
 
+    // A key may be missing or null. One of another type (a hand edit such as "false" in quotes)
+    // costs only that key: it reads as missing, and the rest of the file is kept.
     const auto isText = [](const Json &v) { return v.is_string(); };
     const auto isBool = [](const Json &v) { return v.is_boolean(); };
     const auto isArray = [](const Json &v) { return v.is_array(); };
-    if (!hasAllowedType(root, "themePreference", isText) || !hasAllowedType(root, "languagePreference", isText)
-        || !hasAllowedType(root, "dark", isBool) || !hasAllowedType(root, "english", isBool)
-        || !hasAllowedType(root, "deletedBranches", isArray) || !hasAllowedType(root, "recentRepositories", isArray)
-        || !hasAllowedType(root, "lastPath", isText) || !hasAllowedType(root, "writeCommitGraph", isBool))
-        return std::nullopt;
+    const std::pair<const char *, bool (*)(const Json &)> expected[] = {
+        {"themePreference", isText}, {"languagePreference", isText}, {"dark", isBool},
+        {"english", isBool}, {"deletedBranches", isArray}, {"recentRepositories", isArray},
+        {"lastPath", isText}, {"writeCommitGraph", isBool}};
+    for (const auto &[key, isExpected] : expected) {
+        const auto found = root.find(key);
+        if (found == root.end() || found->is_null() || isExpected(*found))
+            continue;
+        if (wrongKeys)
+            wrongKeys->append(QString::fromLatin1(key));
+        root.erase(found);
+    }
 
     SettingsDocument document;
     document.darkPreference = preference(root, "themePreference", "dark", "light", "dark");
@@ -110,8 +112,8 @@ std::optional<SettingsDocument> decode(const QByteArray &bytes)
         document.recentRepositories.removeOne(*document.lastPath);
         document.recentRepositories.prepend(*document.lastPath);
     }
-    if (const auto graph = root.find("writeCommitGraph"); graph != root.end() && graph->is_boolean())
-        document.writeCommitGraph = graph->get<bool>();
+    if (const std::optional<bool> graph = boolValue(root, "writeCommitGraph"))
+        document.writeCommitGraph = *graph;
     if (document.recentRepositories.size() > recentLimit)
         document.recentRepositories.resize(recentLimit);
     return document;

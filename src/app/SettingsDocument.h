@@ -29,9 +29,10 @@ inline constexpr int recentLimit = 8;
 // Compact UTF-8 JSON, keys in a fixed order, Cyrillic unescaped.
 QByteArray encode(const SettingsDocument &document);
 
-// None when the bytes are not valid UTF-8 JSON, the top level is not an object, or a known key has
-// the wrong type; bad recent entries and events are dropped one by one. The recent list comes
-// back with the last path at its front and cut to the limit.
-std::optional<SettingsDocument> decode(const QByteArray &bytes);
+// None when the bytes are not valid UTF-8 JSON or the top level is not an object. A known key of
+// the wrong type gives that key's default and is named in `wrongKeys`; the other keys are kept.
+// Bad recent entries and events are dropped one by one. The recent list comes back with the last
+// path at its front and cut to the limit.
+std::optional<SettingsDocument> decode(const QByteArray &bytes, QStringList *wrongKeys = nullptr);
 
 } // namespace tarnwick::settings

@@ -4,10 +4,26 @@
 #include "l10n/AppLanguage.h"
 #include "platform/ApplicationFolder.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <stdexcept>
 
 namespace tarnwick {
+namespace {
+
+// Moves a settings file that could not be read out of the way, under a name that says so, so that
+// the next save cannot overwrite what the user may still want. The new name; empty on failure.
+QString setAside(const QString &path)
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target = path + QStringLiteral(".unreadable-") + stamp;
+    for (int n = 2; QFileInfo::exists(target) && n < 100; ++n)
+        target = path + QStringLiteral(".unreadable-") + stamp + u'-' + QString::number(n);
+    return QFile::rename(path, target) ? target : QString();
+}
+
+} // namespace
 
 QCoro::Task<QString> TarnwickAppState::settingsFile()
 {
@@ -28,9 +44,14 @@ QCoro::Task<> TarnwickAppState::saveSettings()
     document.recentRepositories = m_recentRepositories;
     document.deletedBranches = m_deletedBranches;
     document.writeCommitGraph = m_writeCommitGraph;
+    // A file that could not be read nor moved aside is never overwritten; an unchanged state is
+    // not written again (a reload changes nothing that is remembered).
+    if (m_settingsLocked || m_savedSettings == document)
+        co_return;
     try {
         const QString file = co_await settingsFile();
-        writeFileAtomically(file, settings::encode(document));
+        if (writeFileAtomically(file, settings::encode(document)))
+            m_savedSettings = std::move(document);
     } catch (const std::exception &) {
         // A failed write is not reported; the next save writes the whole state again.
     }
@@ -39,22 +60,48 @@ QCoro::Task<> TarnwickAppState::saveSettings()
 QCoro::Task<> TarnwickAppState::restoreSettings()
 {
     QPointer<TarnwickAppState> self(this);
+    QString path;
     QByteArray bytes;
+    bool readable = true;
     try {
-        const QString path = co_await settingsFile();
-        QFile file(path);
-        if (!file.exists() || !file.open(QIODevice::ReadOnly))
-            co_return;
-        bytes = file.readAll();
+        path = co_await settingsFile();
     } catch (const std::exception &) {
         co_return;
     }
     if (!self)
         co_return;
-
-    const std::optional<settings::SettingsDocument> document = settings::decode(bytes);
-    if (!document)
+    QFile file(path);
+    // Nothing to read; a folder in the file's place is left alone (saving fails on it, silently).
+    if (!file.exists() || QFileInfo(path).isDir())
         co_return;
+    if (file.open(QIODevice::ReadOnly)) {
+        bytes = file.readAll();
+        readable = file.error() == QFileDevice::NoError;
+    } else {
+        readable = false;
+    }
+    file.close();
+
+    QStringList wrongKeys;
+    const std::optional<settings::SettingsDocument> document =
+        readable ? settings::decode(bytes, &wrongKeys) : std::nullopt;
+    if (!document) {
+        const QString kept = setAside(path);
+        if (kept.isEmpty()) {
+            m_settingsLocked = true;
+            m_settingsNotice = QStringLiteral("Файл настроек не прочитан, и его не удалось отложить. Настройки по "
+                                              "умолчанию; в этот раз они не будут сохранены.");
+        } else {
+            m_settingsNotice = QStringLiteral("Файл настроек не прочитан и сохранён как ")
+                + QFileInfo(kept).fileName() + QStringLiteral(". Настройки по умолчанию.");
+        }
+        co_return;
+    }
+    if (!wrongKeys.isEmpty())
+        m_settingsNotice = QStringLiteral("Неверные значения в файле настроек заменены значениями по умолчанию: ")
+            + wrongKeys.join(QStringLiteral(", "));
+    // The file stays as it is until something it remembers changes.
+    m_savedSettings = *document;
     // One state update, so that theme and language change together.
     m_darkPreference = document->darkPreference;
     m_englishPreference = document->englishPreference;

@@ -6,6 +6,7 @@
 #include "search/HostingSearchService.h"
 #include "l10n/AppLanguage.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTimer>
 #include <exception>
@@ -30,12 +31,13 @@ QString describe(const std::exception_ptr &failure)
 
 namespace detail {
 
-QCoro::Task<LoadOutcome> loadRepository(std::shared_ptr<GitService> git, QString path, QStringList extraRevisions)
+QCoro::Task<LoadOutcome> loadRepository(std::shared_ptr<GitService> git, QString path,
+                                        GitService::GraphRevisionsFor graphRevisionsFor)
 {
     LoadOutcome outcome;
     std::exception_ptr failure;
     try {
-        outcome.snapshot = co_await git->load(std::move(path), std::move(extraRevisions));
+        outcome.snapshot = co_await git->load(std::move(path), std::move(graphRevisionsFor));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -137,10 +139,16 @@ QCoro::Task<> TarnwickAppState::initializeApp()
     if (asked)
         m_repositoryPath = *asked;
     const QString path = m_repositoryPath;
+    if (!path.isEmpty()) {
+        co_await openRepository(path);
+        if (!self)
+            co_return;
+    }
+    if (const QString notice = std::exchange(m_settingsNotice, QString()); !notice.isEmpty()) {
+        setStatus(m_statusIsError ? m_status + u'\n' + notice : notice, true);
+        Q_EMIT changed();
+    }
     if (path.isEmpty())
-        co_return;
-    co_await openRepository(path);
-    if (!self)
         co_return;
 
     // The check runs after the slot is free again: the user may start working meanwhile.
@@ -162,7 +170,7 @@ QCoro::Task<> TarnwickAppState::openRepository(QString path)
     m_status = QStringLiteral("Открываю репозиторий…");
     Q_EMIT changed();
 
-    LoadOutcome loaded = co_await loadRepository(m_git, trimmed, graphRevisionsForPath(trimmed));
+    LoadOutcome loaded = co_await loadRepository(m_git, trimmed, graphRevisionsFor());
     if (!self)
         co_return;
 
@@ -192,7 +200,7 @@ QCoro::Task<> TarnwickAppState::reloadCurrentRepository(bool errorFlag, QString 
         co_return;
     QPointer<TarnwickAppState> self(this);
     const QString path = m_snapshot->path;
-    LoadOutcome loaded = co_await loadRepository(m_git, path, graphRevisionsForPath(path));
+    LoadOutcome loaded = co_await loadRepository(m_git, path, graphRevisionsFor());
     if (!self)
         co_return;
 
@@ -202,7 +210,10 @@ QCoro::Task<> TarnwickAppState::reloadCurrentRepository(bool errorFlag, QString 
         co_return;
     }
     replaceSnapshot(std::move(*loaded.snapshot));
-    setStatus(message, errorFlag);
+    if (!m_snapshot->loadProblem.isEmpty())
+        setStatus(withLoadProblem(message), true);
+    else
+        setStatus(message, errorFlag);
     Q_EMIT changed();
     maintainCommitGraph(m_snapshot->path);
     co_await saveSettings();
@@ -250,11 +261,20 @@ void TarnwickAppState::replaceSnapshot(RepositorySnapshot loaded)
     m_repositoryPath = m_snapshot->path;
 }
 
+QString TarnwickAppState::withLoadProblem(const QString &message) const
+{
+    const QString problem = QStringLiteral("Часть сведений о репозитории не прочитана: ") + m_snapshot->loadProblem;
+    return message.isEmpty() ? problem : message + u'\n' + problem;
+}
+
 void TarnwickAppState::adoptRepository(RepositorySnapshot loaded, const QString &status)
 {
     replaceSnapshot(std::move(loaded));
     rememberRepository(m_snapshot->path);
-    setStatus(status, false);
+    if (!m_snapshot->loadProblem.isEmpty())
+        setStatus(withLoadProblem(status), true);
+    else
+        setStatus(status, false);
     Q_EMIT changed();
     maintainCommitGraph(m_snapshot->path);
 }
@@ -267,16 +287,41 @@ void TarnwickAppState::rememberRepository(const QString &path)
         m_recentRepositories.resize(8);
 }
 
-QStringList TarnwickAppState::graphRevisionsForPath(const QString &path, QChar separator) const
+namespace {
+
+// Two names of one folder compare equal however they were reached (a link, "..", a trailing
+// separator); a folder that no longer exists is compared by its clean name.
+QString comparableFolder(const QString &path)
 {
-    QStringList hashes;
-    for (const DeletedBranchEvent &event : m_deletedBranches) {
-        const bool related = event.repository == path || path.startsWith(event.repository + separator)
-            || event.repository.startsWith(path + separator);
-        if (related && !hashes.contains(event.hash))
-            hashes.append(event.hash);
-    }
-    return hashes;
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
+}
+
+} // namespace
+
+QStringList TarnwickAppState::graphRevisionsForRepository(const QString &topLevel) const
+{
+    return graphRevisionsFor()(topLevel);
+}
+
+GitService::GraphRevisionsFor TarnwickAppState::graphRevisionsFor() const
+{
+    // A copy: the load asks once git has named the top level, after the controller may have
+    // changed or gone. Only this repository's deletions count, not those of a repository nested
+    // in it or around it, whose commits this one does not have.
+    return [events = m_deletedBranches](const QString &topLevel) {
+        const QString wanted = comparableFolder(topLevel);
+        QStringList hashes;
+        QHash<QString, QString> folders; // each recorded folder resolved once
+        for (const DeletedBranchEvent &event : events) {
+            auto found = folders.find(event.repository);
+            if (found == folders.end())
+                found = folders.insert(event.repository, comparableFolder(event.repository));
+            if (*found == wanted && !hashes.contains(event.hash))
+                hashes.append(event.hash);
+        }
+        return hashes;
+    };
 }
 
 QCoro::Task<> TarnwickAppState::pickRepository()
@@ -394,7 +439,7 @@ QCoro::Task<> TarnwickAppState::refreshOnActivation()
     QPointer<TarnwickAppState> self(this);
     const quint64 generation = m_snapshotGeneration;
     const QString path = m_snapshot->path;
-    LoadOutcome loaded = co_await loadRepository(m_git, path, graphRevisionsForPath(path));
+    LoadOutcome loaded = co_await loadRepository(m_git, path, graphRevisionsFor());
     // An operation that ran meanwhile has reloaded (or is about to); a failure is left for the
     // next operation to report.
     if (!self || m_busy || generation != m_snapshotGeneration || !loaded.snapshot || !m_snapshot)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/DeletedBranchEvent.h"
+#include "app/SettingsDocument.h"
 #include "git/GitService.h"
 #include "platform/Platform.h"
 
@@ -88,8 +89,10 @@ public:
     // reload afterwards whatever happened, and the outcome in the status line.
     QCoro::Task<> runAction(QString progressMessage, GitAction action, QString successMessage);
     void rememberRepository(const QString &path);
-    // The remembered hashes of branches deleted in this repository, or in one inside or around it.
-    QStringList graphRevisionsForPath(const QString &path, QChar separator = platform::pathSeparator()) const;
+    // The remembered hashes of branches deleted in the repository whose top-level folder this is.
+    QStringList graphRevisionsForRepository(const QString &topLevel) const;
+    // The same rule, over a copy of today's records, for a load to apply once git names the top level.
+    GitService::GraphRevisionsFor graphRevisionsFor() const;
     QCoro::Task<> pickRepository();
     void showStartupGuide(std::optional<GitSshCheck> sshCheck);
     void dispose();
@@ -145,9 +148,11 @@ public:
     // The settings file, created with its folder on demand; throws std::runtime_error when the
     // folder cannot be created.
     QCoro::Task<QString> settingsFile();
-    // Writes the whole settings file; a failure is silent.
+    // Writes the whole settings file when what it remembers changed; a failure is silent.
     QCoro::Task<> saveSettings();
-    // Reads the settings file; a missing or malformed file leaves every setting as it was.
+    // Reads the settings file; a missing file leaves every setting as it was. A file that cannot be
+    // read is moved aside (never overwritten) and a wrongly typed key falls back to its default;
+    // either is said once in the status line when start-up ends.
     QCoro::Task<> restoreSettings();
 
 Q_SIGNALS:
@@ -162,6 +167,8 @@ private:
     void showProgress(const GitProgress &progress);
     // Makes a loaded snapshot the open repository's.
     void replaceSnapshot(RepositorySnapshot loaded);
+    // `message` followed by the line that says which part of the snapshot could not be read.
+    QString withLoadProblem(const QString &message) const;
     // A repository just opened (or cloned): the recent list, the status, a redraw, the cache.
     void adoptRepository(RepositorySnapshot loaded, const QString &status);
 
@@ -196,6 +203,9 @@ private:
     QSet<QString> m_diffsOpening; // files whose diff is being loaded or shown
     QString m_status;
     bool m_statusIsError = false;
+    std::optional<settings::SettingsDocument> m_savedSettings; // what the file holds, as far as known
+    bool m_settingsLocked = false; // the file could not be read nor moved aside: never written
+    QString m_settingsNotice;      // said once, when start-up ends
 };
 
 } // namespace tarnwick

@@ -6,7 +6,7 @@ namespace tarnwick {
 
 bool isFullCommitHash(const QString &text)
 {
-    static const QRegularExpression hash(QStringLiteral("^[0-9a-f]{40}\\z"));
+    static const QRegularExpression hash(QStringLiteral("^(?:[0-9a-f]{40}|[0-9a-f]{64})\\z"));
     return hash.match(text).hasMatch();
 }
 

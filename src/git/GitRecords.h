@@ -74,6 +74,9 @@ struct RepositorySnapshot {
     int behind = 0;
     bool hasUpstream = false;
     bool clean = true;
+    // Git's message when a command for the commits, remotes, tags or graph failed (their lists are
+    // then empty or short); empty when every command succeeded.
+    QString loadProblem;
 
     bool operator==(const RepositorySnapshot &) const = default;
 };
@@ -120,7 +123,8 @@ struct GitSshCheck {
     bool operator==(const GitSshCheck &) const = default;
 };
 
-// Whether `text` is a full, lower-case commit hash (40 hexadecimal digits).
+// Whether `text` is a full, lower-case object name: 40 hexadecimal digits (SHA-1), or 64 in a
+// repository that uses SHA-256.
 bool isFullCommitHash(const QString &text);
 
 } // namespace tarnwick

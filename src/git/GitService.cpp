@@ -174,17 +174,14 @@ detail::ProcessRequest GitService::request(QString workingFolder, QStringList ar
     request.arguments = std::move(arguments);
     request.workingFolder = std::move(workingFolder);
     request.environment = m_environment;
-    // Git and ssh ask for a user name, password or pass phrase through the askpass program; the
-    // user's own askpass, where one is set, stays in charge.
-    if (askpassProgram) {
+    // Git and ssh ask for a user name, password or pass phrase through the askpass program. Git
+    // asks GIT_ASKPASS, then core.askPass, then SSH_ASKPASS: offered as SSH_ASKPASS only, it comes
+    // last, so the user's own askpass (in either variable or in git's configuration) stays in charge.
+    if (askpassProgram && !request.environment.contains(QStringLiteral("SSH_ASKPASS"))) {
         QProcessEnvironment &environment = request.environment;
         environment.insert(QString::fromLatin1(askpassVariable), askpassLanguage);
-        if (!environment.contains(QStringLiteral("GIT_ASKPASS")))
-            environment.insert(QStringLiteral("GIT_ASKPASS"), *askpassProgram);
-        if (!environment.contains(QStringLiteral("SSH_ASKPASS"))) {
-            environment.insert(QStringLiteral("SSH_ASKPASS"), *askpassProgram);
-            environment.insert(QStringLiteral("SSH_ASKPASS_REQUIRE"), QStringLiteral("force"));
-        }
+        environment.insert(QStringLiteral("SSH_ASKPASS"), *askpassProgram);
+        environment.insert(QStringLiteral("SSH_ASKPASS_REQUIRE"), QStringLiteral("force"));
     }
     return request;
 }

@@ -96,7 +96,13 @@ public:
     static constexpr qsizetype keptDiffLineBytes = 4096;
 
     // The whole picture of the repository at `folder`. Throws GitError with a user-facing text.
+    // `extraGraphRevisions`: commits the graph starts from besides every ref and reflog entry;
+    // ones the repository does not have (pruned, or never its own) are passed over.
     QCoro::Task<RepositorySnapshot> load(QString folder, QStringList extraGraphRevisions = {});
+    // The same, with the extra commits chosen for the repository's top-level folder once git has
+    // named it (a subfolder or a link to the repository gives the same answer as its top level).
+    using GraphRevisionsFor = std::function<QStringList(const QString &topLevel)>;
+    QCoro::Task<RepositorySnapshot> load(QString folder, GraphRevisionsFor graphRevisionsFor);
 
     // Working tree and index. Paths are relative to the top level, as the snapshot holds them.
     QCoro::Task<GitResult> stageFile(QString folder, QString path);

@@ -7,26 +7,42 @@ namespace tarnwick {
 
 QCoro::Task<RepositorySnapshot> GitService::load(QString folder, QStringList extraGraphRevisions)
 {
+    GraphRevisionsFor fixed = [extra = std::move(extraGraphRevisions)](const QString &) { return extra; };
+    co_return co_await load(std::move(folder), std::move(fixed));
+}
+
+QCoro::Task<RepositorySnapshot> GitService::load(QString folder, GraphRevisionsFor graphRevisionsFor)
+{
     if (!QFileInfo(folder).isDir())
         throw GitError(QStringLiteral("Папка не найдена: ") + folder);
 
-    QStringList workTreeTest{QStringLiteral("rev-parse"), QStringLiteral("--is-inside-work-tree")};
-    const GitResult inside = co_await git(folder, readOnly(std::move(workTreeTest)));
+    // One run answers both whether this is a work tree and where its top level is, so that the
+    // graph's extra commits can be chosen for this repository before the other runs start.
+    const GitResult inside = co_await git(folder, readOnly(snapshot::topLevelArguments()));
+    const QString answer = inside.standardOutput;
+    const qsizetype lineEnd = answer.indexOf(u'\n');
+    if (answer.left(lineEnd).trimmed() == u"false")
+        throw GitError(QStringLiteral("Выбранная папка не находится внутри Git-репозитория."));
     if (inside.exitCode != 0) {
         const QString message = inside.message();
         throw GitError(message.isEmpty() ? QStringLiteral("Не удалось проверить Git-репозиторий в этой папке.")
                                          : message);
     }
-    if (inside.standardOutput.trimmed() != u"true")
+    if (answer.left(lineEnd).trimmed() != u"true")
         throw GitError(QStringLiteral("Выбранная папка не находится внутри Git-репозитория."));
+    QString top = lineEnd < 0 ? QString() : answer.mid(lineEnd + 1);
+    if (top.endsWith(u'\n'))
+        top.chop(1);
+    top = top.trimmed();
+    const QStringList extraGraphRevisions = graphRevisionsFor ? graphRevisionsFor(top.isEmpty() ? folder : top)
+                                                              : QStringList();
 
-    // Tasks start at once: all seven children run together and are collected afterwards.
+    // Tasks start at once: all six children run together and are collected afterwards.
     auto branchRun = git(folder, readOnly(snapshot::branchArguments()));
     auto statusRun = git(folder, readOnly(snapshot::statusArguments()));
     auto commitRun = git(folder, readOnly(snapshot::recentCommitArguments()));
     auto remoteRun = git(folder, readOnly(snapshot::remoteArguments()));
     auto tagRun = git(folder, readOnly(snapshot::tagArguments()));
-    auto topLevelRun = git(folder, readOnly(snapshot::topLevelArguments()));
     auto graphRun = git(folder, readOnly(snapshot::graphArguments(extraGraphRevisions)));
 
     const GitResult branches = co_await branchRun;
@@ -34,7 +50,6 @@ QCoro::Task<RepositorySnapshot> GitService::load(QString folder, QStringList ext
     const GitResult commits = co_await commitRun;
     const GitResult remotes = co_await remoteRun;
     const GitResult tags = co_await tagRun;
-    const GitResult topLevel = co_await topLevelRun;
     const GitResult graph = co_await graphRun;
 
     if (branches.exitCode != 0 || status.exitCode != 0) {
@@ -43,7 +58,6 @@ QCoro::Task<RepositorySnapshot> GitService::load(QString folder, QStringList ext
     }
 
     RepositorySnapshot snapshot;
-    const QString top = topLevel.standardOutput.trimmed();
     snapshot.path = top.isEmpty() ? folder : top;
     snapshot.name = snapshot::repositoryName(snapshot.path);
 
@@ -64,6 +78,15 @@ QCoro::Task<RepositorySnapshot> GitService::load(QString folder, QStringList ext
     snapshot.remoteNames = std::move(remoteList.remoteNames);
     snapshot.tags = snapshot::parseTags(tags.standardOutput);
     snapshot.graph = snapshot::parseGraph(graph.standardOutput);
+    // The rest of the picture is still worth showing, but a list that came back short or empty
+    // because its command failed is said so, with git's own words.
+    for (const GitResult *result : {&commits, &remotes, &tags, &graph}) {
+        if (result->exitCode == 0)
+            continue;
+        const QString message = result->message();
+        snapshot.loadProblem = message.isEmpty() ? QStringLiteral("Команда завершилась с ошибкой.") : message;
+        break;
+    }
     co_return snapshot;
 }
 

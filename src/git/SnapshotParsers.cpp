@@ -159,7 +159,7 @@ QList<GitTag> parseTags(const QString &output)
 
 QStringList topLevelArguments()
 {
-    return {QStringLiteral("rev-parse"), QStringLiteral("--show-toplevel")};
+    return {QStringLiteral("rev-parse"), QStringLiteral("--is-inside-work-tree"), QStringLiteral("--show-toplevel")};
 }
 
 QString repositoryName(const QString &path)
@@ -182,6 +182,8 @@ QStringList graphArguments(const QStringList &extraRevisions)
                           QStringLiteral("--color=never"),
                           QStringLiteral("--date=short"),
                           QStringLiteral("--pretty=format:%H%x00%P%x00%s%x00%an%x00%aI%x00%d"),
+                          // A remembered commit that gc has pruned must not empty the graph.
+                          QStringLiteral("--ignore-missing"),
                           QStringLiteral("-n"),
                           QStringLiteral("60")};
     // Anything else could be read by git as an option or a range; only exact hashes go through.

@@ -45,6 +45,8 @@ RemoteList parseRemotes(const QString &output);
 QStringList tagArguments();
 QList<GitTag> parseTags(const QString &output);
 
+// Whether the folder is inside a work tree ("true" or "false" on the first line) and, when it is,
+// the work tree's top-level folder on the second.
 QStringList topLevelArguments();
 // The display name of a top-level path: its last component, for '/' and '\' alike.
 QString repositoryName(const QString &path);

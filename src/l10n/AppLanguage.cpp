@@ -107,6 +107,11 @@ const QList<PrefixRule> &prefixRules()
         {u"Откатываю ветку к "_s, u"Resetting branch to "_s},
         {u"Полностью: "_s, u"In full: "_s},
         {u"Git прерван сигналом "_s, u"Git was stopped by signal "_s},
+        {u"Файл настроек не прочитан и сохранён как "_s, u"The settings file could not be read and was kept as "_s, {},
+         u". Настройки по умолчанию."_s, u". Using default settings."_s},
+        {u"Неверные значения в файле настроек заменены значениями по умолчанию: "_s,
+         u"Invalid values in the settings file were replaced with defaults: "_s},
+        {u"Часть сведений о репозитории не прочитана: "_s, u"Some repository details could not be read: "_s},
     };
     return rules;
 }

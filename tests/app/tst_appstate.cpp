@@ -284,37 +284,62 @@ private Q_SLOTS:
         QVERIFY(state.statusIsError());
     }
 
-    void graphRevisions_data()
+    // Deletion records belong to the repository they were made in. A record of a repository nested
+    // in the open one (or around it), or of a commit gc has pruned since, must not empty the graph.
+    void graphRevisionsOfThisRepositoryOnly()
     {
-        QTest::addColumn<QStringList>("repositories");
-        QTest::addColumn<QStringList>("hashes");
-        QTest::addColumn<QStringList>("expected");
-        const QString a(40, u'a'), b(40, u'b'), c(40, u'c'), d(40, u'd'), e(40, u'e');
-        QTest::newRow("related folders")
-            << QStringList{u"C:\\a\\sub"_s, u"C:\\a"_s, u"C:\\a\\sub\\x"_s, u"C:\\a\\subway"_s, u"C:/a/sub"_s}
-            << QStringList{a, b, c, d, e} << QStringList{a, b, c};
-        QTest::newRow("repeated hash keeps its first place")
-            << QStringList{u"C:\\other"_s, u"C:\\a\\sub"_s, u"C:\\a"_s, u"C:\\a\\sub"_s}
-            << QStringList{a, b, c, b} << QStringList{b, c};
-    }
-    void graphRevisions()
-    {
-        QFETCH(QStringList, repositories);
-        QFETCH(QStringList, hashes);
-        QFETCH(QStringList, expected);
         Harness h;
-        QStringList events;
-        for (qsizetype i = 0; i < repositories.size(); ++i) {
-            QString repository = repositories[i];
-            repository.replace(u'\\', u"\\\\"_s);
-            events << u"{\"repository\":\"%1\",\"branch\":\"b\",\"hash\":\"%2\",\"deletedAt\":\"x\"}"_s.arg(
-                repository, hashes[i]);
-        }
+        const TestRepository outer = TestRepository::create(h.sandbox, u"outer"_s);
+        const QString base = outer.commit(u"a.txt"_s, "1\n");
+        const QString tree = outer.git({u"rev-parse"_s, u"HEAD^{tree}"_s}).trimmed();
+        // The tip of a deleted branch that only the record still reaches.
+        const QString deleted = outer.git({u"commit-tree"_s, tree, u"-p"_s, base, u"-m"_s, u"Deleted work"_s}).trimmed();
+        const TestRepository inner = TestRepository::create(h.sandbox, u"outer/inner"_s);
+        const QString innerTip = inner.commit(u"b.txt"_s, "2\n");
+        const QString pruned(40, u'7');
+        const QString sha256(64, u'e');
+        QVERIFY(QFile::link(outer.path(), h.sandbox.pathFor(u"link"_s)));
+
+        const auto event = [](const QString &repository, const QString &hash) {
+            return u"{\"repository\":\"%1\",\"branch\":\"b\",\"hash\":\"%2\",\"deletedAt\":\"x\"}"_s.arg(repository, hash);
+        };
+        const QStringList events{event(inner.path(), innerTip), event(outer.path(), pruned),
+                                 event(outer.path() + u"/"_s, deleted), event(h.sandbox.pathFor(u"link"_s), sha256),
+                                 event(outer.path(), deleted)};
         h.writeSettings((u"{\"deletedBranches\":["_s + events.join(u',') + u"]}"_s).toUtf8());
         TarnwickAppState &state = h.start();
         await(state.restoreSettings());
-        QCOMPARE(state.deletedBranches().size(), repositories.size());
-        QCOMPARE(state.graphRevisionsForPath(u"C:\\a\\sub"_s, u'\\'), expected);
+        QCOMPARE(state.deletedBranches().size(), 5); // the SHA-256 record is kept too
+
+        QCOMPARE(state.graphRevisionsForRepository(outer.path()), (QStringList{pruned, deleted, sha256}));
+        QCOMPARE(state.graphRevisionsForRepository(inner.path()), QStringList{innerTip});
+
+        for (const QString &opened : {outer.path(), h.sandbox.pathFor(u"link"_s), outer.filePath(u"."_s)}) {
+            await(state.openRepository(opened));
+            QVERIFY2(state.snapshot(), qPrintable(state.status()));
+            QStringList shown;
+            for (const GitGraphRow &row : state.snapshot()->graph)
+                shown << row.hash;
+            QCOMPARE(shown, (QStringList{deleted, base}));
+            QCOMPARE(state.status(), u""_s);
+        }
+    }
+
+    // A failed command of the load is said, not swallowed: a ref that points at nothing leaves the
+    // history commands failing while the rest of the dashboard still opens.
+    void failedLoadCommandIsShown()
+    {
+        Harness h;
+        const TestRepository repository = TestRepository::create(h.sandbox, u"repo"_s);
+        repository.commit(u"a.txt"_s, "1\n");
+        repository.write(u".git/refs/heads/broken"_s, QByteArray(40, '7') + '\n');
+        TarnwickAppState &state = h.start();
+        await(state.openRepository(repository.path()));
+        QVERIFY(state.snapshot());
+        QVERIFY(!state.snapshot()->loadProblem.isEmpty());
+        QVERIFY(state.statusIsError());
+        QVERIFY2(state.status().startsWith(u"Часть сведений о репозитории не прочитана: "_s), qPrintable(state.status()));
+        QVERIFY2(state.status().contains(u"refs/heads/broken"_s), qPrintable(state.status()));
     }
 
     void followsTheSystem()

@@ -36,6 +36,15 @@ class SettingsTest : public QObject
         return value;
     }
 
+    static QStringList unreadableFiles(const Harness &h)
+    {
+        const QDir folder(h.sandbox.pathFor(u"home/.tarnwick"_s));
+        QStringList files;
+        for (const QString &name : folder.entryList({u"settings.json.unreadable-*"_s}, QDir::Files))
+            files << folder.filePath(name);
+        return files;
+    }
+
 private Q_SLOTS:
     void writtenDocumentIsExact()
     {
@@ -100,9 +109,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("events");
         QTest::addColumn<QString>("repositoryPath");
 
-        QTest::newRow("wrong type ignores everything")
-            << QByteArray("{\"themePreference\":3,\"recentRepositories\":[\"/a\"]}") << -1 << -1 << QStringList{} << 0
-            << u""_s;
+        QTest::newRow("wrong type costs only its key")
+            << QByteArray("{\"themePreference\":3,\"languagePreference\":\"en\",\"recentRepositories\":[\"/a\"],"
+                          "\"lastPath\":[],\"deletedBranches\":{}}")
+            << -1 << 1 << QStringList{u"/a"_s} << 0 << u""_s;
         QTest::newRow("unknown theme falls back to dark")
             << QByteArray("{\"themePreference\":\"blue\",\"dark\":true,\"languagePreference\":\"en\"}") << 1 << 1
             << QStringList{} << 0 << u""_s;
@@ -156,7 +166,56 @@ private Q_SLOTS:
         QCOMPARE(state->recentRepositories(), recent);
         QCOMPARE(state->deletedBranches().size(), events);
         QCOMPARE(state->repositoryPath(), repositoryPath);
-        QCOMPARE(h.readSettings(), json); // reading never changes the file
+        // Reading never changes the file; one that cannot be read at all is moved aside whole, so
+        // that no later save can overwrite it.
+        const QStringList aside = unreadableFiles(h);
+        if (settings::decode(json)) {
+            QCOMPARE(h.readSettings(), json);
+            QVERIFY(aside.isEmpty());
+        } else {
+            QVERIFY(!QFile::exists(h.settingsPath()));
+            QCOMPARE(aside.size(), 1);
+            QFile kept(aside.first());
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(kept.readAll(), json);
+        }
+    }
+
+    // A value of the wrong type, as a hand edit leaves it: that key reads as its default, the rest
+    // of the file survives, the user is told once, and the file is not rewritten by opening the
+    // repository it names or by a reload.
+    void handEditedValueKeepsTheRest()
+    {
+        Harness h;
+        const TestRepository repository = TestRepository::create(h.sandbox, u"repo"_s);
+        repository.commit(u"a.txt"_s, "a\n");
+        const QByteArray json = "{\"themePreference\":\"dark\",\"lastPath\":\"" + repository.path().toUtf8()
+            + "\",\"recentRepositories\":[\"" + repository.path().toUtf8() + "\",\"/srv/другой\"],"
+              "\"deletedBranches\":[{\"repository\":\"/srv/другой\",\"branch\":\"фича\",\"hash\":\""
+            + hash().toUtf8() + "\",\"deletedAt\":\"t\"}],\"writeCommitGraph\":\"false\"}";
+        h.writeSettings(json);
+        TarnwickAppState state(h.dialogs, h.system, h.environment);
+        await(state.initializeApp());
+        QVERIFY(state.snapshot());
+        QCOMPARE(state.deletedBranches().size(), 1);
+        QCOMPARE(state.recentRepositories(), (QStringList{repository.path(), u"/srv/другой"_s}));
+        QCOMPARE(state.darkPreference(), std::optional<bool>(true));
+        QVERIFY(state.writesCommitGraph());
+        QCOMPARE(state.status(),
+                 u"Неверные значения в файле настроек заменены значениями по умолчанию: writeCommitGraph"_s);
+        QVERIFY(state.statusIsError());
+        await(state.refresh());
+        QCOMPARE(h.readSettings(), json);
+
+        // Something remembered changes: the whole state is written, the rest intact.
+        repository.git({u"branch"_s, u"old"_s});
+        h.dialogs.deleteAnswers = {true};
+        await(state.confirmDeleteBranch(nullptr, u"old"_s));
+        const auto written = settings::decode(h.readSettings());
+        QVERIFY(written);
+        QCOMPARE(written->deletedBranches.size(), 2);
+        QCOMPARE(written->recentRepositories, state.recentRepositories());
+        QCOMPARE(written->darkPreference, std::optional<bool>(true));
     }
 
     void interruptedSaveKeepsTheOldFile()
@@ -179,7 +238,8 @@ private Q_SLOTS:
     }
 
     // A file cut off anywhere (a crash of another program, a full disk, an edit by hand): every
-    // load falls back without crashing, and the next save writes a whole file again.
+    // load falls back without crashing, what the file held is never lost (a cut that still parses
+    // is kept where it is, one that does not is moved aside whole), and the next save is whole.
     void truncatedAtEveryByte()
     {
         Harness h;
@@ -187,12 +247,23 @@ private Q_SLOTS:
                                  "\"recentRepositories\":[\"/home/ann/app\",\"/srv/проект\"],\"deletedBranches\":[{\"repository\":"
                                  "\"/home/ann/app\",\"branch\":\"фича\",\"hash\":\"" + hash().toUtf8()
             + "\",\"deletedAt\":\"2024-05-01T12:30:00.123\"}]}";
-        for (qsizetype length = 0; length < whole.size(); ++length) {
-            h.writeSettings(whole.left(length));
+        for (qsizetype length = 0; length <= whole.size(); ++length) {
+            const QByteArray cut = whole.left(length);
+            h.writeSettings(cut);
             auto state = h.restored();
+            const QStringList aside = unreadableFiles(h);
+            if (aside.isEmpty()) {
+                QCOMPARE(h.readSettings(), cut);
+            } else {
+                QFile kept(aside.first());
+                QVERIFY(kept.open(QIODevice::ReadOnly));
+                QCOMPARE(kept.readAll(), cut);
+                QVERIFY(kept.remove());
+            }
             await(state->saveSettings());
             QVERIFY2(settings::decode(h.readSettings()).has_value(), qPrintable(QString::number(length)));
         }
+        QCOMPARE(h.restored()->deletedBranches().size(), 1); // the whole file, restored and saved, lost nothing
     }
 
     void failedSaveIsSilent()

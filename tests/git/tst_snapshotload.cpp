@@ -213,8 +213,35 @@ private Q_SLOTS:
         QCOMPARE(graphHashes(load(sandbox, repository.path(), {orphan})), (QStringList{orphan, base}));
         for (const QString &rejected : {orphan.left(7), orphan.toUpper(), u"main"_s, u"--all"_s})
             QCOMPARE(graphHashes(load(sandbox, repository.path(), {rejected})), QStringList{base});
-        // A well-formed hash of nothing: git complains, the graph is simply empty, the load succeeds.
-        QVERIFY(load(sandbox, repository.path(), {QString(40, u'0')}).graph.isEmpty());
+        // A well-formed hash of nothing (a commit gc has pruned) is passed over: the graph stays whole.
+        const RepositorySnapshot withPruned = load(sandbox, repository.path(), {QString(40, u'0'), orphan});
+        QCOMPARE(graphHashes(withPruned), (QStringList{orphan, base}));
+        QCOMPARE(withPruned.loadProblem, u""_s);
+    }
+
+    // A repository in the SHA-256 format: 64-digit names in the graph, and a remembered 64-digit
+    // commit still reaches the graph.
+    void sha256Repository()
+    {
+        TestSandbox sandbox;
+        const QString folder = sandbox.makeFolder(u"sha256"_s);
+        const auto git = [&](const QStringList &arguments) {
+            const CommandOutput output = runCommand(sandbox.environment(), folder, TestSandbox::realGit(), arguments);
+            if (output.exitCode != 0)
+                QTest::qFail(qPrintable(output.standardError), __FILE__, __LINE__);
+            return output.standardOutput.trimmed();
+        };
+        git({u"init"_s, u"-q"_s, u"--object-format=sha256"_s, u"-b"_s, u"main"_s});
+        git({u"commit"_s, u"-q"_s, u"--allow-empty"_s, u"-m"_s, u"first"_s});
+        const QString first = git({u"rev-parse"_s, u"HEAD"_s});
+        const QString tree = git({u"rev-parse"_s, u"HEAD^{tree}"_s});
+        const QString orphan = git({u"commit-tree"_s, tree, u"-p"_s, first, u"-m"_s, u"Deleted work"_s});
+        QCOMPARE(first.size(), 64);
+
+        const RepositorySnapshot snapshot = load(sandbox, folder, {orphan});
+        QCOMPARE(graphHashes(snapshot), (QStringList{orphan, first}));
+        QCOMPARE(snapshot.graph.last().parents, QStringList{});
+        QCOMPARE(snapshot.loadProblem, u""_s);
     }
 
     void subfolderGivesTopLevel()
