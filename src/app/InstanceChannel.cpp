@@ -64,7 +64,8 @@ InstanceChannel::Claim InstanceChannel::claim(const QString &folder, std::functi
         }
         // Another start holds the lock: it takes the folder once it listens, which it does
         // before it builds its window.
-        if (handOver(folder))
+        const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline.remainingTimeAsDuration());
+        if (handOver(folder, std::max(remaining, std::chrono::milliseconds(2000))))
             return Claim::HandedOver;
         if (deadline.hasExpired())
             return Claim::NoAnswer;
@@ -72,7 +73,7 @@ InstanceChannel::Claim InstanceChannel::claim(const QString &folder, std::functi
     }
 }
 
-bool InstanceChannel::handOver(const QString &folder) const
+bool InstanceChannel::handOver(const QString &folder, std::chrono::milliseconds answerWithin) const
 {
     const QString socketName = name();
     if (socketName.isEmpty())
@@ -84,9 +85,9 @@ bool InstanceChannel::handOver(const QString &folder) const
     socket.write(folder.toUtf8() + '\n');
     if (!socket.waitForBytesWritten(2000))
         return false;
-    // The running window answers once it has taken the folder; without the answer, the folder
-    // may not have arrived, and this start must not end as if it had.
-    if (!socket.waitForReadyRead(5000) || !socket.readAll().startsWith("ok"))
+    // The running window answers once it has taken the folder, which may be only after it has
+    // finished starting; without the answer this start must not end as if the folder had arrived.
+    if (!socket.waitForReadyRead(int(answerWithin.count())) || !socket.readAll().startsWith("ok"))
         return false;
     socket.disconnectFromServer();
     return true;

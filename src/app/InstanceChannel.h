@@ -34,12 +34,12 @@ public:
     // `patience` while that one is still starting. A socket is removed only once the lock shows
     // that its owner has gone. Without an application folder there is nothing to share: Owner.
     Claim claim(const QString &folder, std::function<void(const QString &folder)> received,
-                std::chrono::milliseconds patience = std::chrono::seconds(10));
+                std::chrono::milliseconds patience = std::chrono::seconds(20));
 
     // The socket's name for this user; empty when the application folder cannot be made.
     QString name() const;
-    // Hands `folder` to a running Tarnwick; false when none answers.
-    bool handOver(const QString &folder) const;
+    // Hands `folder` to a running Tarnwick; false when none answers within the time given.
+    bool handOver(const QString &folder, std::chrono::milliseconds answerWithin = std::chrono::seconds(5)) const;
 
     // What a folder argument means: an absolute, clean path; `.` and relative paths are taken
     // from `currentFolder`.
