@@ -116,6 +116,46 @@ private Q_SLOTS:
         QVERIFY2(cancelled.message().contains(u"Sign-in cancelled."_s), qPrintable(cancelled.message()));
     }
 
+    // The user's own askpass stays in charge: git's core.askPass, or an SSH_ASKPASS already set,
+    // is asked instead of Tarnwick's.
+    void usersOwnAskpassWins()
+    {
+        TestSandbox sandbox;
+        SignInServer server;
+        const TestRepository repository = TestRepository::create(sandbox, u"repo"_s);
+        repository.git({u"remote"_s, u"add"_s, u"origin"_s, server.address()});
+        const QString asked = sandbox.pathFor(u"asked.txt"_s);
+        const QString ours = sandbox.writeScript(u"bin/ours"_s, u"echo ours >> '%1'; echo x"_s.arg(asked));
+        const QString theirs = sandbox.writeScript(u"bin/theirs"_s, u"echo theirs >> '%1'; echo y"_s.arg(asked));
+        const auto whoWasAsked = [&] {
+            QFile file(asked);
+            const QStringList who = file.open(QIODevice::ReadOnly)
+                ? QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts)
+                : QStringList();
+            file.remove();
+            return who;
+        };
+
+        repository.git({u"config"_s, u"core.askPass"_s, theirs});
+        GitService configured(sandbox.environment());
+        configured.askpassProgram = ours;
+        await(configured.fetch(repository.path()));
+        QCOMPARE(whoWasAsked(), (QStringList{u"theirs"_s, u"theirs"_s}));
+
+        repository.git({u"config"_s, u"--unset"_s, u"core.askPass"_s});
+        QProcessEnvironment environment = sandbox.environment();
+        environment.insert(u"SSH_ASKPASS"_s, theirs);
+        GitService inherited(environment);
+        inherited.askpassProgram = ours;
+        await(inherited.fetch(repository.path()));
+        QCOMPARE(whoWasAsked(), (QStringList{u"theirs"_s, u"theirs"_s}));
+
+        GitService plain(sandbox.environment());
+        plain.askpassProgram = ours;
+        await(plain.fetch(repository.path()));
+        QCOMPARE(whoWasAsked(), (QStringList{u"ours"_s, u"ours"_s}));
+    }
+
 
     void rejectedPushThenLeaseThenLeaseRefused()
     {
