@@ -229,27 +229,36 @@ QCoro::Task<QList<HostedProject>> HostingSearchService::searchService(HostingPro
 {
     const QList<QUrl> addresses =
         search::requests(provider, provider == HostingProvider::github ? m_endpoints.github : m_endpoints.gitlab, query);
-    // Both at once; the first failure fails the search.
-    auto byName = getJson(addresses[0], provider);
-    auto byTopic = getJson(addresses[1], provider);
-    std::exception_ptr first;
-    std::optional<nlohmann::json> answers[2];
-    try {
-        answers[0] = co_await std::move(byName);
-    } catch (...) {
-        first = std::current_exception();
+    // Both at once; the failure that came first in time fails the search (a rate limit met by
+    // one request is then remembered even when the other fails later for another reason).
+    const auto ended = std::make_shared<int>(0);
+    auto byName = attempt(addresses[0], provider, ended);
+    auto byTopic = attempt(addresses[1], provider, ended);
+    const Attempt attempts[2] = {co_await std::move(byName), co_await std::move(byTopic)};
+    const Attempt *firstFailed = nullptr;
+    for (const Attempt &each : attempts) {
+        if (each.failure && (!firstFailed || each.endedAs < firstFailed->endedAs))
+            firstFailed = &each;
     }
-    try {
-        answers[1] = co_await std::move(byTopic);
-    } catch (...) {
-        if (!first)
-            first = std::current_exception();
-    }
-    if (first)
-        std::rethrow_exception(first);
+    if (firstFailed)
+        std::rethrow_exception(firstFailed->failure);
+    const std::optional<nlohmann::json> answers[2] = {attempts[0].answer, attempts[1].answer};
     QList<nlohmann::json> items = search::items(provider, *answers[0]);
     items += search::items(provider, *answers[1]);
     co_return search::keptProjects(provider, items, query);
+}
+
+QCoro::Task<HostingSearchService::Attempt> HostingSearchService::attempt(QUrl address, HostingProvider provider,
+                                                                          std::shared_ptr<int> ended)
+{
+    Attempt result;
+    try {
+        result.answer = co_await getJson(std::move(address), provider);
+    } catch (...) {
+        result.failure = std::current_exception();
+    }
+    result.endedAs = ++*ended;
+    co_return result;
 }
 
 QCoro::Task<nlohmann::json> HostingSearchService::getJson(QUrl address, HostingProvider provider)
@@ -278,10 +287,22 @@ QCoro::Task<nlohmann::json> HostingSearchService::getJson(QUrl address, HostingP
             reply->abort();
     });
     headTimer->start(headTimeout);
+    // An answer past the bound (announced, or as it arrives) is not read on: memory stays bounded
+    // whatever a server sends.
+    const auto tooLarge = std::make_shared<bool>(false);
+    QObject::connect(reply.data(), &QNetworkReply::downloadProgress, reply.data(),
+                     [reply, tooLarge](qint64 received, qint64 total) {
+                         if (reply && (received > maximumAnswerBytes || total > maximumAnswerBytes)) {
+                             *tooLarge = true;
+                             reply->abort();
+                         }
+                     });
     co_await ReplyEnd{reply};
     if (!reply)
         throw std::runtime_error("the search service is closed");
     headTimer->stop();
+    if (*tooLarge)
+        throw SearchFailure{QStringLiteral("Ответ сервиса слишком большой (больше 8 МБ)."), false};
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isNull())

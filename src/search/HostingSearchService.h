@@ -10,6 +10,8 @@
 #include <QUrl>
 #include <QCoro/QCoroTask>
 #include <chrono>
+#include <exception>
+#include <memory>
 #include <functional>
 #include <optional>
 
@@ -56,7 +58,17 @@ private:
 
     QCoro::Task<ProviderOutcome> searchProvider(HostingProvider provider, QString query);
     QCoro::Task<QList<HostedProject>> searchService(HostingProvider provider, QString query);
+    // The most of an answer that is read; a bigger one fails the search.
+    static constexpr qint64 maximumAnswerBytes = 8 * 1024 * 1024;
     QCoro::Task<nlohmann::json> getJson(QUrl address, HostingProvider provider);
+    // One request's answer or failure, with the place of its end among the requests counted by
+    // `ended`, so that the failure that came first in time can be told.
+    struct Attempt {
+        std::optional<nlohmann::json> answer;
+        std::exception_ptr failure;
+        int endedAs = 0;
+    };
+    QCoro::Task<Attempt> attempt(QUrl address, HostingProvider provider, std::shared_ptr<int> ended);
     void loadCache();
     void saveCache() const;
     QDateTime now() const;

@@ -144,6 +144,45 @@ private Q_SLOTS:
         QCOMPARE(h.server.targets.size() == sent, remembered);
     }
 
+    // Both requests of one service fail: the failure that came first in time is the one reported
+    // (and remembered, when it is a rate limit), whichever request it was.
+    void firstFailureInTime_data()
+    {
+        QTest::addColumn<bool>("topicFailsFirst");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("remembered");
+        QTest::newRow("topic request limited first") << true << u"Сервис ограничил поиск. Повторите через 42 сек."_s << true;
+        QTest::newRow("name request failed first") << false << u"GitHub: boom"_s << false;
+    }
+    void firstFailureInTime()
+    {
+        QFETCH(bool, topicFailsFirst);
+        QFETCH(QString, message);
+        QFETCH(bool, remembered);
+        Harness h;
+        h.server.answer = [](const QByteArray &target) {
+            return target.contains("in%3Aname") ? HttpAnswer{500, "{\"message\":\"boom\"}", {}}
+                                                : HttpAnswer{403, "{}", {{"Retry-After", "42"}}};
+        };
+        h.server.delay = [topicFailsFirst](const QByteArray &target) {
+            return target.contains("in%3Aname") == topicFailsFirst ? 600 : 0;
+        };
+        QCOMPARE(h.search(u"kit"_s).errors.value(0).second, message);
+        const qsizetype sent = h.server.targets.size();
+        QCOMPARE(h.search(u"kit"_s).errors.value(0).second, remembered ? message : u"GitHub: boom"_s);
+        QCOMPARE(h.server.targets.size() == sent, remembered);
+    }
+
+    // An answer past the bound is not read whole: the search fails with a clear line.
+    void answerTooLarge()
+    {
+        Harness h;
+        const QByteArray huge = "{\"items\":[],\"padding\":\"" + QByteArray(9 * 1024 * 1024, 'x') + "\"}";
+        h.server.answer = [huge](const QByteArray &) { return HttpAnswer{200, huge, {}}; };
+        const HostedSearchResult result = h.search(u"kit"_s);
+        QCOMPARE(result.errors.value(0).second, u"Ответ сервиса слишком большой (больше 8 МБ)."_s);
+    }
+
     void fifthSearchInAMinute()
     {
         Harness h;

@@ -5,6 +5,7 @@
 #include <QMap>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QPointer>
 #include <QTimer>
 #include <functional>
 
@@ -24,6 +25,8 @@ class HttpResponder
 public:
     // The answer for a request target ("/path?query"); by default 404.
     std::function<HttpAnswer(const QByteArray &target)> answer = [](const QByteArray &) { return HttpAnswer{404, {}, {}}; };
+    // How long to wait before answering a request target, in milliseconds; none by default.
+    std::function<int(const QByteArray &target)> delay;
     QList<QByteArray> targets;  // the request targets, in order of arrival
     QList<QByteArray> requests; // each whole request head
 
@@ -59,8 +62,16 @@ private:
             for (const auto &[name, value] : reply.headers)
                 response += name + ": " + value + "\r\n";
             response += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
-            socket->write(response + reply.body);
-            socket->disconnectFromHost();
+            const auto send = [socket = QPointer<QTcpSocket>(socket), whole = response + reply.body] {
+                if (!socket)
+                    return;
+                socket->write(whole);
+                socket->disconnectFromHost();
+            };
+            if (const int wait = delay ? delay(target) : 0; wait > 0)
+                QTimer::singleShot(wait, socket, send);
+            else
+                send();
         });
     }
     QTcpServer m_server;
