@@ -396,7 +396,12 @@ QCoro::Task<> TarnwickAppState::maintainCommitGraph(QString path)
             m_gitFolders.insert(path, gitFolder);
     }
     // Not a repository any more: nothing to speed up.
-    const bool outdated = !gitFolder.isEmpty() && GitService::commitGraphOutdatedAt(gitFolder, m_graphCovered.value(path));
+    bool outdated = false;
+    if (!gitFolder.isEmpty()) {
+        outdated = co_await GitService::commitGraphOutdated(gitFolder, m_graphCovered.value(path));
+        if (!self)
+            co_return;
+    }
     if (outdated && token) {
         // Said only when it takes long enough to be noticed.
         QTimer::singleShot(std::chrono::milliseconds(800), token.data(), [this] {

@@ -39,6 +39,14 @@ bool GitService::commitGraphOutdatedAt(const QString &commonFolder, const QDateT
     return false;
 }
 
+QCoro::Task<bool> GitService::commitGraphOutdated(QString commonFolder, QDateTime coveredAt)
+{
+    const auto outdated = std::make_shared<bool>(true);
+    co_await detail::onWorkerThread(
+        [outdated, commonFolder, coveredAt] { *outdated = commitGraphOutdatedAt(commonFolder, coveredAt); });
+    co_return *outdated;
+}
+
 QCoro::Task<QString> GitService::commonFolder(QString folder)
 {
     QStringList query{QStringLiteral("rev-parse"), QStringLiteral("--path-format=absolute"),

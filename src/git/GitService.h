@@ -143,6 +143,8 @@ public:
     // repository whose git folder is `commonFolder`. `coveredAt`: when a write that succeeded
     // began, if one did (git leaves the files alone when there was nothing to add).
     static bool commitGraphOutdatedAt(const QString &commonFolder, const QDateTime &coveredAt = {});
+    // The same check, walking the refs on a worker thread (a repository may have thousands).
+    static QCoro::Task<bool> commitGraphOutdated(QString commonFolder, QDateTime coveredAt);
 
     // Remotes.
     QCoro::Task<GitResult> push(QString folder);

@@ -10,6 +10,9 @@
 #include <coroutine>
 #include <memory>
 
+#include <QCoro/QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
 namespace tarnwick::detail {
 namespace {
 
@@ -56,6 +59,12 @@ struct RunCounted {
 int activeRuns()
 {
     return runCount;
+}
+
+QCoro::Task<> onWorkerThread(std::function<void()> work)
+{
+    const RunCounted counted;
+    co_await QtConcurrent::run(std::move(work));
 }
 
 bool settleRuns(std::chrono::milliseconds limit)

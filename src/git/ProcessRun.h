@@ -56,4 +56,9 @@ int activeRuns();
 // their clean-up on the event loop: removing a half-made clone, letting git drop its lock files.
 bool settleRuns(std::chrono::milliseconds limit);
 
+// Runs `work` (file-system work that may take long: walking a folder tree, removing one) on a
+// worker thread, and resumes on the calling thread once it is done. Counted as a run, so that
+// settleRuns waits for it too.
+QCoro::Task<> onWorkerThread(std::function<void()> work);
+
 } // namespace tarnwick::detail

@@ -178,7 +178,8 @@ QCoro::Task<GitResult> GitService::clone(QString address, QString parentFolder,
     clone.awaitEndAfterKill = true;
     GitResult result = co_await execute(std::move(clone));
     if (owner && !watched) {
-        removeCloneLeftovers(target, before);
+        // A big half-made clone takes a while to remove: off the window's thread.
+        co_await detail::onWorkerThread([target, before] { removeCloneLeftovers(target, before); });
         co_return GitResult{QString(), QStringLiteral("Операция отменена."), cancelledExitCode};
     }
     reader->finish();
