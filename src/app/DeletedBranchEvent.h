@@ -11,7 +11,7 @@ namespace tarnwick {
 struct DeletedBranchEvent {
     QString repository; // the snapshot's top-level path at the moment of deletion
     QString branch;
-    QString hash;       // 40 lower-case hexadecimal digits
+    QString hash;       // 40 lower-case hexadecimal digits (64 in a SHA-256 repository)
     QString deletedAt;  // local time, ISO 8601 without a zone, with milliseconds
 
     nlohmann::ordered_json toJson() const;

@@ -131,6 +131,14 @@ private Q_SLOTS:
         QTest::newRow("29") << u"Отправляю тег v2…"_s << u"Pushing tag v2…"_s;
         QTest::newRow("30") << u"Сливаю ветку feature…"_s << u"Merging branch feature…"_s;
         QTest::newRow("31") << u"Откатываю ветку к abc1234…"_s << u"Resetting branch to abc1234…"_s;
+        QTest::newRow("settings set aside")
+            << u"Файл настроек не прочитан и сохранён как settings.json.unreadable-20261215-101500. Настройки по умолчанию."_s
+            << u"The settings file could not be read and was kept as settings.json.unreadable-20261215-101500. Using "
+               "default settings."_s;
+        QTest::newRow("settings keys") << u"Неверные значения в файле настроек заменены значениями по умолчанию: lastPath"_s
+                                       << u"Invalid values in the settings file were replaced with defaults: lastPath"_s;
+        QTest::newRow("load problem") << u"Часть сведений о репозитории не прочитана: fatal: bad object"_s
+                                      << u"Some repository details could not be read: fatal: bad object"_s;
     }
     void english()
     {
