@@ -131,6 +131,7 @@ QCoro::Task<> TarnwickAppState::initializeApp()
     const std::optional<QString> asked = std::exchange(m_startFolder, std::nullopt);
     if (installation.exitCode != 0) {
         setStatus(QStringLiteral("Git не установлен или не найден в PATH."), true);
+        showSettingsNotice();
         Q_EMIT changed();
         showStartupGuide(std::nullopt);
         co_return;
@@ -144,10 +145,7 @@ QCoro::Task<> TarnwickAppState::initializeApp()
         if (!self)
             co_return;
     }
-    if (const QString notice = std::exchange(m_settingsNotice, QString()); !notice.isEmpty()) {
-        setStatus(m_statusIsError ? m_status + u'\n' + notice : notice, true);
-        Q_EMIT changed();
-    }
+    showSettingsNotice();
     if (path.isEmpty())
         co_return;
 
@@ -158,6 +156,15 @@ QCoro::Task<> TarnwickAppState::initializeApp()
     setStatus(QStringLiteral("Не удалось проверить SSH-доступ к ") + check->host + u'.', true);
     Q_EMIT changed();
     showStartupGuide(check);
+}
+
+void TarnwickAppState::showSettingsNotice()
+{
+    const QString notice = std::exchange(m_settingsNotice, QString());
+    if (notice.isEmpty())
+        return;
+    setStatus(m_statusIsError && !m_status.isEmpty() ? m_status + u'\n' + notice : notice, true);
+    Q_EMIT changed();
 }
 
 QCoro::Task<> TarnwickAppState::openRepository(QString path)

@@ -165,6 +165,8 @@ private:
     // Sets the process-wide language flag, and the language git's questions are asked in.
     void applyLanguageFlag();
     void showProgress(const GitProgress &progress);
+    // What restoring the settings had to say, once, after start-up has opened what it opens.
+    void showSettingsNotice();
     // Makes a loaded snapshot the open repository's.
     void replaceSnapshot(RepositorySnapshot loaded);
     // `message` followed by the line that says which part of the snapshot could not be read.
