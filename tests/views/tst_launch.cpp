@@ -111,6 +111,28 @@ private Q_SLOTS:
         QVERIFY(first.waitForFinished(20000));
     }
 
+    // No application folder can be made (HOME is a file): Tarnwick runs alone, and no socket is
+    // made anywhere else (the name once fell back to "/instance").
+    void withoutAnApplicationFolder()
+    {
+        AppHarness h;
+        const QString home = h.sandbox.pathFor(u"home-file"_s);
+        QFile file(home);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QProcessEnvironment environment = offscreen(h);
+        environment.insert(u"HOME"_s, home);
+        const bool rootSocketBefore = QFileInfo::exists(u"/instance"_s);
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(TARNWICK_EXECUTABLE), {});
+        QVERIFY(program.waitForStarted());
+        QVERIFY(!program.waitForFinished(2000));
+        QCOMPARE(QFileInfo::exists(u"/instance"_s), rootSocketBefore);
+        program.terminate();
+        QVERIFY(program.waitForFinished(20000));
+    }
+
     // The program is never mistaken for the askpass helper: a variable inherited from a git run
     // (a hook that starts Tarnwick) opens the folder as usual. The helper answers only a question.
     void askpassOnlyInTheHelper()
