@@ -63,6 +63,9 @@ QCoro::Task<std::variant<PushTarget, GitResult>> pushTarget(GitService &git, QSt
     QString remote = co_await configValue(git, folder, QStringLiteral("branch.") + branch + QStringLiteral(".remote"));
     if (upstream.exitCode == 0 && !upstream.standardOutput.trimmed().isEmpty()) {
         QString merge = co_await configValue(git, folder, QStringLiteral("branch.") + branch + QStringLiteral(".merge"));
+        // Written by hand it may be a short name, which git takes for a branch.
+        if (!merge.startsWith(QStringLiteral("refs/")))
+            merge.prepend(QStringLiteral("refs/heads/"));
         co_return PushTarget{branch, std::move(remote), std::move(merge), true};
     }
 
