@@ -77,20 +77,45 @@ QCoro::Task<> TarnwickAppState::commit()
     }
 }
 
+namespace {
+
+// The push. When the remote rejects it as non-fast-forward, asks whether the remote's commits are
+// ones the branch dropped (a rollback to publish): then `rollbackTip` gets the remote commit a
+// force push may replace and the rejection stands; otherwise the result says to pull first.
+QCoro::Task<GitResult> pushOrCheckRollback(std::shared_ptr<GitService> git,
+                                           std::shared_ptr<std::optional<QString>> rollbackTip, QString path)
+{
+    GitResult pushed = co_await git->push(path);
+    if (pushed.exitCode == 0 || !TarnwickAppState::isNonFastForwardError(pushed.message()))
+        co_return pushed;
+    GitResult check = co_await git->checkForcePush(std::move(path));
+    if (check.exitCode != 0)
+        co_return check;
+    *rollbackTip = check.standardOutput;
+    co_return pushed;
+}
+
+} // namespace
+
 QCoro::Task<> TarnwickAppState::push()
 {
     QPointer<TarnwickAppState> self(this);
-    co_await runAction(QStringLiteral("Отправляю изменения…"), detail::gitAction(m_git, &GitService::push),
+    auto rollbackTip = std::make_shared<std::optional<QString>>();
+    GitAction pushing = [git = m_git, rollbackTip](QString path) {
+        return pushOrCheckRollback(git, rollbackTip, std::move(path));
+    };
+    co_await runAction(QStringLiteral("Отправляю изменения…"), std::move(pushing),
                        QStringLiteral("Изменения отправлены"));
-    if (!self || !m_statusIsError || !isNonFastForwardError(m_status))
+    if (!self || !*rollbackTip)
         co_return;
 
     const QString branch = m_snapshot ? m_snapshot->branch : QStringLiteral("текущая");
     const bool replace = co_await m_dialogs.confirmForcePush(branch);
     if (!self || !replace)
         co_return;
+    // Replaces exactly the remote commit that was checked; anything pushed since is kept.
     co_await runAction(QStringLiteral("Безопасно перезаписываю удалённую ветку…"),
-                       detail::gitAction(m_git, &GitService::forcePushWithLease),
+                       detail::gitAction(m_git, &GitService::forcePushWithLease, **rollbackTip),
                        QStringLiteral("Откат опубликован в удалённую ветку"));
 }
 

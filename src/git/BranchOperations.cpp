@@ -2,12 +2,66 @@
 #include "git/ProcessRun.h"
 #include "git/SnapshotParsers.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+
 namespace tarnwick {
 namespace {
 
 GitResult refusal(const QString &text)
 {
     return GitResult{QString(), text, 1};
+}
+
+// Whether anything is at `name` in `folder`, a dangling symbolic link included; the name as it
+// is on disk. Where the file system folds case, a name that differs only by case is the same file.
+std::optional<QString> entryIn(const QString &folder, const QString &name, bool foldsCase,
+                               QHash<QString, QStringList> &listings)
+{
+    const QFileInfo exact(folder + u'/' + name);
+    if (exact.exists() || exact.isSymLink())
+        return name;
+    if (!foldsCase)
+        return std::nullopt;
+    auto listing = listings.constFind(folder);
+    if (listing == listings.cend()) {
+        listing = listings.insert(
+            folder, QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+    }
+    for (const QString &entry : *listing)
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return entry;
+    return std::nullopt;
+}
+
+// What reset --hard would write over, for paths (relative to the top level `root`) that the target
+// tracks and HEAD does not: whatever is at the path itself, or a file or symbolic link where the
+// path needs a folder. Paths as they are on disk.
+QStringList occupiedPaths(const QString &root, const QStringList &paths, bool foldsCase)
+{
+    QStringList occupied;
+    QHash<QString, QStringList> listings;
+    for (const QString &path : paths) {
+        const QStringList names = path.split(u'/', Qt::SkipEmptyParts);
+        QString folder = root;
+        QString onDisk;
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            const std::optional<QString> entry = entryIn(folder, names[i], foldsCase, listings);
+            if (!entry)
+                break;
+            onDisk += *entry;
+            const QFileInfo info(folder + u'/' + *entry);
+            if (i == names.size() - 1 || info.isSymLink() || !info.isDir()) {
+                if (!occupied.contains(onDisk))
+                    occupied.append(onDisk);
+                break;
+            }
+            folder += u'/' + *entry;
+            onDisk += u'/';
+        }
+    }
+    return occupied;
 }
 
 } // namespace
@@ -100,14 +154,17 @@ QCoro::Task<GitResult> GitService::rollbackToCommit(QString folder, QString comm
     if (branch.exitCode != 0 || branch.standardOutput.trimmed().isEmpty())
         co_return refusal(QStringLiteral("Откат доступен только на локальной ветке, не в detached HEAD."));
 
-    QStringList statusQuery{QStringLiteral("status"), QStringLiteral("--porcelain=v1")};
+    // Every untracked file, whatever the user's setting hides from the status.
+    QStringList statusQuery{QStringLiteral("-c"), QStringLiteral("status.showUntrackedFiles=all"),
+                            QStringLiteral("status"), QStringLiteral("--porcelain=v1")};
     const GitResult status = co_await git(folder, std::move(statusQuery));
     if (status.exitCode != 0)
         co_return status;
     if (!status.standardOutput.trimmed().isEmpty())
         co_return refusal(QStringLiteral("Сначала сохраните или уберите незакоммиченные изменения."));
 
-    QStringList resolve{QStringLiteral("rev-parse"), QStringLiteral("--verify"), commitHash + QStringLiteral("^{commit}")};
+    QStringList resolve{QStringLiteral("rev-parse"), QStringLiteral("--verify"), endOfOptions(),
+                        commitHash + QStringLiteral("^{commit}")};
     const GitResult resolved = co_await git(folder, std::move(resolve));
     if (resolved.exitCode != 0) {
         const QString message = resolved.message();
@@ -116,12 +173,44 @@ QCoro::Task<GitResult> GitService::rollbackToCommit(QString folder, QString comm
     }
     const QString target = resolved.standardOutput.trimmed();
 
-    QStringList ancestry{QStringLiteral("merge-base"), QStringLiteral("--is-ancestor"), target, QStringLiteral("HEAD")};
+    QStringList ancestry{QStringLiteral("merge-base"), QStringLiteral("--is-ancestor"), endOfOptions(), target,
+                         QStringLiteral("HEAD")};
     const GitResult ancestor = co_await git(folder, std::move(ancestry));
     if (ancestor.exitCode != 0)
         co_return refusal(
             QStringLiteral("Выбранный коммит не входит в историю текущей ветки. Откат отменён."));
 
+    // reset --hard writes every file the target tracks. Where HEAD does not track one, whatever
+    // is there is the user's own (ignored, or untracked since) and would be replaced silently.
+    QStringList addedQuery{QStringLiteral("diff"), QStringLiteral("--name-only"), QStringLiteral("--no-renames"),
+                           QStringLiteral("--no-relative"), QStringLiteral("--diff-filter=A"), QStringLiteral("-z"),
+                           endOfOptions(), QStringLiteral("HEAD"), target};
+    const GitResult added = co_await git(folder, std::move(addedQuery));
+    if (added.exitCode != 0)
+        co_return added;
+    const QStringList addedPaths = added.standardOutput.split(QChar(0), Qt::SkipEmptyParts);
+    if (!addedPaths.isEmpty()) {
+        QStringList topQuery{QStringLiteral("rev-parse"), QStringLiteral("--show-toplevel")};
+        const GitResult top = co_await git(folder, std::move(topQuery));
+        if (top.exitCode != 0)
+            co_return top;
+        QStringList caseQuery{QStringLiteral("config"), QStringLiteral("--type=bool"), QStringLiteral("--get"),
+                              QStringLiteral("core.ignoreCase")};
+        const GitResult foldsCase = co_await git(folder, std::move(caseQuery));
+        const QStringList occupied = occupiedPaths(top.standardOutput.trimmed(), addedPaths,
+                                                   foldsCase.standardOutput.trimmed() == u"true");
+        if (!occupied.isEmpty()) {
+            constexpr qsizetype named = 5;
+            QString list = occupied.mid(0, named).join(QStringLiteral(", "));
+            if (occupied.size() > named)
+                list += QStringLiteral(", …");
+            co_return refusal(QStringLiteral("Откат отменён: он перезаписал бы ваши файлы, которых нет в текущем "
+                                             "коммите. Переместите их и повторите: ")
+                              + list);
+        }
+    }
+
+    // A full hash, never read as an option: reset (in git 2.39 at least) refuses --end-of-options.
     QStringList reset{QStringLiteral("reset"), QStringLiteral("--hard"), target};
     co_return co_await git(std::move(folder), std::move(reset));
 }

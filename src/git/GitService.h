@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace tarnwick {
 
@@ -148,8 +149,16 @@ public:
 
     // Remotes.
     QCoro::Task<GitResult> push(QString folder);
-    // Replaces the remote branch only if it still is where the last fetch saw it.
-    QCoro::Task<GitResult> forcePushWithLease(QString folder);
+    // Whether a rejected push may be published by replacing the remote branch: only when every
+    // commit on it was once on the local branch (it was rolled back), never when the remote has
+    // commits the branch never had. Exit code 0 with the remote branch's commit as standard output
+    // (empty when the remote has no such branch); else a refusal that says to pull first, or git's
+    // failure.
+    QCoro::Task<GitResult> checkForcePush(QString folder);
+    // Replaces the remote branch only if it is still at `expectedTip` (the commit checkForcePush
+    // gave; empty: only if the remote has no such branch), and only when that commit was once on
+    // the local branch. Needs git 2.30 or later.
+    QCoro::Task<GitResult> forcePushWithLease(QString folder, QString expectedTip);
     QCoro::Task<GitResult> pull(QString folder);
     QCoro::Task<GitResult> fetch(QString folder);
     QCoro::Task<GitResult> clone(QString address, QString parentFolder);
@@ -185,7 +194,11 @@ private:
     detail::ProcessRequest request(QString workingFolder, QStringList arguments) const;
     // Resolves git and runs the request with it; a time-out gives exit code 124 and `timeoutMessage`.
     QCoro::Task<GitResult> execute(detail::ProcessRequest request, QString timeoutMessage = QString());
-    QCoro::Task<GitResult> pushCurrentBranch(QString folder, bool withLease);
+    // A refusal when the git in use is older than 2.30 (no --force-if-includes); asked once per
+    // executable.
+    QCoro::Task<std::optional<GitResult>> forcePushUnsupported(QString folder);
+    // The executable whose version was read, and whether it has --force-if-includes.
+    std::optional<std::pair<QString, bool>> m_forceIfIncludes;
 
     QProcessEnvironment m_environment;
 };

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QUrl>
+#include <variant>
 
 namespace tarnwick {
 namespace {
@@ -28,60 +29,193 @@ QStringList remoteNames(const GitResult &result)
     return names;
 }
 
-} // namespace
+// Where a push of the current branch goes.
+struct PushTarget {
+    QString branch;       // the local branch
+    QString remote;
+    QString remoteBranch; // its full name on the remote
+    bool hasUpstream = false;
+};
 
-QCoro::Task<GitResult> GitService::push(QString folder)
+QCoro::Task<QString> configValue(GitService &git, QString folder, QString key)
 {
-    co_return co_await pushCurrentBranch(std::move(folder), false);
+    QStringList query{QStringLiteral("config"), QStringLiteral("--get"), std::move(key)};
+    const GitResult value = co_await git.git(std::move(folder), std::move(query));
+    co_return value.exitCode == 0 ? value.standardOutput.trimmed() : QString();
 }
 
-QCoro::Task<GitResult> GitService::forcePushWithLease(QString folder)
-{
-    co_return co_await pushCurrentBranch(std::move(folder), true);
-}
-
-QCoro::Task<GitResult> GitService::pushCurrentBranch(QString folder, bool withLease)
+// The current branch, its upstream or else the remote to set one on ("origin", or the only remote);
+// or the result to stop with: git's failure, or a refusal in the words `noRemote` for a branch
+// with nowhere to go.
+QCoro::Task<std::variant<PushTarget, GitResult>> pushTarget(GitService &git, QString folder, QString noRemote)
 {
     QStringList branchQuery{QStringLiteral("branch"), QStringLiteral("--show-current")};
-    const GitResult current = co_await git(folder, std::move(branchQuery));
+    const GitResult current = co_await git.git(folder, std::move(branchQuery));
     if (current.exitCode != 0)
         co_return current;
     const QString branch = current.standardOutput.trimmed();
     if (branch.isEmpty())
         co_return refusal(QStringLiteral("Нельзя отправить изменения: сначала переключитесь на локальную ветку."));
 
-    // A lease without an expected value compares the remote branch with our remote-tracking
-    // branch: someone else's push since our last fetch makes git refuse. Never a plain --force.
-    QStringList pushArguments{QStringLiteral("push")};
-    if (withLease)
-        pushArguments.append(QStringLiteral("--force-with-lease"));
-
     QStringList upstreamQuery{QStringLiteral("rev-parse"), QStringLiteral("--abbrev-ref"),
                               QStringLiteral("--symbolic-full-name"), QStringLiteral("@{upstream}")};
-    const GitResult upstream = co_await git(folder, std::move(upstreamQuery));
-    if (upstream.exitCode == 0 && !upstream.standardOutput.trimmed().isEmpty())
-        co_return co_await git(std::move(folder), std::move(pushArguments));
-
-    QStringList configQuery{QStringLiteral("config"), QStringLiteral("--get"),
-                            QStringLiteral("branch.") + branch + QStringLiteral(".remote")};
-    const GitResult configured = co_await git(folder, std::move(configQuery));
-    QString remote = configured.exitCode == 0 ? configured.standardOutput.trimmed() : QString();
+    const GitResult upstream = co_await git.git(folder, std::move(upstreamQuery));
+    QString remote = co_await configValue(git, folder, QStringLiteral("branch.") + branch + QStringLiteral(".remote"));
+    if (upstream.exitCode == 0 && !upstream.standardOutput.trimmed().isEmpty()) {
+        QString merge = co_await configValue(git, folder, QStringLiteral("branch.") + branch + QStringLiteral(".merge"));
+        // Written by hand it may be a short name, which git takes for a branch.
+        if (!merge.startsWith(QStringLiteral("refs/")))
+            merge.prepend(QStringLiteral("refs/heads/"));
+        co_return PushTarget{branch, std::move(remote), std::move(merge), true};
+    }
 
     QStringList remoteQuery{QStringLiteral("remote")};
-    const QStringList names = remoteNames(co_await git(folder, std::move(remoteQuery)));
+    const QStringList names = remoteNames(co_await git.git(folder, std::move(remoteQuery)));
     if (remote.isEmpty()) {
         if (names.contains(QStringLiteral("origin")))
             remote = QStringLiteral("origin");
         else if (names.size() == 1)
             remote = names.first();
     }
-    if (remote.isEmpty()) {
-        co_return refusal(withLease
-            ? QStringLiteral("Для безопасной принудительной отправки настройте upstream или remote origin.")
-            : QStringLiteral("У этой ветки нет upstream. Добавьте удалённый репозиторий origin или настройте upstream вручную."));
+    if (remote.isEmpty())
+        co_return refusal(noRemote);
+    co_return PushTarget{branch, std::move(remote), QStringLiteral("refs/heads/") + branch, false};
+}
+
+// How many of the branch's latest reflog entries are searched for a dropped commit: a rollback
+// worth publishing is recent, and the hashes must fit on one command line (Windows: 32K).
+constexpr int reflogEntriesSearched = 500;
+
+// Whether `commit` was ever on `branch`: one of the commits its reflog recorded, or an ancestor of
+// one. A commit this repository does not have never was.
+QCoro::Task<bool> branchOnceHeld(GitService &git, QString folder, QString branch, QString commit)
+{
+    QStringList resolve{QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("--quiet"),
+                        GitService::endOfOptions(), commit + QStringLiteral("^{commit}")};
+    const GitResult resolved = co_await git.git(folder, std::move(resolve));
+    if (resolved.exitCode != 0)
+        co_return false;
+
+    const QString ref = QStringLiteral("refs/heads/") + branch;
+    QStringList reflogQuery{QStringLiteral("rev-list"), QStringLiteral("--walk-reflogs"),
+                            QStringLiteral("--max-count=%1").arg(reflogEntriesSearched), GitService::endOfOptions(), ref};
+    const GitResult reflog = co_await git.git(folder, std::move(reflogQuery));
+    // Its tip too: a branch may have no reflog at all.
+    QStringList held{ref};
+    if (reflog.exitCode == 0) {
+        for (const QString &line : reflog.standardOutput.split(u'\n', Qt::SkipEmptyParts))
+            if (!held.contains(line.trimmed()))
+                held.append(line.trimmed());
     }
-    pushArguments << QStringLiteral("--set-upstream") << endOfOptions() << remote << branch;
-    co_return co_await git(std::move(folder), std::move(pushArguments));
+    // Lists the commit itself unless it is reachable from one of them; --ignore-missing skips an
+    // entry whose commit has been pruned.
+    QStringList reachable{QStringLiteral("rev-list"), QStringLiteral("--ignore-missing"), QStringLiteral("--max-count=1"),
+                          GitService::endOfOptions(), resolved.standardOutput.trimmed()};
+    for (const QString &hash : std::as_const(held))
+        reachable.append(u'^' + hash);
+    const GitResult unreached = co_await git.git(std::move(folder), std::move(reachable));
+    co_return unreached.exitCode == 0 && unreached.standardOutput.trimmed().isEmpty();
+}
+
+QString pullFirst()
+{
+    return QStringLiteral("В удалённой ветке есть коммиты, которых у вас не было. Сначала получите их кнопкой Pull.");
+}
+
+QString noForcePushRemote()
+{
+    return QStringLiteral("Для безопасной принудительной отправки настройте upstream или remote origin.");
+}
+
+// Git's version from `git --version` ("git version 2.39.2", "git version 2.30.0.windows.1");
+// none when the text says something else.
+std::optional<std::pair<int, int>> gitVersion(const QString &text)
+{
+    static const QRegularExpression version(QStringLiteral("^git version (\\d+)\\.(\\d+)"));
+    const QRegularExpressionMatch match = version.match(text.trimmed());
+    if (!match.hasMatch())
+        return std::nullopt;
+    return std::pair{match.captured(1).toInt(), match.captured(2).toInt()};
+}
+
+} // namespace
+
+QCoro::Task<GitResult> GitService::push(QString folder)
+{
+    const std::variant<PushTarget, GitResult> target = co_await pushTarget(
+        *this, folder,
+        QStringLiteral("У этой ветки нет upstream. Добавьте удалённый репозиторий origin или настройте upstream вручную."));
+    if (const auto *stop = std::get_if<GitResult>(&target))
+        co_return *stop;
+    const PushTarget &to = std::get<PushTarget>(target);
+    QStringList arguments{QStringLiteral("push")};
+    if (!to.hasUpstream)
+        arguments << QStringLiteral("--set-upstream") << endOfOptions() << to.remote << to.branch;
+    co_return co_await git(std::move(folder), std::move(arguments));
+}
+
+QCoro::Task<std::optional<GitResult>> GitService::forcePushUnsupported(QString folder)
+{
+    if (!m_forceIfIncludes || !gitExecutable || m_forceIfIncludes->first != *gitExecutable) {
+        QStringList arguments{QStringLiteral("--version")};
+        const GitResult version = co_await run(std::move(folder), std::move(arguments));
+        if (version.exitCode != 0)
+            co_return version;
+        // A version this cannot read is left to git, which refuses an option it does not know.
+        const std::optional<std::pair<int, int>> found = gitVersion(version.standardOutput);
+        m_forceIfIncludes = {gitExecutable.value_or(QString()), !found || *found >= std::pair{2, 30}};
+    }
+    if (!m_forceIfIncludes->second)
+        co_return refusal(QStringLiteral("Для безопасной принудительной отправки нужен Git 2.30 или новее. Обновите Git."));
+    co_return std::nullopt;
+}
+
+QCoro::Task<GitResult> GitService::checkForcePush(QString folder)
+{
+    const std::variant<PushTarget, GitResult> target = co_await pushTarget(*this, folder, noForcePushRemote());
+    if (const auto *stop = std::get_if<GitResult>(&target))
+        co_return *stop;
+    const PushTarget to = std::get<PushTarget>(target);
+    if (std::optional<GitResult> unsupported = co_await forcePushUnsupported(folder))
+        co_return *unsupported;
+
+    // The remote itself, not the remote-tracking branch, which is as old as the last fetch.
+    QStringList query{QStringLiteral("ls-remote"), endOfOptions(), to.remote, to.remoteBranch};
+    const GitResult listed = co_await git(folder, std::move(query));
+    if (listed.exitCode != 0)
+        co_return listed;
+    QString tip;
+    for (const QString &line : listed.standardOutput.split(u'\n', Qt::SkipEmptyParts)) {
+        // A pattern matches the end of longer names too: only the branch's own line counts.
+        if (line.section(u'\t', 1) == to.remoteBranch)
+            tip = line.section(u'\t', 0, 0).trimmed();
+    }
+    if (!tip.isEmpty() && !co_await branchOnceHeld(*this, folder, to.branch, tip))
+        co_return refusal(pullFirst());
+    co_return GitResult{tip, QString(), 0};
+}
+
+QCoro::Task<GitResult> GitService::forcePushWithLease(QString folder, QString expectedTip)
+{
+    const std::variant<PushTarget, GitResult> target = co_await pushTarget(*this, folder, noForcePushRemote());
+    if (const auto *stop = std::get_if<GitResult>(&target))
+        co_return *stop;
+    const PushTarget to = std::get<PushTarget>(target);
+    if (std::optional<GitResult> unsupported = co_await forcePushUnsupported(folder))
+        co_return *unsupported;
+    if (!expectedTip.isEmpty() && !co_await branchOnceHeld(*this, folder, to.branch, expectedTip))
+        co_return refusal(pullFirst());
+
+    // The lease names the commit that was checked: a bare --force-with-lease compares with the
+    // remote-tracking branch, which any fetch moves to whatever a colleague pushed. Beside an
+    // expected value git skips the --force-if-includes check; the reflog check above does it.
+    QStringList arguments{QStringLiteral("push"),
+                          QStringLiteral("--force-with-lease=") + to.remoteBranch + u':' + expectedTip,
+                          QStringLiteral("--force-if-includes")};
+    if (!to.hasUpstream)
+        arguments.append(QStringLiteral("--set-upstream"));
+    arguments << endOfOptions() << to.remote << QStringLiteral("refs/heads/") + to.branch + u':' + to.remoteBranch;
+    co_return co_await git(std::move(folder), std::move(arguments));
 }
 
 QCoro::Task<GitResult> GitService::pull(QString folder)

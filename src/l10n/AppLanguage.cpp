@@ -105,6 +105,9 @@ const QList<PrefixRule> &prefixRules()
         {u"Отправляю тег "_s, u"Pushing tag "_s},
         {u"Сливаю ветку "_s, u"Merging branch "_s},
         {u"Откатываю ветку к "_s, u"Resetting branch to "_s},
+        {u"Откат отменён: он перезаписал бы ваши файлы, которых нет в текущем коммите. Переместите их и повторите: "_s,
+         u"Reset cancelled: it would overwrite your files that are not in the current commit. Move them and try "
+         "again: "_s},
         {u"Полностью: "_s, u"In full: "_s},
         {u"Git прерван сигналом "_s, u"Git was stopped by signal "_s},
         {u"Файл настроек не прочитан и сохранён как "_s, u"The settings file could not be read and was kept as "_s, {},

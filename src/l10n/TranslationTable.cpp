@@ -135,6 +135,8 @@ const QHash<QString, QString> &translationTable()
         {u"Укажите версию, например v1.0.0"_s, u"Enter a version, for example v1.0.0"_s},
         {u"Тег будет создан на текущем коммите ("_s, u"The tag will be created at the current commit ("_s},
         {u"Сначала создайте тег версии."_s, u"Create a version tag first."_s},
+        {u"В удалённой ветке есть коммиты, которых у вас не было. Сначала получите их кнопкой Pull."_s, u"The remote branch has commits you never had. Get them with Pull first."_s},
+        {u"Для безопасной принудительной отправки нужен Git 2.30 или новее. Обновите Git."_s, u"A safe force push needs Git 2.30 or later. Update Git."_s},
         {u"В репозитории не настроен remote для публикации тега."_s, u"No remote is configured for pushing tags."_s},
         {u"Нет другой локальной ветки для слияния."_s, u"There is no other local branch to merge."_s},
         {u"Ветка «"_s, u"Branch “"_s},

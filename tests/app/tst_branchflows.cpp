@@ -1,5 +1,6 @@
 #include "app/TarnwickAppState.h"
 #include "git/CommitLog.h"
+#include "l10n/AppLanguage.h"
 
 #include "AppHarness.h"
 #include "Await.h"
@@ -235,6 +236,40 @@ private Q_SLOTS:
         await(state.refresh());
         await(state.showHistoryDialog(&view, state.snapshot()));
         QVERIFY(!h.dialogs.histories.last().canRollback);
+    }
+
+    // A file committed once, then untracked and ignored, and written again by the user: the status
+    // shows nothing, yet the rollback would replace it.
+    void rollbackRefusedOverAnIgnoredFile()
+    {
+        Harness h;
+        const TestRepository repository = TestRepository::create(h.sandbox, u"repo"_s);
+        repository.write(u".env"_s, "TOKEN=committed\n");
+        repository.git({u"add"_s, u".env"_s});
+        const QString first = repository.commit(u"a.txt"_s, "1\n", u"С настройками"_s);
+        repository.git({u"rm"_s, u"-q"_s, u"--cached"_s, u".env"_s});
+        const QString second = repository.commit(u".gitignore"_s, ".env\n", u"Без настроек"_s);
+        repository.write(u".env"_s, "TOKEN=mine\n");
+        TarnwickAppState &state = h.open(repository.path());
+        QVERIFY(state.snapshot()->clean);
+        QObject view;
+        await(state.showHistoryDialog(&view, state.snapshot()));
+        QObject owner;
+        const std::shared_ptr<const CommitLog> log = await(h.dialogs.histories.first().loadHistory(&owner));
+        QCOMPARE(log->commit(1).hash, first);
+
+        h.dialogs.rollbackAnswers = {true};
+        h.dialogs.histories.first().onRollback(log->commit(1));
+        QTRY_VERIFY(state.statusIsError() && !state.busy());
+        QCOMPARE(state.status(), u"Откат отменён: он перезаписал бы ваши файлы, которых нет в текущем коммите. "
+                                 "Переместите их и повторите: .env"_s);
+        QCOMPARE(AppLanguage::localize(state.status(), true),
+                 u"Reset cancelled: it would overwrite your files that are not in the current commit. Move them and "
+                 "try again: .env"_s);
+        QCOMPARE(repository.head(), second);
+        QFile env(repository.filePath(u".env"_s));
+        QVERIFY(env.open(QIODevice::ReadOnly));
+        QCOMPARE(env.readAll(), QByteArray("TOKEN=mine\n"));
     }
 };
 

@@ -106,16 +106,50 @@ private Q_SLOTS:
         QCOMPARE(state.snapshot()->changes.first().status, u"??"_s);
     }
 
-    void rejectedPushAndTheGuardedForcePush()
+    static QString pullFirst()
     {
+        return u"В удалённой ветке есть коммиты, которых у вас не было. Сначала получите их кнопкой Pull."_s;
+    }
+
+    // A colleague pushed, and our commit is on the old tip: the push is rejected and no force push
+    // is offered (it would delete their commit), whether we fetched before or not.
+    void rejectedPushOverAColleaguesCommit_data()
+    {
+        QTest::addColumn<bool>("fetched");
+        QTest::newRow("after our fetch") << true;
+        QTest::newRow("without a fetch") << false;
+    }
+    void rejectedPushOverAColleaguesCommit()
+    {
+        QFETCH(bool, fetched);
         Harness h;
         const TestRepository remote = TestRepository::createBare(h.sandbox, u"remote.git"_s);
         const TestRepository mine = TestRepository::clonePushed(h.sandbox, remote, u"mine"_s);
         const TestRepository colleague = TestRepository::clone(h.sandbox, remote.path(), u"colleague"_s);
         const QString theirs = colleague.commit(u"b.txt"_s, "theirs\n");
         colleague.git({u"push"_s, u"--quiet"_s});
-        const QString local = mine.commit(u"c.txt"_s, "mine\n");
-        mine.git({u"fetch"_s, u"--quiet"_s});
+        TarnwickAppState &state = h.open(mine.path());
+        if (fetched)
+            await(state.fetch());
+        mine.commit(u"c.txt"_s, "mine\n");
+
+        h.dialogs.forcePushAnswers = {true}; // were it asked
+        await(state.push());
+        QVERIFY(h.dialogs.forcePushQuestions.isEmpty());
+        QCOMPARE(state.status(), pullFirst());
+        QVERIFY(state.statusIsError());
+        QCOMPARE(remote.git({u"rev-parse"_s, u"main"_s}).trimmed(), theirs);
+    }
+
+    void rollbackPublishedByTheGuardedForcePush()
+    {
+        Harness h;
+        const TestRepository remote = TestRepository::createBare(h.sandbox, u"remote.git"_s);
+        const TestRepository mine = TestRepository::clonePushed(h.sandbox, remote, u"mine"_s);
+        const QString base = mine.head();
+        const QString dropped = mine.commit(u"b.txt"_s, "wrong\n");
+        mine.git({u"push"_s, u"--quiet"_s});
+        mine.git({u"reset"_s, u"--quiet"_s, u"--hard"_s, base});
         TarnwickAppState &state = h.open(mine.path());
         const auto remoteHead = [&] { return remote.git({u"rev-parse"_s, u"main"_s}).trimmed(); };
 
@@ -125,18 +159,51 @@ private Q_SLOTS:
         QCOMPARE(h.dialogs.forcePushQuestions, QStringList{u"main"_s});
         QVERIFY(state.statusIsError());
         QVERIFY(TarnwickAppState::isNonFastForwardError(state.status()));
-        QCOMPARE(remoteHead(), theirs);
+        QCOMPARE(remoteHead(), dropped);
 
         // Dismissed: the same.
         await(state.push());
         QCOMPARE(h.dialogs.forcePushQuestions.size(), 2);
-        QCOMPARE(remoteHead(), theirs);
+        QCOMPARE(remoteHead(), dropped);
 
         h.dialogs.forcePushAnswers = {true};
         await(state.push());
         QCOMPARE(state.status(), u"Откат опубликован в удалённую ветку"_s);
         QVERIFY(!state.statusIsError());
-        QCOMPARE(remoteHead(), local);
+        QCOMPARE(remoteHead(), base);
+    }
+
+    // While the question is open, a colleague pushes onto the dropped commit and we fetch it: the
+    // confirmed force push replaces only the commit that was checked, so it is refused.
+    void remoteMovedWhileTheQuestionWasOpen()
+    {
+        Harness h;
+        const TestRepository remote = TestRepository::createBare(h.sandbox, u"remote.git"_s);
+        const TestRepository mine = TestRepository::clonePushed(h.sandbox, remote, u"mine"_s);
+        const QString base = mine.head();
+        mine.commit(u"b.txt"_s, "wrong\n");
+        mine.git({u"push"_s, u"--quiet"_s});
+        const TestRepository colleague = TestRepository::clone(h.sandbox, remote.path(), u"colleague"_s);
+        mine.git({u"reset"_s, u"--quiet"_s, u"--hard"_s, base});
+        TarnwickAppState &state = h.open(mine.path());
+        QString theirs;
+        h.dialogs.onForcePushAsked = [&] {
+            theirs = colleague.commit(u"c.txt"_s, "theirs\n");
+            colleague.git({u"push"_s, u"--quiet"_s});
+            mine.git({u"fetch"_s, u"--quiet"_s});
+        };
+
+        h.dialogs.forcePushAnswers = {true};
+        await(state.push());
+        QVERIFY(state.statusIsError());
+        QVERIFY2(state.status().contains(u"stale info"_s), qPrintable(state.status()));
+        QCOMPARE(remote.git({u"rev-parse"_s, u"main"_s}).trimmed(), theirs);
+
+        // Asked again, the remote now has a commit we never had.
+        h.dialogs.onForcePushAsked = {};
+        await(state.push());
+        QCOMPARE(h.dialogs.forcePushQuestions.size(), 1);
+        QCOMPARE(state.status(), pullFirst());
     }
 
     // Git killed in the middle of a push (here while the remote's hook runs): the status says it

@@ -5,6 +5,7 @@
 #include "GitPrinting.h"
 #include "TestRepository.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QtTest>
 
@@ -227,6 +228,114 @@ private Q_SLOTS:
         QCOMPARE(await(service.rollbackToCommit(folder, sideOnly)),
                  refusal(u"Выбранный коммит не входит в историю текущей ветки. Откат отменён."_s));
         QCOMPARE(repository.head(), second);
+    }
+
+    // The target tracks a path that HEAD does not, and something of the user's is there; the
+    // status lists none of it (ignored, or hidden by the user's setting), and reset --hard would
+    // replace it.
+    void rollbackKeepsTheUsersFiles_data()
+    {
+        QTest::addColumn<QString>("committed"); // tracked by the target, untracked since
+        QTest::addColumn<QString>("ignored");   // the .gitignore of HEAD
+        QTest::addColumn<QStringList>("config");
+        QTest::addColumn<QString>("userPath");  // written by the user after the untracking
+        QTest::addColumn<bool>("userLink");     // a symbolic link to a folder of the user's
+        QTest::addColumn<QString>("refusal");   // empty: the branch moves
+        const QString blocked = u"Откат отменён: он перезаписал бы ваши файлы, которых нет в текущем коммите. "
+                                "Переместите их и повторите: "_s;
+        QTest::newRow("ignored file") << u".env"_s << u".env\n"_s << QStringList() << u".env"_s << false
+                                      << blocked + u".env"_s;
+        QTest::newRow("untracked, listing off")
+            << u"notes.txt"_s << u""_s << QStringList{u"status.showUntrackedFiles=no"_s} << u"notes.txt"_s << false
+            << u"Сначала сохраните или уберите незакоммиченные изменения."_s;
+        QTest::newRow("inside a nested ignored folder") << u"cache/deep/state.json"_s << u"cache/\n"_s << QStringList()
+                                                        << u"cache/deep/state.json"_s << false
+                                                        << blocked + u"cache/deep/state.json"_s;
+        QTest::newRow("ignored folder where a file comes") << u"logs"_s << u"logs/\n"_s << QStringList()
+                                                           << u"logs/today.log"_s << false << blocked + u"logs"_s;
+        QTest::newRow("parent is a file") << u"config/app.ini"_s << u"config\n"_s << QStringList() << u"config"_s
+                                          << false << blocked + u"config"_s;
+        QTest::newRow("parent is a symbolic link") << u"data/seed.csv"_s << u"data\n"_s << QStringList() << u"data"_s
+                                                   << true << blocked + u"data"_s;
+        QTest::newRow("other case, case-folding file system")
+            << u"Secrets.env"_s << u"*.env\n"_s << QStringList{u"core.ignoreCase=true"_s} << u"secrets.env"_s << false
+            << blocked + u"secrets.env"_s;
+        QTest::newRow("other case, case-sensitive file system")
+            << u"Secrets.env"_s << u"*.env\n"_s << QStringList{u"core.ignoreCase=false"_s} << u"secrets.env"_s << false
+            << u""_s;
+        QTest::newRow("nothing in the way") << u"old.txt"_s << u"*.log\n"_s << QStringList() << u"debug.log"_s << false
+                                            << u""_s;
+    }
+    void rollbackKeepsTheUsersFiles()
+    {
+        QFETCH(QString, committed);
+        QFETCH(QString, ignored);
+        QFETCH(QStringList, config);
+        QFETCH(QString, userPath);
+        QFETCH(bool, userLink);
+        QFETCH(QString, refusal);
+        TestSandbox sandbox;
+        const TestRepository repository = TestRepository::create(sandbox, u"repo"_s);
+        repository.write(committed, "committed\n");
+        repository.git({u"add"_s, u"--"_s, committed});
+        const QString first = repository.commit(u"a.txt"_s, "1\n");
+        repository.git({u"rm"_s, u"-q"_s, u"-r"_s, u"--cached"_s, u"--"_s, committed});
+        const QString top = committed.section(u'/', 0, 0);
+        QFile::remove(repository.filePath(top));
+        QDir(repository.filePath(top)).removeRecursively();
+        if (!ignored.isEmpty()) {
+            repository.write(u".gitignore"_s, ignored.toUtf8());
+            repository.git({u"add"_s, u".gitignore"_s});
+        }
+        const QString second = repository.commit(u"a.txt"_s, "2\n");
+        for (const QString &entry : config)
+            repository.git({u"config"_s, entry.section(u'=', 0, 0), entry.section(u'=', 1)});
+        if (userLink) {
+            const QString elsewhere = sandbox.makeFolder(u"elsewhere"_s);
+            QFile mine(elsewhere + u"/mine.txt"_s);
+            QVERIFY(mine.open(QIODevice::WriteOnly) && mine.write("mine\n") == 5);
+            QVERIFY(QFile::link(elsewhere, repository.filePath(userPath)));
+        } else {
+            repository.write(userPath, "mine\n");
+        }
+        const auto userFileIntact = [&] {
+            const QString path = repository.filePath(userPath);
+            if (userLink)
+                return QFileInfo(path).isSymLink() && QFile::exists(path + u"/mine.txt"_s);
+            QFile file(path);
+            return QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly) && file.readAll() == "mine\n";
+        };
+        GitService service(sandbox.environment());
+
+        const GitResult result = await(service.rollbackToCommit(repository.path(), first));
+        if (refusal.isEmpty()) {
+            QCOMPARE(result.exitCode, 0);
+            QCOMPARE(repository.head(), first);
+            QVERIFY(QFile::exists(repository.filePath(committed)));
+        } else {
+            QCOMPARE(result, (GitResult{u""_s, refusal, 1}));
+            QCOMPARE(repository.head(), second);
+        }
+        QVERIFY(userFileIntact());
+    }
+
+    void rollbackNamesAFewOfManyFiles()
+    {
+        TestSandbox sandbox;
+        const TestRepository repository = TestRepository::create(sandbox, u"repo"_s);
+        for (int i = 1; i <= 7; ++i)
+            repository.write(u"generated/f%1.txt"_s.arg(i), "committed\n");
+        repository.git({u"add"_s, u"generated"_s});
+        const QString first = repository.commit(u"a.txt"_s, "1\n");
+        repository.git({u"rm"_s, u"-q"_s, u"-r"_s, u"--cached"_s, u"generated"_s});
+        repository.commit(u".gitignore"_s, "generated/\n");
+        GitService service(sandbox.environment());
+
+        const GitResult result = await(service.rollbackToCommit(repository.path(), first));
+        QCOMPARE(result.standardError,
+                 u"Откат отменён: он перезаписал бы ваши файлы, которых нет в текущем коммите. Переместите их и "
+                 "повторите: generated/f1.txt, generated/f2.txt, generated/f3.txt, generated/f4.txt, "
+                 "generated/f5.txt, …"_s);
     }
 
     void rollbackMovesTheBranch()

@@ -157,28 +157,106 @@ private Q_SLOTS:
     }
 
 
-    void rejectedPushThenLeaseThenLeaseRefused()
+    static GitResult pullFirst()
+    {
+        return {u""_s, u"В удалённой ветке есть коммиты, которых у вас не было. Сначала получите их кнопкой Pull."_s, 1};
+    }
+
+    // The colleague's commit is on the remote and was never on our branch: no force push replaces
+    // it, whether our remote-tracking branch has seen it or not.
+    void colleaguesCommitIsNeverReplaced_data()
+    {
+        QTest::addColumn<bool>("committed"); // ours on the old tip: diverged; none: merely behind
+        QTest::addColumn<bool>("fetched");
+        QTest::newRow("diverged, fetched") << true << true;
+        QTest::newRow("diverged, not fetched") << true << false;
+        QTest::newRow("behind, fetched") << false << true;
+        QTest::newRow("behind, not fetched") << false << false;
+    }
+    void colleaguesCommitIsNeverReplaced()
+    {
+        QFETCH(bool, committed);
+        QFETCH(bool, fetched);
+        Team team;
+        GitService service(team.sandbox.environment());
+        const QString theirs = team.colleague.commit(u"theirs.txt"_s, "theirs\n");
+        team.colleague.git({u"push"_s, u"--quiet"_s});
+        if (committed)
+            team.mine.commit(u"mine.txt"_s, "mine\n");
+        if (fetched)
+            team.mine.git({u"fetch"_s, u"--quiet"_s});
+
+        QVERIFY(await(service.push(team.mine.path())).exitCode != 0);
+        QCOMPARE(await(service.checkForcePush(team.mine.path())), pullFirst());
+        // Even told the remote's exact commit, the force push will not drop one the branch never had.
+        QCOMPARE(await(service.forcePushWithLease(team.mine.path(), theirs)), pullFirst());
+        QCOMPARE(remoteMain(team.remote), theirs);
+    }
+
+    void rollbackIsPublishedOverTheCheckedCommitOnly()
     {
         Team team;
         GitService service(team.sandbox.environment());
-        team.colleague.commit(u"theirs.txt"_s, "theirs\n");
+        const QString base = team.mine.head();
+        const QString dropped = team.mine.commit(u"b.txt"_s, "wrong\n");
+        team.mine.git({u"push"_s, u"--quiet"_s});
+        team.mine.git({u"reset"_s, u"--quiet"_s, u"--hard"_s, base});
+
+        QCOMPARE(await(service.checkForcePush(team.mine.path())), (GitResult{dropped, u""_s, 0}));
+        QCOMPARE(await(service.forcePushWithLease(team.mine.path(), dropped)).exitCode, 0);
+        QCOMPARE(remoteMain(team.remote), base);
+
+        // Rolled back again; meanwhile a colleague builds on the dropped commit, and our fetch
+        // brings it into the remote-tracking branch: the lease still holds to the checked commit.
+        const QString droppedAgain = team.mine.commit(u"b.txt"_s, "wrong again\n");
+        team.mine.git({u"push"_s, u"--quiet"_s});
+        team.mine.git({u"reset"_s, u"--quiet"_s, u"--hard"_s, base});
+        QCOMPARE(await(service.checkForcePush(team.mine.path())).standardOutput, droppedAgain);
+        team.colleague.git({u"pull"_s, u"--quiet"_s});
+        const QString theirs = team.colleague.commit(u"c.txt"_s, "theirs\n");
         team.colleague.git({u"push"_s, u"--quiet"_s});
-        const QString mine = team.mine.commit(u"mine.txt"_s, "mine\n");
-
-        // Not fetched yet: our remote-tracking branch is stale, so even the lease refuses.
-        const GitResult staleLease = await(service.forcePushWithLease(team.mine.path()));
-        QVERIFY(staleLease.exitCode != 0);
-        QVERIFY2(staleLease.message().contains(u"stale info"_s), qPrintable(staleLease.message()));
-
         team.mine.git({u"fetch"_s, u"--quiet"_s});
-        const GitResult rejected = await(service.push(team.mine.path()));
-        QVERIFY(rejected.exitCode != 0);
-        QVERIFY2(rejected.message().contains(u"non-fast-forward"_s) || rejected.message().contains(u"fetch first"_s),
-                 qPrintable(rejected.message()));
+        const GitResult stale = await(service.forcePushWithLease(team.mine.path(), droppedAgain));
+        QVERIFY(stale.exitCode != 0);
+        QVERIFY2(stale.message().contains(u"stale info"_s), qPrintable(stale.message()));
+        QCOMPARE(remoteMain(team.remote), theirs);
+        QCOMPARE(await(service.checkForcePush(team.mine.path())), pullFirst());
 
-        const GitResult forced = await(service.forcePushWithLease(team.mine.path()));
-        QCOMPARE(forced.exitCode, 0);
-        QCOMPARE(remoteMain(team.remote), mine);
+        // A branch without upstream whose remote branch it dropped: published, and the upstream set.
+        team.mine.git({u"switch"_s, u"--quiet"_s, u"-c"_s, u"topic"_s});
+        const QString topicBase = team.mine.commit(u"t.txt"_s, "1\n");
+        team.mine.commit(u"t.txt"_s, "2\n");
+        team.mine.git({u"push"_s, u"--quiet"_s, u"origin"_s, u"topic"_s});
+        team.mine.git({u"reset"_s, u"--quiet"_s, u"--hard"_s, topicBase});
+        const GitResult topic = await(service.checkForcePush(team.mine.path()));
+        QCOMPARE(topic.exitCode, 0);
+        QCOMPARE(await(service.forcePushWithLease(team.mine.path(), topic.standardOutput)).exitCode, 0);
+        QCOMPARE(team.remote.git({u"rev-parse"_s, u"topic"_s}).trimmed(), topicBase);
+        QCOMPARE(team.mine.git({u"rev-parse"_s, u"--abbrev-ref"_s, u"topic@{upstream}"_s}).trimmed(), u"origin/topic"_s);
+    }
+
+    void forcePushNeedsGit230()
+    {
+        Team team;
+        const QString base = team.mine.head();
+        const QString dropped = team.mine.commit(u"b.txt"_s, "wrong\n");
+        team.mine.git({u"push"_s, u"--quiet"_s});
+        team.mine.git({u"reset"_s, u"--quiet"_s, u"--hard"_s, base});
+        const auto gitSaying = [&](const QString &version) {
+            return team.sandbox.writeScript(u"old/git"_s, u"[ \"$1\" = --version ] && { echo '%1'; exit 0; }\nexec '%2' \"$@\""_s
+                                                             .arg(version, TestSandbox::realGit()));
+        };
+
+        GitService old(team.sandbox.environment());
+        old.gitExecutable = gitSaying(u"git version 2.29.2"_s);
+        const GitResult refused{u""_s, u"Для безопасной принудительной отправки нужен Git 2.30 или новее. Обновите Git."_s, 1};
+        QCOMPARE(await(old.checkForcePush(team.mine.path())), refused);
+        QCOMPARE(await(old.forcePushWithLease(team.mine.path(), dropped)), refused);
+        QCOMPARE(remoteMain(team.remote), dropped);
+
+        GitService recent(team.sandbox.environment());
+        recent.gitExecutable = gitSaying(u"git version 2.30.0.windows.1"_s);
+        QCOMPARE(await(recent.checkForcePush(team.mine.path())).exitCode, 0);
     }
 
     void firstPushSetsUpstream()
@@ -213,8 +291,9 @@ private Q_SLOTS:
                  (GitResult{u""_s,
                             u"У этой ветки нет upstream. Добавьте удалённый репозиторий origin или настройте upstream вручную."_s,
                             1}));
-        QCOMPARE(await(service.forcePushWithLease(repository.path())),
-                 (GitResult{u""_s, u"Для безопасной принудительной отправки настройте upstream или remote origin."_s, 1}));
+        const GitResult noRemote{u""_s, u"Для безопасной принудительной отправки настройте upstream или remote origin."_s, 1};
+        QCOMPARE(await(service.checkForcePush(repository.path())), noRemote);
+        QCOMPARE(await(service.forcePushWithLease(repository.path(), QString())), noRemote);
 
         // The only remote is used whatever its name.
         repository.git({u"remote"_s, u"remove"_s, u"first"_s});

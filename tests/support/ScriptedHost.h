@@ -31,6 +31,7 @@ public:
     QList<FolderRequest> folderRequests;
     QList<std::optional<GitSshCheck>> startupGuides;
     QStringList forcePushQuestions; // the branch each confirmation named
+    std::function<void()> onForcePushAsked; // what happens elsewhere while the question is open
     struct DiffShown {
         QObject *context;
         QString title;
@@ -76,6 +77,8 @@ public:
     QCoro::Task<bool> confirmForcePush(QString branch) override
     {
         forcePushQuestions.append(branch);
+        if (onForcePushAsked)
+            onForcePushAsked();
         co_return forcePushAnswers.isEmpty() ? false : forcePushAnswers.takeFirst();
     }
 
