@@ -376,7 +376,7 @@ private Q_SLOTS:
         connect(&state, &TarnwickAppState::changed, &observer, [&] { changesAfterDeath += dead ? 1 : 0; });
 
         state.initState();
-        QTRY_VERIFY(state.busy()); // opening the remembered repository, through the slow git
+        QTRY_VERIFY_WITH_TIMEOUT(state.busy(), 20000); // opening the remembered repository, through the slow git
         h.state.reset();
         dead = true;
         QTest::qWait(1500); // every git run it started ends meanwhile
