@@ -57,7 +57,8 @@ struct AppHarness {
     {
         sandbox.writeScript(QStringLiteral("slow/git"),
                             QStringLiteral("sleep %1\nexec '%2' \"$@\"").arg(delay, TestSandbox::realGit()));
-        environment.insert(QStringLiteral("PATH"), sandbox.pathFor(QStringLiteral("slow")));
+        // First on PATH, not alone on it: the script's own `sleep` must still be found.
+        prependPath(sandbox.pathFor(QStringLiteral("slow")));
     }
 };
 
