@@ -1,9 +1,12 @@
 #include "widgets/Icons.h"
 
+#include <QDir>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QHash>
 #include <QPainter>
 #include <QPixmap>
+#include <QTemporaryDir>
 
 namespace tarnwick::icons {
 
@@ -38,6 +41,26 @@ QPixmap pixmap(Icon icon, const QColor &colour, int size, qreal devicePixelRatio
     painter.setPen(colour);
     painter.drawText(QRect(0, 0, size, size), Qt::AlignCenter, glyph(icon));
     return image;
+}
+
+QString file(Icon icon, const QColor &colour, int size)
+{
+    static QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/tarnwick-icons-XXXXXX"));
+    static QHash<QString, QString> written;
+    const QString name = QStringLiteral("%1-%2-%3")
+                             .arg(quint32(icon), 0, 16)
+                             .arg(colour.name(QColor::HexArgb).mid(1))
+                             .arg(size);
+    if (const auto found = written.constFind(name); found != written.cend())
+        return *found;
+    if (!folder.isValid())
+        return {};
+    const QString path = folder.filePath(name + QStringLiteral(".png"));
+    if (!pixmap(icon, colour, size).save(path)
+        || !pixmap(icon, colour, size * 2).save(folder.filePath(name + QStringLiteral("@2x.png"))))
+        return {};
+    written.insert(name, path);
+    return path;
 }
 
 QIcon icon(Icon icon, const QColor &colour, int size, const QColor &disabledColour)

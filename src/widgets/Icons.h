@@ -42,6 +42,8 @@ enum class Icon : char16_t {
     PrivacyTip = 0xf0dc,
     Feedback = 0xe87f,
     OpenInNew = 0xe89e,
+    ArrowDropDown = 0xe5c5,
+    ArrowDropUp = 0xe5c7,
 };
 
 namespace icons {
@@ -55,6 +57,10 @@ QString glyph(Icon icon);
 // in the colour at 38 %.
 QIcon icon(Icon icon, const QColor &colour, int size = 20, const QColor &disabledColour = QColor());
 QPixmap pixmap(Icon icon, const QColor &colour, int size, qreal devicePixelRatio = 1.0);
+// The glyph as a PNG file (with an @2x twin for scaled screens) that a style sheet can name: style
+// sheets take images only from files. Written once per glyph, colour and size into a folder that
+// lives as long as the program; empty when it cannot be written.
+QString file(Icon icon, const QColor &colour, int size);
 
 } // namespace icons
 } // namespace tarnwick

@@ -1,0 +1,149 @@
+#include "app/TarnwickAppState.h"
+#include "dialogs/BranchDialogs.h"
+#include "dialogs/SettingsDialog.h"
+#include "views/TarnwickApp.h"
+#include "widgets/Widgets.h"
+
+#include "WindowHarness.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QHash>
+#include <QtTest>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+using namespace tarnwick;
+using namespace tarnwick::test;
+
+namespace {
+
+// Relative luminance and contrast ratio as the accessibility guidelines define them.
+double luminance(const QColor &colour)
+{
+    const auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+}
+
+double contrast(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The colour most pixels have: the background of a picture of one surface.
+QColor background(const QImage &picture)
+{
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            ++counts[picture.pixel(x, y)];
+    QRgb most = 0;
+    int seen = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > seen)
+            std::tie(most, seen) = std::pair(it.key(), it.value());
+    return QColor::fromRgb(most);
+}
+
+// How far the most distinct pixel of a picture stands out from its background: text or a glyph
+// drawn there.
+double strongestContrast(const QImage &picture)
+{
+    const QColor under = background(picture);
+    double strongest = 1.0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            strongest = std::max(strongest, contrast(under, QColor::fromRgb(picture.pixel(x, y))));
+    return strongest;
+}
+
+} // namespace
+
+// The dialogs as a person sees them, through the window's own dialog layer in both themes: the
+// drop-downs show they open and open whole.
+class DialogLookTest : public QObject
+{
+    Q_OBJECT
+
+    // The drop-down's right end holds an arrow that stands out from the field.
+    static void verifyArrow(QComboBox *combo)
+    {
+        const QImage picture = combo->grab().toImage();
+        const QRect end(picture.width() - 30, picture.height() / 4, 24, picture.height() / 2);
+        QVERIFY2(strongestContrast(picture.copy(end)) >= 3.0, qPrintable(combo->objectName()));
+    }
+
+    // Opened, the list shows every item without scrolling.
+    static void verifyOpensWhole(QComboBox *combo)
+    {
+        combo->showPopup();
+        QAbstractItemView *list = combo->view();
+        QTRY_VERIFY(list->isVisible());
+        const QRect shown = list->viewport()->rect();
+        for (int row = 0; row < combo->count(); ++row)
+            QVERIFY2(shown.contains(list->visualRect(combo->model()->index(row, 0))),
+                     qPrintable(u"%1: %2"_s.arg(combo->objectName(), combo->itemText(row))));
+        combo->hidePopup();
+        QTRY_VERIFY(!list->isVisible());
+    }
+
+    static void verifyDropDowns(QDialog *dialog)
+    {
+        QVERIFY(dialog);
+        const QList<QComboBox *> combos = dialog->findChildren<QComboBox *>();
+        QVERIFY(!combos.isEmpty());
+        for (QComboBox *combo : combos) {
+            verifyArrow(combo);
+            verifyOpensWhole(combo);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        dialog->reject();
+    }
+
+    static void themes()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+public:
+    static void initMain() { QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs); }
+
+private Q_SLOTS:
+    void initTestCase() { applyApplicationLook(); }
+
+    void dropDownsShowAnArrowAndOpenWhole_data() { themes(); }
+    void dropDownsShowAnArrowAndOpenWhole()
+    {
+        QFETCH(bool, dark);
+        WindowHarness h;
+        h.system.isDark = dark;
+        const TestRepository remote = TestRepository::createBare(h.sandbox, u"remote.git"_s);
+        const TestRepository repository = TestRepository::clone(h.sandbox, remote.path(), u"repo"_s);
+        repository.commit(u"a.txt"_s, "a\n");
+        for (const QString &branch : {u"feature/graph"_s, u"fix/ssh-check"_s, u"release"_s})
+            repository.git({u"branch"_s, branch});
+        for (const QString &tag : {u"v1.0.0"_s, u"v1.1.0"_s})
+            repository.git({u"tag"_s, tag});
+        repository.git({u"remote"_s, u"add"_s, u"mirror"_s, remote.path()});
+        h.writeSettings(u"{\"lastPath\":\"%1\"}"_s.arg(repository.path()).toUtf8());
+        TarnwickApp &window = h.open();
+        QTRY_VERIFY(window.state().snapshot() && !window.state().busy());
+
+        window.state().showMergeDialog();
+        verifyDropDowns(h.waitForDialog<MergeDialog>());
+        QTRY_VERIFY(!window.findChild<QDialog *>());
+        window.state().showPublishTagDialog();
+        verifyDropDowns(h.waitForDialog<PublishTagDialog>());
+        QTRY_VERIFY(!window.findChild<QDialog *>());
+        window.state().showSettingsDialog(nullptr);
+        verifyDropDowns(h.waitForDialog<SettingsDialog>());
+        QTRY_VERIFY(!window.findChild<QDialog *>());
+    }
+};
+
+QTEST_MAIN(DialogLookTest)
+#include "tst_dialoglook.moc"
