@@ -155,6 +155,15 @@ QPushButton[nav="true"][selected="true"] { background: {primary@14}; font-weight
 QToolButton[kind="icon"] { background: transparent; border: none; border-radius: 18px; padding: 6px; }
 QToolButton[kind="icon"]:hover { background: {muted@12}; }
 QToolButton[kind="icon"]:disabled { background: transparent; }
+QAbstractItemView { background: {field}; border: none; border-radius: 8px; outline: none;
+    selection-background-color: {primary@20}; selection-color: {onSurface}; }
+QHeaderView { background: transparent; border: none; }
+QHeaderView::section { background: {surfaceHigh}; color: {muted}; border: none; border-right: 1px solid {outlineVariant@70};
+    padding: 5px 8px; font-weight: 600; }
+QHeaderView::section:last { border-right: none; }
+QFileDialog QToolButton { background: transparent; border: none; border-radius: 8px; padding: 4px; }
+QFileDialog QToolButton:hover { background: {onSurface@8}; }
+QFileDialog QToolButton:checked, QFileDialog QToolButton:pressed { background: {primary@18}; }
 QComboBox { background: {field}; border: none; border-radius: 12px; padding: 7px 12px; color: {onSurface};
     combobox-popup: 0; }
 QComboBox:focus { border: 2px solid {primary@60}; padding: 5px 10px; }

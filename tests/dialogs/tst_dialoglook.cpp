@@ -8,7 +8,10 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QHash>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QtTest>
 #include <cmath>
 
@@ -61,7 +64,7 @@ double strongestContrast(const QImage &picture)
 } // namespace
 
 // The dialogs as a person sees them, through the window's own dialog layer in both themes: the
-// drop-downs show they open and open whole.
+// drop-downs show they open and open whole, and Qt's folder picker wears the window's colours.
 class DialogLookTest : public QObject
 {
     Q_OBJECT
@@ -142,6 +145,33 @@ private Q_SLOTS:
         window.state().showSettingsDialog(nullptr);
         verifyDropDowns(h.waitForDialog<SettingsDialog>());
         QTRY_VERIFY(!window.findChild<QDialog *>());
+    }
+
+    void folderPickerInTheWindowsColours_data() { themes(); }
+    void folderPickerInTheWindowsColours()
+    {
+        QFETCH(bool, dark);
+        WindowHarness h;
+        h.system.isDark = dark;
+        h.sandbox.makeFolder(u"projects/app"_s);
+        h.sandbox.makeFolder(u"projects/site"_s);
+        TarnwickApp &window = h.open();
+        window.state().pickRepository();
+        auto *picker = h.waitForDialog<QFileDialog>();
+        QVERIFY(picker);
+        picker->setDirectory(h.sandbox.pathFor(u"projects"_s));
+        auto *details = picker->findChild<QTreeView *>(u"treeView"_s);
+        QTRY_COMPARE(details->model()->rowCount(details->rootIndex()), 2);
+
+        // The list is as dark as the window; the headings read on their background (the first
+        // heading's left half: its text, not the sort arrow at its end).
+        const QImage list = details->viewport()->grab().toImage();
+        QCOMPARE(luminance(background(list)) < 0.2, dark);
+        QHeaderView *header = details->header();
+        const QImage heading = header->grab(QRect(0, 0, header->sectionSize(0) / 2, header->height())).toImage();
+        QVERIFY2(strongestContrast(heading) >= 4.5, qPrintable(QString::number(strongestContrast(heading))));
+        picker->reject();
+        QTRY_VERIFY(!window.findChild<QFileDialog *>());
     }
 };
 
