@@ -1,12 +1,13 @@
 #include "widgets/Icons.h"
 
-#include <QDir>
+#include "widgets/MemoryResource.h"
+
+#include <QBuffer>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHash>
 #include <QPainter>
 #include <QPixmap>
-#include <QTemporaryDir>
 
 namespace tarnwick::icons {
 
@@ -43,23 +44,27 @@ QPixmap pixmap(Icon icon, const QColor &colour, int size, qreal devicePixelRatio
     return image;
 }
 
-QString file(Icon icon, const QColor &colour, int size)
+QString resource(Icon icon, const QColor &colour, int size)
 {
-    static QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/tarnwick-icons-XXXXXX"));
-    static QHash<QString, QString> written;
+    static QHash<QString, QString> drawn;
     const QString name = QStringLiteral("%1-%2-%3")
                              .arg(quint32(icon), 0, 16)
                              .arg(colour.name(QColor::HexArgb).mid(1))
                              .arg(size);
-    if (const auto found = written.constFind(name); found != written.cend())
+    if (const auto found = drawn.constFind(name); found != drawn.cend())
         return *found;
-    if (!folder.isValid())
+    const auto png = [&](int pixels) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        pixmap(icon, colour, pixels).save(&buffer, "PNG");
+        return bytes;
+    };
+    if (!registerMemoryResource(QStringLiteral("/drawn"),
+                                {{name + QStringLiteral(".png"), png(size)}, {name + QStringLiteral("@2x.png"), png(size * 2)}}))
         return {};
-    const QString path = folder.filePath(name + QStringLiteral(".png"));
-    if (!pixmap(icon, colour, size).save(path)
-        || !pixmap(icon, colour, size * 2).save(folder.filePath(name + QStringLiteral("@2x.png"))))
-        return {};
-    written.insert(name, path);
+    const QString path = QStringLiteral(":/drawn/") + name + QStringLiteral(".png");
+    drawn.insert(name, path);
     return path;
 }
 

@@ -57,10 +57,10 @@ QString glyph(Icon icon);
 // in the colour at 38 %.
 QIcon icon(Icon icon, const QColor &colour, int size = 20, const QColor &disabledColour = QColor());
 QPixmap pixmap(Icon icon, const QColor &colour, int size, qreal devicePixelRatio = 1.0);
-// The glyph as a PNG file (with an @2x twin for scaled screens) that a style sheet can name: style
-// sheets take images only from files. Written once per glyph, colour and size into a folder that
-// lives as long as the program; empty when it cannot be written.
-QString file(Icon icon, const QColor &colour, int size);
+// The glyph as an image a style sheet can name (":/drawn/….png", with an @2x twin for scaled
+// screens): style sheets take images only by path. Drawn once per glyph, colour and size, and kept
+// in memory; empty when it cannot be served.
+QString resource(Icon icon, const QColor &colour, int size);
 
 } // namespace icons
 } // namespace tarnwick

@@ -43,27 +43,20 @@ QString fill(QString sheet, const QMap<QString, QColor> &roles)
     return result + sheet.mid(at);
 }
 
-QString url(const QString &file)
-{
-    QString quoted = file;
-    quoted.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
-    return QStringLiteral("url(\"%1\")").arg(quoted);
-}
-
-// The drop-down arrow: a sheet takes it only as an image file, drawn here from the icon font in the
+// The drop-down arrow: a sheet takes it only as an image, drawn here from the icon font in the
 // theme's colours (pointing up while the list is open).
 QString dropDownArrow(const Theme &theme)
 {
     constexpr int size = 20;
-    const QString closed = icons::file(Icon::ArrowDropDown, theme.onSurfaceVariant, size);
-    const QString open = icons::file(Icon::ArrowDropUp, theme.primary, size);
-    const QString disabled = icons::file(Icon::ArrowDropDown, Theme::alpha(theme.onSurface, 0.38), size);
+    const QString closed = icons::resource(Icon::ArrowDropDown, theme.onSurfaceVariant, size);
+    const QString open = icons::resource(Icon::ArrowDropUp, theme.primary, size);
+    const QString disabled = icons::resource(Icon::ArrowDropDown, Theme::alpha(theme.onSurface, 0.38), size);
     if (closed.isEmpty() || open.isEmpty() || disabled.isEmpty())
         return {};
-    return QStringLiteral("QComboBox::down-arrow { image: %1; width: %4px; height: %4px; }\n"
-                          "QComboBox::down-arrow:on { image: %2; }\n"
-                          "QComboBox::down-arrow:disabled { image: %3; }\n")
-        .arg(url(closed), url(open), url(disabled))
+    return QStringLiteral("QComboBox::down-arrow { image: url(%1); width: %4px; height: %4px; }\n"
+                          "QComboBox::down-arrow:on { image: url(%2); }\n"
+                          "QComboBox::down-arrow:disabled { image: url(%3); }\n")
+        .arg(closed, open, disabled)
         .arg(size);
 }
 

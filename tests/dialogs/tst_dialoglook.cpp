@@ -2,6 +2,7 @@
 #include "dialogs/BranchDialogs.h"
 #include "dialogs/SettingsDialog.h"
 #include "views/TarnwickApp.h"
+#include "widgets/MemoryResource.h"
 #include "widgets/Widgets.h"
 
 #include "WindowHarness.h"
@@ -117,6 +118,25 @@ public:
 
 private Q_SLOTS:
     void initTestCase() { applyApplicationLook(); }
+
+    // Images drawn at run time reach the style sheet as resources made in memory: every file of
+    // one comes back whole (Qt finds them by a binary search over their name hashes).
+    void drawnFilesServedFromMemory()
+    {
+        QList<std::pair<QString, QByteArray>> files;
+        for (const QString &name : {u"a.png"_s, u"b@2x.png"_s, u"arrow.png"_s, u"arrow@2x.png"_s, u"x"_s, u"long name ё.txt"_s})
+            files.append({name, (name + u" contents"_s).toUtf8().repeated(int(files.size()) + 1)});
+        QVERIFY(registerMemoryResource(u"/memory-test"_s, files));
+        for (const auto &[name, bytes] : files) {
+            QFile file(u":/memory-test/"_s + name);
+            QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(name));
+            QCOMPARE(file.readAll(), bytes);
+        }
+        QVERIFY(!QFile::exists(u":/memory-test/missing.png"_s));
+        const QString arrow = icons::resource(Icon::ArrowDropDown, Qt::black, 20);
+        QCOMPARE(QImage(arrow).size(), QSize(20, 20));
+        QCOMPARE(QImage(arrow.chopped(4) + u"@2x.png"_s).size(), QSize(40, 40));
+    }
 
     void dropDownsShowAnArrowAndOpenWhole_data() { themes(); }
     void dropDownsShowAnArrowAndOpenWhole()
