@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QTest>
 #include <QFile>
+#include <QStandardPaths>
 #include <memory>
 
 // What every controller and window test starts from: a sandbox with its hermetic environment,
@@ -55,8 +56,10 @@ struct AppHarness {
     // Git that takes a moment before each run, so that busy states can be seen and interrupted.
     void slowGit(const QString &delay = QStringLiteral("0.4"))
     {
+        // `sleep` by its full path: PATH holds only the stand-in.
+        static const QString sleep = QStandardPaths::findExecutable(QStringLiteral("sleep"));
         sandbox.writeScript(QStringLiteral("slow/git"),
-                            QStringLiteral("sleep %1\nexec '%2' \"$@\"").arg(delay, TestSandbox::realGit()));
+                            QStringLiteral("'%1' %2\nexec '%3' \"$@\"").arg(sleep, delay, TestSandbox::realGit()));
         environment.insert(QStringLiteral("PATH"), sandbox.pathFor(QStringLiteral("slow")));
     }
 };
