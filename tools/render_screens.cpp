@@ -24,10 +24,13 @@
 #include "widgets/Theme.h"
 #include "widgets/Widgets.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPainter>
 #include <QVBoxLayout>
 #include <QTest>
 #include <cstdio>
@@ -44,13 +47,44 @@ void settle(TarnwickApp &window)
     QTest::qWait(300); // let the theme's cross-fade finish
 }
 
-void save(QWidget &widget, const QString &folder, const QString &name)
+void save(const QPixmap &picture, const QString &folder, const QString &name)
 {
     const QString file = folder + u'/' + name + QStringLiteral(".png");
-    if (!widget.grab().save(file))
+    if (!picture.save(file))
         std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
     else
         std::printf("%s\n", qPrintable(file));
+}
+
+void save(QWidget &widget, const QString &folder, const QString &name)
+{
+    save(widget.grab(), folder, name);
+}
+
+// A dialog with one of its drop-downs open. The list is a window of its own, so it is drawn onto
+// the dialog's picture where it shows on the screen.
+void saveOpened(QWidget &dialog, const QString &comboName, const QString &folder, const QString &name)
+{
+    auto *combo = dialog.findChild<QComboBox *>(comboName);
+    if (!combo) {
+        std::fprintf(stderr, "no drop-down %s\n", qPrintable(comboName));
+        return;
+    }
+    combo->showPopup();
+    QTest::qWait(300); // the list fades in
+    QWidget *popup = combo->view()->window();
+    const QPoint origin = dialog.mapToGlobal(QPoint(0, 0));
+    const QRect popupRect(popup->mapToGlobal(QPoint(0, 0)) - origin, popup->size());
+    const QRect all = dialog.rect().united(popupRect);
+    QPixmap picture(all.size());
+    picture.fill(Qt::transparent);
+    {
+        QPainter painter(&picture);
+        painter.drawPixmap(-all.topLeft(), dialog.grab());
+        painter.drawPixmap(popupRect.topLeft() - all.topLeft(), popup->grab());
+    }
+    combo->hidePopup();
+    save(picture, folder, name);
 }
 
 // A repository with a few branches, changes, and an upstream it is ahead of and behind.
@@ -194,6 +228,7 @@ int main(int argc, char *argv[])
             MergeDialog merge({{QStringLiteral("feature/graph"), QStringLiteral("fix/ssh-check")}, QStringLiteral("main"), false},
                               &owner);
             shoot(merge, QStringLiteral("merge"));
+            saveOpened(merge, QStringLiteral("mergeBranch"), folder, QStringLiteral("merge-open-") + suffix);
             NewBranchDialog newBranch(&owner);
             newBranch.submit();
             shoot(newBranch, QStringLiteral("new-branch"));
@@ -204,6 +239,8 @@ int main(int argc, char *argv[])
                                       QStringLiteral("origin")},
                                      &owner);
             shoot(publish, QStringLiteral("publish-tag"));
+            saveOpened(publish, QStringLiteral("publishTag"), folder, QStringLiteral("publish-tag-open-") + suffix);
+            saveOpened(publish, QStringLiteral("publishRemote"), folder, QStringLiteral("publish-remote-open-") + suffix);
             ConfirmDialog remove(QStringLiteral("deleteBranchDialog"), QStringLiteral("Удалить ветку?"),
                                  QStringLiteral("Локальная ветка «fix/ssh-check» будет удалена. Git не удалит её, если в "
                                                 "ней есть неслитые коммиты."),
@@ -256,6 +293,8 @@ int main(int argc, char *argv[])
             SettingsDialog settings({QStringLiteral("system"), english ? QStringLiteral("en") : QStringLiteral("system")},
                                     QStringLiteral("/opt/tarnwick/bin/tarnwick"), theme, {}, &owner);
             shoot(settings, QStringLiteral("settings"));
+            saveOpened(settings, QStringLiteral("settingsLanguage"), folder, QStringLiteral("settings-language-open-") + suffix);
+            saveOpened(settings, QStringLiteral("settingsTheme"), folder, QStringLiteral("settings-theme-open-") + suffix);
         }
     }
     // The changes card alone: clean, and many files; and the diff view of a new and a modified file.
@@ -320,9 +359,10 @@ int main(int argc, char *argv[])
     }
 
     // The real folder picker of the window's own dialog layer, in the Russian interface.
-    {
+    for (const bool dark : {false, true}) {
         WidgetDialogHost host;
         ScriptedSystemEnvironment system;
+        system.isDark = dark;
         TestSandbox home;
         TarnwickApp window(system, host, home.environment());
         host.attach(&window, [&window]() -> const Theme & { return window.theme(); });
@@ -336,7 +376,9 @@ int main(int argc, char *argv[])
             picker->setDirectory(sandbox.path());
             picker->resize(760, 480);
             QTest::qWait(300);
-            save(*picker, folder, QStringLiteral("folder-picker-ru"));
+            const QString suffix = dark ? u"ru-dark"_qs : u"ru-light"_qs;
+            save(*picker, folder, QStringLiteral("folder-picker-") + suffix);
+            saveOpened(*picker, QStringLiteral("lookInCombo"), folder, QStringLiteral("folder-picker-open-") + suffix);
             picker->reject();
         }
     }

@@ -1,7 +1,11 @@
 #include "widgets/Icons.h"
 
+#include "widgets/MemoryResource.h"
+
+#include <QBuffer>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QHash>
 #include <QPainter>
 #include <QPixmap>
 
@@ -38,6 +42,30 @@ QPixmap pixmap(Icon icon, const QColor &colour, int size, qreal devicePixelRatio
     painter.setPen(colour);
     painter.drawText(QRect(0, 0, size, size), Qt::AlignCenter, glyph(icon));
     return image;
+}
+
+QString resource(Icon icon, const QColor &colour, int size)
+{
+    static QHash<QString, QString> drawn;
+    const QString name = QStringLiteral("%1-%2-%3")
+                             .arg(quint32(icon), 0, 16)
+                             .arg(colour.name(QColor::HexArgb).mid(1))
+                             .arg(size);
+    if (const auto found = drawn.constFind(name); found != drawn.cend())
+        return *found;
+    const auto png = [&](int pixels) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        pixmap(icon, colour, pixels).save(&buffer, "PNG");
+        return bytes;
+    };
+    if (!registerMemoryResource(QStringLiteral("/drawn"),
+                                {{name + QStringLiteral(".png"), png(size)}, {name + QStringLiteral("@2x.png"), png(size * 2)}}))
+        return {};
+    const QString path = QStringLiteral(":/drawn/") + name + QStringLiteral(".png");
+    drawn.insert(name, path);
+    return path;
 }
 
 QIcon icon(Icon icon, const QColor &colour, int size, const QColor &disabledColour)

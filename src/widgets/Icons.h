@@ -42,6 +42,8 @@ enum class Icon : char16_t {
     PrivacyTip = 0xf0dc,
     Feedback = 0xe87f,
     OpenInNew = 0xe89e,
+    ArrowDropDown = 0xe5c5,
+    ArrowDropUp = 0xe5c7,
 };
 
 namespace icons {
@@ -55,6 +57,10 @@ QString glyph(Icon icon);
 // in the colour at 38 %.
 QIcon icon(Icon icon, const QColor &colour, int size = 20, const QColor &disabledColour = QColor());
 QPixmap pixmap(Icon icon, const QColor &colour, int size, qreal devicePixelRatio = 1.0);
+// The glyph as an image a style sheet can name (":/drawn/….png", with an @2x twin for scaled
+// screens): style sheets take images only by path. Drawn once per glyph, colour and size, and kept
+// in memory; empty when it cannot be served.
+QString resource(Icon icon, const QColor &colour, int size);
 
 } // namespace icons
 } // namespace tarnwick

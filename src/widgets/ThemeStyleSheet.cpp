@@ -1,5 +1,7 @@
 #include "widgets/Theme.h"
 
+#include "widgets/Icons.h"
+
 #include <QMap>
 
 namespace tarnwick {
@@ -39,6 +41,23 @@ QString fill(QString sheet, const QMap<QString, QColor> &roles)
         at = close + 1;
     }
     return result + sheet.mid(at);
+}
+
+// The drop-down arrow: a sheet takes it only as an image, drawn here from the icon font in the
+// theme's colours (pointing up while the list is open).
+QString dropDownArrow(const Theme &theme)
+{
+    constexpr int size = 20;
+    const QString closed = icons::resource(Icon::ArrowDropDown, theme.onSurfaceVariant, size);
+    const QString open = icons::resource(Icon::ArrowDropUp, theme.primary, size);
+    const QString disabled = icons::resource(Icon::ArrowDropDown, Theme::alpha(theme.onSurface, 0.38), size);
+    if (closed.isEmpty() || open.isEmpty() || disabled.isEmpty())
+        return {};
+    return QStringLiteral("QComboBox::down-arrow { image: url(%1); width: %4px; height: %4px; }\n"
+                          "QComboBox::down-arrow:on { image: url(%2); }\n"
+                          "QComboBox::down-arrow:disabled { image: url(%3); }\n")
+        .arg(closed, open, disabled)
+        .arg(size);
 }
 
 } // namespace
@@ -129,11 +148,24 @@ QPushButton[nav="true"][selected="true"] { background: {primary@14}; font-weight
 QToolButton[kind="icon"] { background: transparent; border: none; border-radius: 18px; padding: 6px; }
 QToolButton[kind="icon"]:hover { background: {muted@12}; }
 QToolButton[kind="icon"]:disabled { background: transparent; }
-QComboBox { background: {field}; border: none; border-radius: 12px; padding: 7px 12px; color: {onSurface}; }
+QAbstractItemView { background: {field}; border: none; border-radius: 8px; outline: none;
+    selection-background-color: {primary@20}; selection-color: {onSurface}; }
+QHeaderView { background: transparent; border: none; }
+QHeaderView::section { background: {surfaceHigh}; color: {muted}; border: none; border-right: 1px solid {outlineVariant@70};
+    padding: 5px 8px; font-weight: 600; }
+QHeaderView::section:last { border-right: none; }
+QFileDialog QToolButton { background: transparent; border: none; border-radius: 8px; padding: 4px; }
+QFileDialog QToolButton:hover { background: {onSurface@8}; }
+QFileDialog QToolButton:checked, QFileDialog QToolButton:pressed { background: {primary@18}; }
+QComboBox { background: {field}; border: none; border-radius: 12px; padding: 7px 12px; color: {onSurface};
+    combobox-popup: 0; }
 QComboBox:focus { border: 2px solid {primary@60}; padding: 5px 10px; }
-QComboBox::drop-down { border: none; width: 24px; }
+QComboBox::drop-down { border: none; width: 28px; }
 QComboBox QAbstractItemView { background: {surfaceHigh}; color: {onSurface}; selection-background-color: {primary@20};
-    selection-color: {onSurface}; border: 1px solid {outlineVariant}; }
+    selection-color: {onSurface}; border: 1px solid {outlineVariant}; padding: 4px; outline: none; }
+QComboBox QAbstractItemView::item { min-height: 30px; padding: 0 8px; border-radius: 6px; }
+QComboBox QAbstractItemView::item:hover { background: {primary@10}; }
+QComboBox QAbstractItemView::item:selected { background: {primary@20}; color: {onSurface}; }
 QLineEdit, QPlainTextEdit, QTextEdit { background: {field}; border: none; border-radius: 12px; padding: 8px 12px;
     selection-background-color: {primary@35}; }
 QToolTip { background: {surfaceHighest}; color: {onSurface}; border: none; padding: 6px 8px; border-radius: 6px; }
@@ -148,7 +180,8 @@ QMenu { background: {surfaceHigh}; border: 1px solid {outlineVariant}; padding: 
 QMenu::item { padding: 6px 18px; border-radius: 6px; }
 QMenu::item:selected { background: {primary@14}; }
 )"),
-                roles);
+                roles)
+        + dropDownArrow(*this);
 }
 
 } // namespace tarnwick

@@ -2,6 +2,7 @@
 
 #include "l10n/AppLanguage.h"
 #include "widgets/LocalizedText.h"
+#include "widgets/ScrollAreaAccessible.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -104,6 +105,7 @@ void applyApplicationLook()
     font.setFamilies({QStringLiteral("Inter"), QStringLiteral("Segoe UI"), font.family()});
     font.setPointSizeF(10);
     QApplication::setFont(font);
+    installAccessibleScrollAreas();
 }
 
 } // namespace tarnwick

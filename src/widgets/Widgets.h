@@ -37,7 +37,8 @@ QToolButton *makeIconButton(const QString &objectName, QWidget *parent = nullptr
 QFont monospaceFont(qreal pointSize);
 
 // The application's own look, set once at start before any window: the Fusion style on every
-// system (the colours come from the theme) and the interface font.
+// system (the colours come from the theme), the interface font, and scroll areas that screen
+// readers can walk safely.
 void applyApplicationLook();
 
 // Clicking the button calls `action`; an empty action (no operation behind it yet) does nothing.

@@ -5,6 +5,7 @@
 #include "views/Dashboard.h"
 #include "views/TarnwickApp.h"
 #include "widgets/Theme.h"
+#include "widgets/Widgets.h"
 
 #include "AppHarness.h"
 
@@ -12,6 +13,8 @@
 #include <QAccessible>
 #include <QLineEdit>
 #include <QListView>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -39,6 +42,21 @@ int readTree(QAccessibleInterface *iface, int depth)
     return read;
 }
 
+// A reader whose count went stale asks for children that are gone: every scroll area under `root`
+// answers such a question with nothing.
+void askPastTheChildren(QWidget *root)
+{
+    const QList<QAbstractScrollArea *> areas = root->findChildren<QAbstractScrollArea *>();
+    QVERIFY(!areas.isEmpty());
+    for (QAbstractScrollArea *area : areas) {
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(area);
+        QVERIFY2(iface, area->metaObject()->className());
+        const int count = iface->childCount();
+        for (const int index : {count, count + 2, -1})
+            QVERIFY2(!iface->child(index), qPrintable(u"%1 child %2 of %3"_s.arg(area->objectName()).arg(index).arg(count)));
+    }
+}
+
 std::shared_ptr<const RepositorySnapshot> snapshotOf(int files, bool staged)
 {
     auto snapshot = std::make_shared<RepositorySnapshot>();
@@ -56,6 +74,7 @@ class AccessibilityTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { applyApplicationLook(); }
     void cleanup() { AppLanguage::useEnglish = false; }
 
     // A bridge keeps row interfaces between model resets; none may outlive its row, and the
@@ -89,6 +108,46 @@ private Q_SLOTS:
                 held.append(QAccessible::uniqueId(row));
             }
         }
+    }
+
+    // A reload that makes the dashboard short enough takes its scroll bar away; a reader that
+    // counted the bar before asks for it after (seen as a crash under a screen reader).
+    void scrollAreasAskedPastTheirChildren()
+    {
+        AppHarness h;
+        const TestRepository repository = TestRepository::create(h.sandbox, u"repo"_s);
+        repository.commit(u"a.txt"_s, "one\n");
+        TarnwickApp window(h.system, h.dialogs, h.environment);
+        window.resize(TarnwickApp::minimumSize.width(), 1400);
+        window.show();
+        QTRY_VERIFY(!window.state().busy());
+        window.state().openRepository(repository.path());
+        QTRY_VERIFY(window.state().snapshot() && !window.state().busy());
+        // Just taller than the clean dashboard: a dozen changed files make it scroll.
+        auto *dashboard = window.findChild<QScrollArea *>(u"dashboardScroll"_s);
+        window.resize(TarnwickApp::minimumSize.width(), dashboard->widget()->minimumSizeHint().height() + 40);
+        QTRY_VERIFY(!dashboard->verticalScrollBar()->isVisible());
+
+        for (int i = 0; i < 12; ++i)
+            repository.write(u"file%1.txt"_s.arg(i), "new\n");
+        window.state().refresh();
+        QTRY_VERIFY(window.state().snapshot()->changes.size() == 12 && !window.state().busy());
+        QTRY_VERIFY(dashboard->verticalScrollBar()->isVisible());
+        askPastTheChildren(&window);
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(dashboard);
+        const int counted = iface->childCount();
+        QCOMPARE(counted, 2); // the viewport and the scroll bar
+        for (int i = 0; i < counted; ++i)
+            QCOMPARE(iface->indexOfChild(iface->child(i)), i);
+        QCOMPARE(iface->child(1)->parent(), iface);
+
+        repository.git({u"clean"_s, u"--quiet"_s, u"-f"_s});
+        window.state().refresh();
+        QTRY_VERIFY(window.state().snapshot()->changes.isEmpty() && !window.state().busy());
+        QTRY_VERIFY(!dashboard->verticalScrollBar()->isVisible());
+        QCOMPARE(iface->childCount(), counted - 1);
+        QVERIFY(!iface->child(counted - 1));
+        askPastTheChildren(&window);
     }
 
     void rowsAreCheckBoxesThatStage()
