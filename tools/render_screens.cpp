@@ -172,7 +172,7 @@ int main(int argc, char *argv[])
             await(window.state().openRepository(repository));
             await(window.state().runAction(
                 QStringLiteral("Получаю обновления…"),
-                [git = window.state().git()](QString path) { return git->git(path, {QStringLiteral("status")}); },
+                [](std::shared_ptr<GitService> git, QString path) { return git->git(path, {QStringLiteral("status")}); },
                 QStringLiteral("Обновления получены")));
             settle(window);
             save(window, folder, QStringLiteral("dashboard-") + suffix);
@@ -181,7 +181,7 @@ int main(int argc, char *argv[])
             shootClone(QStringLiteral("dashboard-clone-progress-"));
             await(window.state().runAction(
                 QStringLiteral("Отправляю изменения…"),
-                [](QString) -> QCoro::Task<GitResult> {
+                [](std::shared_ptr<GitService>, QString) -> QCoro::Task<GitResult> {
                     co_return GitResult{QString(), QStringLiteral("Git прерван сигналом 9 (SIGKILL).\nEnumerating objects: 3, done."), 137};
                 },
                 QString()));

@@ -9,17 +9,20 @@ namespace tarnwick {
 
 QCoro::Task<> TarnwickAppState::confirmDeleteBranch(QObject *context, QString branch)
 {
+    std::optional<OperationSlot::Lease> lease = takeForDialog();
+    if (!lease)
+        co_return;
     QPointer<TarnwickAppState> self(this);
     const bool yes = co_await m_dialogs.confirmDeleteBranch(context, branch);
-    if (!self || !yes || !m_snapshot || m_busy)
+    if (!self || !yes || !stillBound(*lease))
         co_return;
 
-    // The slot is taken here, not by runAction: the branch's commit is read before it goes, and the
-    // deletion is remembered only when git agreed.
-    m_busy = true;
+    // The branch's commit is read before it goes, and the deletion is remembered only when git
+    // agreed.
+    m_slot->startRunning(*lease, true);
     setStatus(QStringLiteral("Удаляю ветку…"), false);
     Q_EMIT changed();
-    const auto git = m_git;
+    const auto git = runningGit(*lease, Reach::Local);
     const std::shared_ptr<const RepositorySnapshot> snapshot = m_snapshot;
     std::exception_ptr failure;
     try {
@@ -50,13 +53,13 @@ QCoro::Task<> TarnwickAppState::confirmDeleteBranch(QObject *context, QString br
         co_return;
     if (failure)
         setStatus(detail::describe(failure), true);
-    m_busy = false;
+    m_slot->stopRunning(*lease);
     Q_EMIT changed();
 }
 
 QCoro::Task<> TarnwickAppState::showMergeDialog()
 {
-    if (!m_snapshot || m_busy)
+    if (!m_snapshot || m_slot->held())
         co_return;
     QPointer<TarnwickAppState> self(this);
     const std::shared_ptr<const RepositorySnapshot> snapshot = m_snapshot;
@@ -69,18 +72,21 @@ QCoro::Task<> TarnwickAppState::showMergeDialog()
         Q_EMIT changed();
         co_return;
     }
+    std::optional<OperationSlot::Lease> lease = takeForDialog();
+    if (!lease)
+        co_return;
     const std::optional<QString> chosen = co_await m_dialogs.chooseMergeBranch(std::move(request));
     if (!self || !chosen)
         co_return;
-    GitAction merge = detail::gitAction(m_git, &GitService::merge, *chosen);
-    co_await runAction(QStringLiteral("Сливаю ветку ") + *chosen + QStringLiteral("…"), std::move(merge),
-                       QStringLiteral("Ветка ") + *chosen + QStringLiteral(" слита в ") + snapshot->branch);
+    GitAction merge = detail::gitAction(&GitService::merge, *chosen);
+    co_await runHeld(*lease, QStringLiteral("Сливаю ветку ") + *chosen + QStringLiteral("…"), std::move(merge),
+                     QStringLiteral("Ветка ") + *chosen + QStringLiteral(" слита в ") + snapshot->branch);
 }
 
 QCoro::Task<> TarnwickAppState::showBranchDialog(QObject *context)
 {
     // Both refusals are only hints, in the normal colour.
-    if (m_busy) {
+    if (m_slot->held()) {
         setStatus(QStringLiteral("Дождитесь завершения текущей операции."), false);
         Q_EMIT changed();
         co_return;
@@ -91,6 +97,9 @@ QCoro::Task<> TarnwickAppState::showBranchDialog(QObject *context)
         co_return;
     }
     QPointer<TarnwickAppState> self(this);
+    std::optional<OperationSlot::Lease> lease = takeForDialog();
+    if (!lease)
+        co_return;
     std::optional<QString> name;
     std::exception_ptr failure;
     try {
@@ -107,26 +116,27 @@ QCoro::Task<> TarnwickAppState::showBranchDialog(QObject *context)
     }
     if (!name || name->isEmpty())
         co_return;
-    GitAction create = detail::gitAction(m_git, &GitService::createBranch, *name);
-    co_await runAction(QStringLiteral("Создаю ветку…"), std::move(create), QStringLiteral("Ветка создана"));
+    GitAction create = detail::gitAction(&GitService::createBranch, *name);
+    co_await runHeld(*lease, QStringLiteral("Создаю ветку…"), std::move(create), QStringLiteral("Ветка создана"));
 }
 
 QCoro::Task<> TarnwickAppState::showCreateTagDialog()
 {
-    if (!m_snapshot || m_busy)
+    std::optional<OperationSlot::Lease> lease = takeForDialog();
+    if (!lease)
         co_return;
     QPointer<TarnwickAppState> self(this);
     const std::optional<NewTag> tag = co_await m_dialogs.askNewTag(m_snapshot->branch);
     if (!self || !tag)
         co_return;
-    GitAction create = detail::gitAction(m_git, &GitService::createTag, tag->name, tag->message);
-    co_await runAction(QStringLiteral("Создаю тег ") + tag->name + QStringLiteral("…"), std::move(create),
-                       QStringLiteral("Тег ") + tag->name + QStringLiteral(" создан"));
+    GitAction create = detail::gitAction(&GitService::createTag, tag->name, tag->message);
+    co_await runHeld(*lease, QStringLiteral("Создаю тег ") + tag->name + QStringLiteral("…"), std::move(create),
+                     QStringLiteral("Тег ") + tag->name + QStringLiteral(" создан"));
 }
 
 QCoro::Task<> TarnwickAppState::showPublishTagDialog()
 {
-    if (!m_snapshot || m_busy)
+    if (!m_snapshot || m_slot->held())
         co_return;
     QPointer<TarnwickAppState> self(this);
     const std::shared_ptr<const RepositorySnapshot> snapshot = m_snapshot;
@@ -145,12 +155,16 @@ QCoro::Task<> TarnwickAppState::showPublishTagDialog()
         request.tags.append(tag.name);
     request.remotes = snapshot->remoteNames;
     request.remote = request.remotes.contains(QStringLiteral("origin")) ? QStringLiteral("origin") : request.remotes.first();
+    std::optional<OperationSlot::Lease> lease = takeForDialog();
+    if (!lease)
+        co_return;
     const std::optional<TagPublication> chosen = co_await m_dialogs.choosePublishTag(std::move(request));
     if (!self || !chosen)
         co_return;
-    GitAction publish = detail::gitAction(m_git, &GitService::pushTag, chosen->remote, chosen->tag);
-    co_await runAction(QStringLiteral("Отправляю тег ") + chosen->tag + QStringLiteral("…"), std::move(publish),
-                       QStringLiteral("Тег ") + chosen->tag + QStringLiteral(" отправлен в ") + chosen->remote);
+    GitAction publish = detail::gitAction(&GitService::pushTag, chosen->remote, chosen->tag);
+    co_await runHeld(*lease, QStringLiteral("Отправляю тег ") + chosen->tag + QStringLiteral("…"), std::move(publish),
+                     QStringLiteral("Тег ") + chosen->tag + QStringLiteral(" отправлен в ") + chosen->remote,
+                     Reach::Network);
 }
 
 QCoro::Task<> TarnwickAppState::showHistoryDialog(QObject *context, std::shared_ptr<const RepositorySnapshot> snapshot)
@@ -175,14 +189,24 @@ QCoro::Task<> TarnwickAppState::confirmRollback(QObject *context, std::shared_pt
         co_return;
     QPointer<TarnwickAppState> self(this);
     QPointer<QObject> view(context);
+    // The history shows the snapshot it was opened with; a rollback chosen there acts only while
+    // that is still the open repository's.
+    if (snapshot != m_snapshot) {
+        setStatus(QStringLiteral("Репозиторий сменился, пока было открыто окно. Ничего не сделано."), true);
+        Q_EMIT changed();
+        co_return;
+    }
+    std::optional<OperationSlot::Lease> lease = takeForDialog();
+    if (!lease)
+        co_return;
     const QString hash = shortHash(commit.hash);
     const bool yes = co_await m_dialogs.confirmRollback(context, snapshot->branch, hash, commit.subject);
     if (!self || (context && !view) || !yes)
         co_return;
     m_dialogs.closeTopmostDialog(view);
-    GitAction rollback = detail::gitAction(m_git, &GitService::rollbackToCommit, commit.hash);
-    co_await runAction(QStringLiteral("Откатываю ветку к ") + hash + QStringLiteral("…"), std::move(rollback),
-                       QStringLiteral("Текущая ветка перемещена к выбранному коммиту"));
+    GitAction rollback = detail::gitAction(&GitService::rollbackToCommit, commit.hash);
+    co_await runHeld(*lease, QStringLiteral("Откатываю ветку к ") + hash + QStringLiteral("…"), std::move(rollback),
+                     QStringLiteral("Текущая ветка перемещена к выбранному коммиту"));
 }
 
 QCoro::Task<> TarnwickAppState::showGraphDialog(QObject *context, std::shared_ptr<const RepositorySnapshot> snapshot)

@@ -107,6 +107,8 @@ public:
                                                                       QString executablePath) = 0;
     // Closes the topmost dialog over `context` (the history dialog, once a rollback is confirmed).
     virtual void closeTopmostDialog(QObject *context) = 0;
+    // Closes every open dialog as cancelled (another repository is being opened).
+    virtual void cancelDialogs() = 0;
 };
 
 } // namespace tarnwick

@@ -17,31 +17,31 @@ bool TarnwickAppState::isNonFastForwardError(const QString &text)
 
 QCoro::Task<> TarnwickAppState::pull()
 {
-    co_await runAction(QStringLiteral("Загружаю изменения…"), detail::gitAction(m_git, &GitService::pull),
-                       QStringLiteral("Ветка обновлена"));
+    co_await runAction(QStringLiteral("Загружаю изменения…"), detail::gitAction(&GitService::pull),
+                       QStringLiteral("Ветка обновлена"), Reach::Network);
 }
 
 QCoro::Task<> TarnwickAppState::fetch()
 {
-    co_await runAction(QStringLiteral("Получаю обновления…"), detail::gitAction(m_git, &GitService::fetch),
-                       QStringLiteral("Обновления получены"));
+    co_await runAction(QStringLiteral("Получаю обновления…"), detail::gitAction(&GitService::fetch),
+                       QStringLiteral("Обновления получены"), Reach::Network);
 }
 
 QCoro::Task<> TarnwickAppState::switchBranch(QString branch)
 {
-    co_await runAction(QStringLiteral("Переключаю ветку…"), detail::gitAction(m_git, &GitService::checkout, branch),
+    co_await runAction(QStringLiteral("Переключаю ветку…"), detail::gitAction(&GitService::checkout, branch),
                        QStringLiteral("Ветка переключена"));
 }
 
 QCoro::Task<> TarnwickAppState::stageAll()
 {
-    co_await runAction(QStringLiteral("Добавляю изменения…"), detail::gitAction(m_git, &GitService::stageAll),
+    co_await runAction(QStringLiteral("Добавляю изменения…"), detail::gitAction(&GitService::stageAll),
                        QStringLiteral("Изменения добавлены в индекс"));
 }
 
 QCoro::Task<> TarnwickAppState::unstageAll()
 {
-    co_await runAction(QStringLiteral("Убираю изменения из индекса…"), detail::gitAction(m_git, &GitService::unstageAll),
+    co_await runAction(QStringLiteral("Убираю изменения из индекса…"), detail::gitAction(&GitService::unstageAll),
                        QStringLiteral("Индекс очищен"));
 }
 
@@ -49,11 +49,11 @@ QCoro::Task<> TarnwickAppState::toggleFileStage(GitChange change, bool stage)
 {
     if (stage) {
         co_await runAction(QStringLiteral("Добавляю ") + change.path + QStringLiteral(" в индекс…"),
-                           detail::gitAction(m_git, &GitService::stageFile, change.path),
+                           detail::gitAction(&GitService::stageFile, change.path),
                            QStringLiteral("Файл добавлен в индекс"));
     } else {
         co_await runAction(QStringLiteral("Убираю ") + change.path + QStringLiteral(" из индекса…"),
-                           detail::gitAction(m_git, &GitService::unstageFile, change.path),
+                           detail::gitAction(&GitService::unstageFile, change.path),
                            QStringLiteral("Файл убран из индекса"));
     }
 }
@@ -64,9 +64,9 @@ QCoro::Task<> TarnwickAppState::commit()
     if (message.isEmpty())
         co_return;
     // A commit refused because another operation runs leaves no trace; keep the text then.
-    const bool refused = m_busy || !m_snapshot;
+    const bool refused = m_slot->held() || !m_snapshot;
     QPointer<TarnwickAppState> self(this);
-    co_await runAction(QStringLiteral("Создаю коммит…"), detail::gitAction(m_git, &GitService::commit, message),
+    co_await runAction(QStringLiteral("Создаю коммит…"), detail::gitAction(&GitService::commit, message),
                        QStringLiteral("Коммит создан"));
     if (!self || refused)
         co_return;
@@ -99,14 +99,21 @@ QCoro::Task<GitResult> pushOrCheckRollback(std::shared_ptr<GitService> git,
 
 QCoro::Task<> TarnwickAppState::push()
 {
+    // Held from the push to the answer about replacing the remote branch and the force push after
+    // it, so that the answer acts on the repository it was asked about.
+    if (!m_snapshot)
+        co_return;
+    std::optional<OperationSlot::Lease> lease = m_slot->take(m_snapshot->path, m_snapshotGeneration);
+    if (!lease)
+        co_return;
     QPointer<TarnwickAppState> self(this);
     auto rollbackTip = std::make_shared<std::optional<QString>>();
-    GitAction pushing = [git = m_git, rollbackTip](QString path) {
-        return pushOrCheckRollback(git, rollbackTip, std::move(path));
+    GitAction pushing = [rollbackTip](std::shared_ptr<GitService> git, QString path) {
+        return pushOrCheckRollback(std::move(git), rollbackTip, std::move(path));
     };
-    co_await runAction(QStringLiteral("Отправляю изменения…"), std::move(pushing),
-                       QStringLiteral("Изменения отправлены"));
-    if (!self || !*rollbackTip)
+    co_await runHeld(*lease, QStringLiteral("Отправляю изменения…"), std::move(pushing),
+                     QStringLiteral("Изменения отправлены"), Reach::Network);
+    if (!self || !*rollbackTip || m_slot->stopped())
         co_return;
 
     const QString branch = m_snapshot ? m_snapshot->branch : QStringLiteral("текущая");
@@ -114,15 +121,15 @@ QCoro::Task<> TarnwickAppState::push()
     if (!self || !replace)
         co_return;
     // Replaces exactly the remote commit that was checked; anything pushed since is kept.
-    co_await runAction(QStringLiteral("Безопасно перезаписываю удалённую ветку…"),
-                       detail::gitAction(m_git, &GitService::forcePushWithLease, **rollbackTip),
-                       QStringLiteral("Откат опубликован в удалённую ветку"));
+    co_await runHeld(*lease, QStringLiteral("Безопасно перезаписываю удалённую ветку…"),
+                     detail::gitAction(&GitService::forcePushWithLease, **rollbackTip),
+                     QStringLiteral("Откат опубликован в удалённую ветку"), Reach::Network);
 }
 
 QCoro::Task<> TarnwickAppState::showFileDiff(QObject *context, GitChange change)
 {
     // One diff of a file at a time: a double click while git is slow opens one view, not two.
-    if (m_busy || !m_snapshot || m_diffsOpening.contains(change.path))
+    if (m_slot->held() || !m_snapshot || m_diffsOpening.contains(change.path))
         co_return;
     QPointer<TarnwickAppState> self(this);
     m_diffsOpening.insert(change.path);

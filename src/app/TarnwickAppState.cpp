@@ -56,6 +56,7 @@ TarnwickAppState::TarnwickAppState(DialogHost &dialogs, SystemEnvironment &syste
                                    QObject *parent)
     : QObject(parent)
     , m_dialogs(dialogs)
+    , m_slot(new OperationSlot(this))
     , m_system(&system)
     , m_environment(environment)
     , m_git(std::make_shared<GitService>(environment))
@@ -170,14 +171,20 @@ void TarnwickAppState::showSettingsNotice()
 QCoro::Task<> TarnwickAppState::openRepository(QString path)
 {
     const QString trimmed = path.trimmed();
-    if (trimmed.isEmpty() || m_busy)
+    if (trimmed.isEmpty())
         co_return;
+    // Opening another repository ends a question about the one open now: its dialog is closed as
+    // cancelled, and an answer that still arrives is refused. Refused while git runs.
+    std::optional<OperationSlot::Lease> lease = m_slot->takeOverDialog(trimmed, m_snapshotGeneration);
+    if (!lease)
+        co_return;
+    m_dialogs.cancelDialogs();
     QPointer<TarnwickAppState> self(this);
-    m_busy = true;
-    m_status = QStringLiteral("Открываю репозиторий…");
+    m_slot->startRunning(*lease, true);
+    setStatus(QStringLiteral("Открываю репозиторий…"), false);
     Q_EMIT changed();
 
-    LoadOutcome loaded = co_await loadRepository(m_git, trimmed, graphRevisionsFor());
+    LoadOutcome loaded = co_await loadHeld(*lease, trimmed);
     if (!self)
         co_return;
 
@@ -186,11 +193,15 @@ QCoro::Task<> TarnwickAppState::openRepository(QString path)
         co_await saveSettings();
         if (!self)
             co_return;
-    } else {
+    } else if (m_slot->stopped()) {
         // A repository that was open stays open and shown.
+        setStatus(m_snapshot ? QStringLiteral("Загрузка остановлена; показано прежнее состояние.")
+                             : QStringLiteral("Загрузка остановлена."),
+                  false);
+    } else {
         setStatus(loaded.failure, true);
     }
-    m_busy = false;
+    lease->release();
     Q_EMIT changed();
 }
 
@@ -201,13 +212,31 @@ QCoro::Task<> TarnwickAppState::refresh()
     co_await openRepository(m_snapshot->path);
 }
 
+QCoro::Task<LoadOutcome> TarnwickAppState::loadHeld(const OperationSlot::Lease &lease, QString path)
+{
+    // Loads are stopped with the operation, and a hook (fsmonitor, say) that holds git silent for
+    // long ends them like a silent network operation.
+    co_return co_await loadRepository(runningGit(lease, Reach::Network), std::move(path), graphRevisionsFor());
+}
+
+std::shared_ptr<GitService> TarnwickAppState::runningGit(const OperationSlot::Lease &lease, Reach reach)
+{
+    QObject *token = lease.valid() ? m_slot->token() : nullptr;
+    if (!token)
+        return m_git;
+    return m_git->stoppable(token, reach == Reach::Network ? std::optional(m_silenceLimit) : std::nullopt);
+}
+
 QCoro::Task<> TarnwickAppState::reloadCurrentRepository(bool errorFlag, QString message)
 {
     if (!m_snapshot)
         co_return;
     QPointer<TarnwickAppState> self(this);
     const QString path = m_snapshot->path;
-    LoadOutcome loaded = co_await loadRepository(m_git, path, graphRevisionsFor());
+    // A reload belongs to the operation that holds the slot, and stops with it.
+    const QPointer<QObject> token = m_slot->token();
+    std::shared_ptr<GitService> git = token ? m_git->stoppable(token, m_silenceLimit) : m_git;
+    LoadOutcome loaded = co_await loadRepository(std::move(git), path, graphRevisionsFor());
     if (!self)
         co_return;
 
@@ -226,24 +255,73 @@ QCoro::Task<> TarnwickAppState::reloadCurrentRepository(bool errorFlag, QString 
     co_await saveSettings();
 }
 
-QCoro::Task<> TarnwickAppState::runAction(QString progressMessage, GitAction action, QString successMessage)
+std::optional<OperationSlot::Lease> TarnwickAppState::takeForDialog()
 {
-    if (!m_snapshot || m_busy)
+    if (!m_snapshot)
+        return std::nullopt;
+    std::optional<OperationSlot::Lease> lease = m_slot->take(m_snapshot->path, m_snapshotGeneration);
+    if (!lease) {
+        setStatus(QStringLiteral("Дождитесь завершения текущей операции."), false);
+        Q_EMIT changed();
+    }
+    return lease;
+}
+
+bool TarnwickAppState::stillBound(const OperationSlot::Lease &lease)
+{
+    if (m_snapshot && m_slot->boundTo(lease, m_snapshot->path, m_snapshotGeneration))
+        return true;
+    // Another repository was opened, or this one changed, while the user was asked: the answer
+    // was meant for what was shown then.
+    setStatus(QStringLiteral("Репозиторий сменился, пока было открыто окно. Ничего не сделано."), true);
+    Q_EMIT changed();
+    return false;
+}
+
+QString TarnwickAppState::stoppedText(const QString &path) const
+{
+    QString text = QStringLiteral("Операция остановлена.");
+    const QString gitFolder = path + QStringLiteral("/.git");
+    if (QFileInfo::exists(gitFolder + QStringLiteral("/index.lock")))
+        text += QStringLiteral(" Git оставил файл блокировки .git/index.lock; если git больше не работает, удалите его.");
+    if (QFileInfo::exists(gitFolder + QStringLiteral("/MERGE_HEAD")))
+        text += QStringLiteral(" Слияние осталось незавершённым.");
+    return text;
+}
+
+QCoro::Task<> TarnwickAppState::runAction(QString progressMessage, GitAction action, QString successMessage, Reach reach)
+{
+    if (!m_snapshot)
+        co_return;
+    std::optional<OperationSlot::Lease> lease = m_slot->take(m_snapshot->path, m_snapshotGeneration);
+    if (!lease)
+        co_return;
+    co_await runHeld(*lease, std::move(progressMessage), std::move(action), std::move(successMessage), reach);
+}
+
+QCoro::Task<> TarnwickAppState::runHeld(OperationSlot::Lease &lease, QString progressMessage, GitAction action,
+                                        QString successMessage, Reach reach)
+{
+    if (!stillBound(lease))
         co_return;
     QPointer<TarnwickAppState> self(this);
-    m_busy = true;
+    m_slot->startRunning(lease, true);
     setStatus(progressMessage, false);
     Q_EMIT changed();
 
     // The service must outlive the action's git runs even if the controller goes meanwhile.
-    const auto git = m_git;
+    const std::shared_ptr<GitService> git = runningGit(lease, reach);
     const QString path = m_snapshot->path;
     std::exception_ptr failure;
     try {
-        const GitResult result = co_await action(path);
+        const GitResult result = co_await action(git, path);
         if (!self)
             co_return;
-        if (result.exitCode != 0) {
+        if (m_slot->stopped()) {
+            // The reload after a stop must not be stopped by the same press.
+            m_slot->startRunning(lease, true);
+            co_await reloadCurrentRepository(true, stoppedText(path));
+        } else if (result.exitCode != 0) {
             const QString message = result.message();
             co_await reloadCurrentRepository(
                 true, message.isEmpty() ? QStringLiteral("Команда завершилась с ошибкой.") : message);
@@ -257,7 +335,7 @@ QCoro::Task<> TarnwickAppState::runAction(QString progressMessage, GitAction act
         co_return;
     if (failure)
         setStatus(describe(failure), true);
-    m_busy = false;
+    m_slot->stopRunning(lease);
     Q_EMIT changed();
 }
 
@@ -266,6 +344,7 @@ void TarnwickAppState::replaceSnapshot(RepositorySnapshot loaded)
     m_snapshot = std::make_shared<const RepositorySnapshot>(std::move(loaded));
     ++m_snapshotGeneration;
     m_repositoryPath = m_snapshot->path;
+    m_slot->follow(m_snapshotGeneration);
 }
 
 QString TarnwickAppState::withLoadProblem(const QString &message) const
@@ -333,7 +412,7 @@ GitService::GraphRevisionsFor TarnwickAppState::graphRevisionsFor() const
 
 QCoro::Task<> TarnwickAppState::pickRepository()
 {
-    if (m_busy)
+    if (m_slot->held())
         co_return;
     QPointer<TarnwickAppState> self(this);
     std::optional<QString> start = m_snapshot ? m_snapshot->path : m_repositoryPath.trimmed();
@@ -435,7 +514,7 @@ void TarnwickAppState::requestOpen(const QString &folder)
         m_startFolder = folder;
         return;
     }
-    if (m_busy) {
+    if (m_slot->running()) {
         setStatus(QStringLiteral("Дождитесь завершения текущей операции."), false);
         Q_EMIT changed();
         return;
@@ -446,7 +525,7 @@ void TarnwickAppState::requestOpen(const QString &folder)
 
 QCoro::Task<> TarnwickAppState::refreshOnActivation()
 {
-    if (!m_snapshot || m_busy)
+    if (!m_snapshot || m_slot->held())
         co_return;
     QPointer<TarnwickAppState> self(this);
     const quint64 generation = m_snapshotGeneration;
@@ -454,7 +533,7 @@ QCoro::Task<> TarnwickAppState::refreshOnActivation()
     LoadOutcome loaded = co_await loadRepository(m_git, path, graphRevisionsFor());
     // An operation that ran meanwhile has reloaded (or is about to); a failure is left for the
     // next operation to report.
-    if (!self || m_busy || generation != m_snapshotGeneration || !loaded.snapshot || !m_snapshot)
+    if (!self || m_slot->held() || generation != m_snapshotGeneration || !loaded.snapshot || !m_snapshot)
         co_return;
     if (*loaded.snapshot == *m_snapshot)
         co_return;

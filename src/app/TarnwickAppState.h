@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/DeletedBranchEvent.h"
+#include "app/OperationSlot.h"
 #include "app/SettingsDocument.h"
 #include "git/GitService.h"
 #include "platform/Platform.h"
@@ -22,6 +23,9 @@
 namespace tarnwick {
 
 class DialogHost;
+namespace detail {
+struct LoadOutcome;
+}
 class HostingSearchService;
 class SystemEnvironment;
 
@@ -36,7 +40,11 @@ class TarnwickAppState : public QObject
     Q_OBJECT
 
 public:
-    using GitAction = std::function<QCoro::Task<GitResult>(QString)>;
+    // One git operation on the repository at the path it is given, run through the service it is
+    // given (bound to the operation's stop token).
+    using GitAction = std::function<QCoro::Task<GitResult>(std::shared_ptr<GitService>, QString)>;
+    // Whether an operation talks to a remote: such runs also end by themselves after a long silence.
+    enum class Reach { Local, Network };
 
     // `dialogs` and `system` must outlive the controller. `environment` is the one git runs in and
     // the one the application folder is found from.
@@ -47,7 +55,10 @@ public:
 
     // What views read.
     const std::shared_ptr<const RepositorySnapshot> &snapshot() const { return m_snapshot; }
-    bool busy() const { return m_busy; }
+    // Git runs for the operation that holds the slot (the window shows it busy).
+    bool busy() const { return m_slot->running(); }
+    // The one operation at a time: what it was started for, and its stop token.
+    const OperationSlot &operation() const { return *m_slot; }
     const QString &status() const { return m_status; }
     bool statusIsError() const { return m_statusIsError; }
     const QStringList &recentRepositories() const { return m_recentRepositories; }
@@ -86,8 +97,13 @@ public:
     QCoro::Task<> refreshOnActivation();
     QCoro::Task<> reloadCurrentRepository(bool errorFlag, QString message);
     // Every git action that changes the repository: one at a time, with a progress message, a
-    // reload afterwards whatever happened, and the outcome in the status line.
-    QCoro::Task<> runAction(QString progressMessage, GitAction action, QString successMessage);
+    // reload afterwards whatever happened, and the outcome in the status line. Stoppable.
+    QCoro::Task<> runAction(QString progressMessage, GitAction action, QString successMessage,
+                            Reach reach = Reach::Local);
+    // The same for an operation that took the slot before it asked the user: refused, with
+    // nothing run, when the slot was taken from it or the repository changed meanwhile.
+    QCoro::Task<> runHeld(OperationSlot::Lease &lease, QString progressMessage, GitAction action,
+                          QString successMessage, Reach reach = Reach::Local);
     void rememberRepository(const QString &path);
     // The remembered hashes of branches deleted in the repository whose top-level folder this is.
     QStringList graphRevisionsForRepository(const QString &topLevel) const;
@@ -134,9 +150,13 @@ public:
     QString maintenanceNote() const;
     // How far the running operation is, 0 to 100, where git reports it; none otherwise.
     std::optional<int> progress() const { return m_progress; }
-    // Whether the running operation can be stopped (a clone), and stopping it.
-    bool canCancel() const { return !m_cancel.isNull(); }
+    // Whether the running operation can be stopped, and stopping it: its git ends with every
+    // process it started, the repository is left as git left it, and it is loaded again.
+    bool canCancel() const { return m_slot->stoppable(); }
     void cancelOperation();
+    // How long a network operation (or a load) may go without a word from git before it is ended.
+    std::chrono::milliseconds silenceLimit() const { return m_silenceLimit; }
+    void setSilenceLimit(std::chrono::milliseconds limit) { m_silenceLimit = limit; }
     // The status line for a progress report: the phase in Russian where it is known, "Фаза: 45 %".
     static QString progressText(const GitProgress &progress);
     // The first seven characters of a hash, or all of a shorter one.
@@ -167,14 +187,29 @@ private:
     void showProgress(const GitProgress &progress);
     // What restoring the settings had to say, once, after start-up has opened what it opens.
     void showSettingsNotice();
-    // Makes a loaded snapshot the open repository's.
+    // Makes a loaded snapshot the open repository's: the one place the snapshot is replaced. The
+    // operation holding the slot follows it to the new snapshot.
     void replaceSnapshot(RepositorySnapshot loaded);
+    // Takes the slot for the open repository before asking the user; says so and gives none when
+    // another operation holds it.
+    std::optional<OperationSlot::Lease> takeForDialog();
+    // Whether `lease` may still act on the open repository; otherwise says why in the status line.
+    bool stillBound(const OperationSlot::Lease &lease);
+    // The service for the runs of the slot's holder: stopped with it, and for the network also by
+    // a long silence.
+    std::shared_ptr<GitService> runningGit(const OperationSlot::Lease &lease, Reach reach);
+    // The status after the user stopped a run: what git may have left behind in the repository.
+    QString stoppedText(const QString &path) const;
+    // The stoppable load of `path` for the slot's holder.
+    QCoro::Task<detail::LoadOutcome> loadHeld(const OperationSlot::Lease &lease, QString path);
     // `message` followed by the line that says which part of the snapshot could not be read.
     QString withLoadProblem(const QString &message) const;
     // A repository just opened (or cloned): the recent list, the status, a redraw, the cache.
     void adoptRepository(RepositorySnapshot loaded, const QString &status);
 
     DialogHost &m_dialogs;
+    OperationSlot *m_slot; // a child: deleted with the controller
+    std::chrono::milliseconds m_silenceLimit{std::chrono::seconds(120)};
     QPointer<SystemEnvironment> m_system;
     QProcessEnvironment m_environment;
     // Shared so that a git run in flight keeps the service alive after the controller is gone.
@@ -188,12 +223,10 @@ private:
     std::shared_ptr<const RepositorySnapshot> m_snapshot;
     std::optional<bool> m_darkPreference;
     std::optional<bool> m_englishPreference;
-    bool m_busy = false;
     bool m_starting = false;                // start-up has not chosen the repository to open yet
     std::optional<QString> m_startFolder;   // asked for during start-up
     quint64 m_snapshotGeneration = 0;       // counts every replacement of the snapshot
     std::optional<int> m_progress;
-    QPointer<QObject> m_cancel; // destroyed to stop the running clone
     QString m_progressPhase;
     bool m_writeCommitGraph = true;
     QPointer<QObject> m_graphRun;             // destroyed to stop the running write

@@ -61,13 +61,16 @@ void TarnwickAppState::showProgress(const GitProgress &progress)
 
 void TarnwickAppState::cancelOperation()
 {
-    // The clone sees its token gone: git's tree is ended and what it made removed.
-    delete m_cancel.data();
+    // Every run bound to the operation's token ends with its process tree; a clone also removes
+    // what it made.
+    m_slot->stop();
 }
 
 QCoro::Task<> TarnwickAppState::showCloneDialog(QObject *context, std::optional<QString> initialUrl)
 {
-    if (m_busy) {
+    // The slot is the clone's from the dialog on: it is checked and taken in one step.
+    std::optional<OperationSlot::Lease> lease = m_slot->take(QString(), m_snapshotGeneration);
+    if (!lease) {
         setStatus(QStringLiteral("Дождитесь завершения текущей операции."), false);
         Q_EMIT changed();
         co_return;
@@ -87,19 +90,18 @@ QCoro::Task<> TarnwickAppState::showCloneDialog(QObject *context, std::optional<
         Q_EMIT changed();
         co_return;
     }
-    if (!target)
+    if (!target || !lease->valid())
         co_return;
 
     const QString folder = GitService::cloneTargetPath(target->address, target->parentFolder);
-    m_busy = true;
     m_progress.reset();
     m_progressPhase.clear();
     setStatus(QStringLiteral("Клонирую репозиторий…"), false);
-    const QPointer<QObject> token = new QObject(this);
-    m_cancel = token;
+    const QPointer<QObject> token = m_slot->startRunning(*lease, true, true);
     Q_EMIT changed();
 
-    const auto git = m_git;
+    // A transport that goes silent ends the clone too; the token is the clone's own stop.
+    const auto git = m_git->stoppable(nullptr, m_silenceLimit);
     try {
         const GitResult result = co_await git->clone(
             target->address, target->parentFolder,
@@ -145,15 +147,14 @@ QCoro::Task<> TarnwickAppState::showCloneDialog(QObject *context, std::optional<
             description.remove(at, 11);
         setStatus(description, true);
     }
-    delete token.data();
     m_progress.reset();
-    m_busy = false;
+    lease->release();
     Q_EMIT changed();
 }
 
 QCoro::Task<> TarnwickAppState::showProjectSearchDialog(QObject *context)
 {
-    if (m_busy)
+    if (m_slot->held())
         co_return;
     QPointer<TarnwickAppState> self(this);
     QPointer<QObject> over(context);

@@ -264,6 +264,17 @@ QCoro::Task<std::optional<SettingsChoice>> WidgetDialogHost::chooseSettings(QObj
     co_return chosen;
 }
 
+void WidgetDialogHost::cancelDialogs()
+{
+    if (!m_window)
+        return;
+    // Each is answered as dismissed; its flow sees a cancel.
+    for (QDialog *dialog : m_window->findChildren<QDialog *>()) {
+        if (dialog->isVisible())
+            dialog->reject();
+    }
+}
+
 void WidgetDialogHost::closeTopmostDialog(QObject *)
 {
     if (m_history) {

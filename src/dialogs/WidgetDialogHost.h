@@ -44,6 +44,7 @@ public:
     QCoro::Task<std::optional<SettingsChoice>> chooseSettings(QObject *context, SettingsChoice current,
                                                               QString executablePath) override;
     void closeTopmostDialog(QObject *context) override;
+    void cancelDialogs() override;
 
     // Where the settings dialog's link rows open their pages; the system's browser by default.
     std::function<void(const QUrl &)> openUrl;

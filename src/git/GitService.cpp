@@ -125,6 +125,7 @@ QCoro::Task<GitResult> GitService::checkGitInstallation()
             break;
         case Kind::FailedToStart:
         case Kind::TimedOut:
+        case Kind::Silent:
         case Kind::Cancelled:
             lastError = outcome.errorMessage;
             break;
@@ -150,6 +151,7 @@ QCoro::Task<GitResult> GitService::checkGitInstallation()
         co_return GitResult{QString(), outcome.errorMessage, 1};
     case Kind::FailedToStart:
     case Kind::TimedOut:
+    case Kind::Silent:
     case Kind::Cancelled:
         break;
     }
@@ -174,6 +176,14 @@ detail::ProcessRequest GitService::request(QString workingFolder, QStringList ar
     request.arguments = std::move(arguments);
     request.workingFolder = std::move(workingFolder);
     request.environment = m_environment;
+    if (m_stopper.hasOwner) {
+        request.owner = m_stopper.owner;
+        request.hasOwner = true;
+        // The run completes once the ended tree is gone, so that what follows (a reload) sees the
+        // repository as git left it.
+        request.awaitEndAfterKill = true;
+    }
+    request.silenceLimit = m_stopper.silenceLimit;
     // Git and ssh ask for a user name, password or pass phrase through the askpass program. Git
     // asks GIT_ASKPASS, then core.askPass, then SSH_ASKPASS: offered as SSH_ASKPASS only, it comes
     // last, so the user's own askpass (in either variable or in git's configuration) stays in charge.
@@ -212,12 +222,27 @@ QCoro::Task<GitResult> GitService::execute(detail::ProcessRequest request, QStri
         co_return GitResult{QString(), outcome.errorMessage, 1};
     case detail::ProcessOutcome::Kind::TimedOut:
         co_return GitResult{QString(), timeoutMessage, 124};
+    case detail::ProcessOutcome::Kind::Silent:
+        co_return GitResult{QString(), silenceMessage(), 124};
     case detail::ProcessOutcome::Kind::Cancelled:
         co_return GitResult{QString(), QStringLiteral("Операция отменена."), cancelledExitCode};
     case detail::ProcessOutcome::Kind::FailedToStart:
         break;
     }
     co_return GitResult{QString(), outcome.errorMessage, 127};
+}
+
+std::shared_ptr<GitService> GitService::stoppable(QObject *owner, std::optional<std::chrono::milliseconds> silenceLimit) const
+{
+    auto bound = std::make_shared<GitService>(*this);
+    bound->m_stopper = Stopper{QPointer<QObject>(owner), owner != nullptr, silenceLimit};
+    return bound;
+}
+
+QString GitService::silenceMessage()
+{
+    return QStringLiteral("Git долго ничего не сообщал, и операция остановлена. Возможно, сервер недоступен или git "
+                          "ждёт ответа (пароля, подтверждения), который некому дать.");
 }
 
 QChar GitService::defaultSeparator()

@@ -6,6 +6,7 @@
 #include "git/GitResult.h"
 
 #include <QDateTime>
+#include <QPointer>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -188,6 +189,13 @@ public:
     // How long the SSH access check may take before it is ended with exit code 124.
     std::chrono::milliseconds sshCheckTimeout{12000};
 
+    // A copy of the service whose every run ends (its whole tree, git asked first to stop) when
+    // `owner` is destroyed, and, with `silenceLimit`, once git has written nothing for that long
+    // (exit code 124 with silenceMessage()).
+    std::shared_ptr<GitService> stoppable(QObject *owner,
+                                          std::optional<std::chrono::milliseconds> silenceLimit = std::nullopt) const;
+    static QString silenceMessage();
+
 private:
     static QChar defaultSeparator();
     // A run of git with the service's environment and the askpass program.
@@ -201,6 +209,12 @@ private:
     std::optional<std::pair<QString, bool>> m_forceIfIncludes;
 
     QProcessEnvironment m_environment;
+    // What stops every run of a stoppable() copy.
+    struct Stopper {
+        QPointer<QObject> owner;
+        bool hasOwner = false;
+        std::optional<std::chrono::milliseconds> silenceLimit;
+    } m_stopper;
 };
 
 } // namespace tarnwick

@@ -20,6 +20,7 @@ namespace {
 struct Completion {
     bool done = false;
     bool timedOut = false;
+    bool silent = false;
     bool cancelled = false;
     bool failedToStart = false;
     std::coroutine_handle<> waiter;
@@ -142,15 +143,34 @@ QCoro::Task<ProcessOutcome> runProcess(ProcessRequest request)
         timer.start(*request.timeout);
     }
 
+    QTimer silence;
+    if (request.silenceLimit) {
+        silence.setSingleShot(true);
+        QObject::connect(&silence, &QTimer::timeout, process.get(), [completion, context = process.get()] {
+            if (completion->done)
+                return;
+            completion->silent = true;
+            complete(completion, context);
+        });
+        // Any output, progress reports included, shows that the child is still getting somewhere.
+        const auto heard = [&silence, limit = *request.silenceLimit] { silence.start(limit); };
+        QObject::connect(process.get(), &QProcess::readyReadStandardOutput, &silence, heard);
+        QObject::connect(process.get(), &QProcess::readyReadStandardError, &silence, heard);
+        silence.start(*request.silenceLimit);
+    }
+
     process->start(QIODevice::ReadOnly);
     if (!completion->failedToStart)
         platform::childStarted(*process);
     co_await CompletionAwaiter{completion};
     timer.stop();
+    silence.stop();
 
-    if (completion->timedOut || completion->cancelled) {
+    if (completion->timedOut || completion->silent || completion->cancelled) {
         platform::killProcessTree(*process, request.stopGently);
-        outcome.kind = completion->timedOut ? ProcessOutcome::Kind::TimedOut : ProcessOutcome::Kind::Cancelled;
+        outcome.kind = completion->timedOut ? ProcessOutcome::Kind::TimedOut
+            : completion->silent            ? ProcessOutcome::Kind::Silent
+                                            : ProcessOutcome::Kind::Cancelled;
         if (request.awaitEndAfterKill && process->state() != QProcess::NotRunning) {
             // The whole tree was sent SIGKILL (or its job ended): this is a matter of milliseconds.
             auto ended = std::make_shared<Completion>();

@@ -19,6 +19,9 @@ struct ProcessRequest {
     QString workingFolder; // empty: the current folder
     QProcessEnvironment environment;
     std::optional<std::chrono::milliseconds> timeout; // none: as long as it takes
+    // Ended (its whole tree) once the child has written nothing for this long: a transport that
+    // went silent, or a prompt nobody can answer. None: silence is allowed.
+    std::optional<std::chrono::milliseconds> silenceLimit;
     // Where set, standard output goes here as it arrives instead of into the outcome.
     std::function<void(const QByteArray &)> onStandardOutput;
     // Likewise for standard error (git's progress reports).
@@ -34,7 +37,7 @@ struct ProcessRequest {
 };
 
 struct ProcessOutcome {
-    enum class Kind { Finished, FailedToStart, FileSystemError, TimedOut, Cancelled };
+    enum class Kind { Finished, FailedToStart, FileSystemError, TimedOut, Silent, Cancelled };
     Kind kind = Kind::Finished;
     QString errorMessage; // for FailedToStart and FileSystemError
     QByteArray standardOutput;

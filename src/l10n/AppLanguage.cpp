@@ -115,6 +115,10 @@ const QList<PrefixRule> &prefixRules()
         {u"Неверные значения в файле настроек заменены значениями по умолчанию: "_s,
          u"Invalid values in the settings file were replaced with defaults: "_s},
         {u"Часть сведений о репозитории не прочитана: "_s, u"Some repository details could not be read: "_s},
+        {u"Операция остановлена."_s, u"Operation stopped."_s,
+         {{u" Git оставил файл блокировки .git/index.lock; если git больше не работает, удалите его."_s,
+           u" Git left the lock file .git/index.lock; if git is no longer running, delete it."_s},
+          {u" Слияние осталось незавершённым."_s, u" The merge was left unfinished."_s}}},
     };
     return rules;
 }

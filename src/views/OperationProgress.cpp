@@ -1,6 +1,7 @@
 #include "views/OperationProgress.h"
 
 #include "l10n/AppLanguage.h"
+#include "widgets/Shortcuts.h"
 #include "widgets/Widgets.h"
 
 #include <QHBoxLayout>
@@ -38,7 +39,8 @@ void OperationProgress::render(std::optional<int> percent, bool cancellable)
         m_bar->setAccessibleName(AppLanguage::localize(QStringLiteral("Ход операции")));
     }
     m_bar->setVisible(percent.has_value());
-    setButtonText(m_stop, QStringLiteral("Остановить клонирование"));
+    setButtonText(m_stop, QStringLiteral("Остановить"));
+    m_stop->setToolTip(shortcuts::tip(AppLanguage::localize(QStringLiteral("Остановить")), shortcuts::stop()));
     m_stop->setVisible(cancellable);
     m_stop->setEnabled(cancellable && m_cancel);
     setVisible(percent.has_value() || cancellable);

@@ -9,7 +9,7 @@ class QPushButton;
 
 namespace tarnwick {
 
-// How far a long operation (a clone) has come, and the button that stops it. Hidden when there is
+// How far a long operation has come (a clone reports it), and the button that stops it. Hidden when there is
 // neither a percentage nor anything to stop.
 class OperationProgress : public QWidget
 {

@@ -142,6 +142,14 @@ void TarnwickApp::bindShortcuts()
     bind(shortcuts::push(), [state] { state->push(); });
     bind(shortcuts::pull(), [state] { state->pull(); });
     bind(shortcuts::settings(), [this, state] { state->showSettingsDialog(this); });
+    // Enabled only while something can be stopped: otherwise Escape is a dialog's own.
+    m_stopShortcut = new QShortcut(shortcuts::stop(), this);
+    m_stopShortcut->setContext(Qt::WindowShortcut);
+    m_stopShortcut->setEnabled(false);
+    connect(m_stopShortcut, &QShortcut::activated, this, [state] {
+        if (state->canCancel())
+            state->cancelOperation();
+    });
 }
 
 // The folder dropped on the window (the first, if several were).
@@ -193,6 +201,8 @@ void TarnwickApp::render()
         m_welcome->showProgress(state.progress(), state.canCancel());
         m_main->setCurrentWidget(m_welcome);
     }
+    if (m_stopShortcut)
+        m_stopShortcut->setEnabled(state.canCancel());
 }
 
 void TarnwickApp::applyLanguage(bool english)

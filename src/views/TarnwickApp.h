@@ -6,6 +6,7 @@
 #include <memory>
 
 class QLabel;
+class QShortcut;
 class QStackedWidget;
 class QTranslator;
 
@@ -58,6 +59,7 @@ private:
     std::optional<bool> m_english;
     bool m_away = false; // the user went to another program
     QPointer<QLabel> m_fade;
+    QShortcut *m_stopShortcut = nullptr; // Escape, while an operation can be stopped
     std::unique_ptr<QTranslator> m_qtTranslator;
 };
 

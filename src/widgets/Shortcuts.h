@@ -17,6 +17,7 @@ inline QKeySequence openFolder() { return QKeySequence(Qt::CTRL | Qt::Key_O); }
 inline QKeySequence push() { return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P); }
 inline QKeySequence pull() { return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L); }
 inline QKeySequence settings() { return QKeySequence(Qt::CTRL | Qt::Key_Comma); }
+inline QKeySequence stop() { return QKeySequence(Qt::Key_Escape); }
 
 // "Label (Ctrl+Shift+P)": the label as given (already in the interface language), then the keys
 // as the platform writes them ("Ctrl+Enter" for the commit).

@@ -170,25 +170,24 @@ private Q_SLOTS:
         repository.commit(u"a.txt"_s, "a\n");
         TarnwickAppState &state = h.start();
         await(state.openRepository(repository.path()));
-        const std::shared_ptr<GitService> git = state.git();
 
         repository.write(u"a.txt"_s, "changed\n");
         // `diff --quiet` fails with exit code 1 and prints nothing.
         await(state.runAction(u"Проверяю…"_s,
-                              [git](QString path) { return git->git(path, {u"diff"_s, u"--quiet"_s}); },
+                              [](std::shared_ptr<GitService> git, QString path) { return git->git(path, {u"diff"_s, u"--quiet"_s}); },
                               u"Готово"_s));
         QCOMPARE(state.status(), u"Команда завершилась с ошибкой."_s);
         QVERIFY(state.statusIsError());
         QVERIFY(!state.busy());
 
-        await(state.runAction(u"Добавляю изменения…"_s, [git](QString path) { return git->stageAll(path); },
+        await(state.runAction(u"Добавляю изменения…"_s, [](std::shared_ptr<GitService> git, QString path) { return git->stageAll(path); },
                               u"Изменения добавлены в индекс"_s));
         QCOMPARE(state.status(), u"Изменения добавлены в индекс"_s);
         QVERIFY(!state.statusIsError());
         QCOMPARE(state.snapshot()->changes.first().status, u"M "_s); // reloaded after the action
 
         // Git's own message is shown for a failure.
-        await(state.runAction(u"Переключаю ветку…"_s, [git](QString path) { return git->checkout(path, u"nope"_s); },
+        await(state.runAction(u"Переключаю ветку…"_s, [](std::shared_ptr<GitService> git, QString path) { return git->checkout(path, u"nope"_s); },
                               u"Ветка переключена"_s));
         QVERIFY(state.status().startsWith(u"fatal: invalid reference: nope"_s));
     }
@@ -205,7 +204,7 @@ private Q_SLOTS:
 
         await(state.runAction(
             u"Работаю…"_s,
-            [&](QString path) -> QCoro::Task<GitResult> {
+            [&](std::shared_ptr<GitService>, QString path) -> QCoro::Task<GitResult> {
                 QDir().rename(path, moved);
                 co_return GitResult{};
             },
@@ -228,7 +227,7 @@ private Q_SLOTS:
         int secondRuns = 0;
         QCoro::Task<> first = state.runAction(
             u"Первое…"_s,
-            [](QString) -> QCoro::Task<GitResult> {
+            [](std::shared_ptr<GitService>, QString) -> QCoro::Task<GitResult> {
                 co_await QCoro::sleepFor(std::chrono::milliseconds(100));
                 co_return GitResult{};
             },
@@ -237,7 +236,7 @@ private Q_SLOTS:
         QSignalSpy changes(&state, &TarnwickAppState::changed);
         await(state.runAction(
             u"Второе…"_s,
-            [&secondRuns](QString) -> QCoro::Task<GitResult> {
+            [&secondRuns](std::shared_ptr<GitService>, QString) -> QCoro::Task<GitResult> {
                 ++secondRuns;
                 co_return GitResult{};
             },

@@ -141,7 +141,7 @@ private Q_SLOTS:
         // Refused while busy, and without a repository: hints in the normal colour.
         QCoro::Task<> slow = state.runAction(
             u"Работаю…"_s,
-            [](QString) -> QCoro::Task<GitResult> {
+            [](std::shared_ptr<GitService>, QString) -> QCoro::Task<GitResult> {
                 co_await QCoro::sleepFor(std::chrono::milliseconds(100));
                 co_return GitResult{};
             },

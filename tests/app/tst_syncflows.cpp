@@ -71,7 +71,7 @@ private Q_SLOTS:
         TarnwickAppState &state = h.open(repository.path());
         QCoro::Task<> slow = state.runAction(
             u"Работаю…"_s,
-            [](QString) -> QCoro::Task<GitResult> {
+            [](std::shared_ptr<GitService>, QString) -> QCoro::Task<GitResult> {
                 co_await QCoro::sleepFor(std::chrono::milliseconds(100));
                 co_return GitResult{};
             },

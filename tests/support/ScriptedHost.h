@@ -32,6 +32,9 @@ public:
     QList<std::optional<GitSshCheck>> startupGuides;
     QStringList forcePushQuestions; // the branch each confirmation named
     std::function<void()> onForcePushAsked; // what happens elsewhere while the question is open
+    // Likewise while a merge, a branch deletion or a rollback is asked about.
+    std::function<void()> onAsked;
+    int dialogsCancelled = 0;
     struct DiffShown {
         QObject *context;
         QString title;
@@ -93,11 +96,15 @@ public:
     QCoro::Task<bool> confirmDeleteBranch(QObject *, QString branch) override
     {
         deleteQuestions.append(branch);
+        if (onAsked)
+            onAsked();
         co_return deleteAnswers.isEmpty() ? false : deleteAnswers.takeFirst();
     }
     QCoro::Task<std::optional<QString>> chooseMergeBranch(MergeRequest request) override
     {
         mergeRequests.append(request);
+        if (onAsked)
+            onAsked();
         co_return mergeAnswers.isEmpty() ? std::nullopt : mergeAnswers.takeFirst();
     }
     QCoro::Task<std::optional<QString>> askBranchName(QObject *) override
@@ -169,6 +176,7 @@ public:
         settingsShown.append({current, executablePath});
         co_return settingsAnswers.isEmpty() ? std::nullopt : settingsAnswers.takeFirst();
     }
+    void cancelDialogs() override { ++dialogsCancelled; }
     void closeTopmostDialog(QObject *) override
     {
         ++dialogsClosed;

@@ -101,6 +101,14 @@ private Q_SLOTS:
         first.setProcessEnvironment(offscreen(h));
         first.start(QStringLiteral(TARNWICK_EXECUTABLE), {});
         QVERIFY(first.waitForStarted());
+        // The first start has taken the lock over: it names itself in it.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                QFile taken(folder + u"/instance.lock"_s);
+                return taken.open(QIODevice::ReadOnly)
+                    && taken.readLine().trimmed() == QByteArray::number(first.processId());
+            }(),
+            30000);
         QProcess second;
         second.setProcessEnvironment(offscreen(h));
         second.start(QStringLiteral(TARNWICK_EXECUTABLE), {h.sandbox.path()});

@@ -138,7 +138,7 @@ private Q_SLOTS:
 
         QCoro::Task<> action = window.state().runAction(
             u"Получаю обновления…"_s,
-            [](QString) -> QCoro::Task<GitResult> {
+            [](std::shared_ptr<GitService>, QString) -> QCoro::Task<GitResult> {
                 co_await QCoro::sleepFor(std::chrono::milliseconds(150));
                 co_return GitResult{u""_s, u"fatal: unable to access 'https://example.invalid/': Could not resolve host"_s,
                                     128};
@@ -162,7 +162,7 @@ private Q_SLOTS:
         QVERIFY(text->textInteractionFlags() & Qt::TextSelectableByMouse);
 
         await(window.state().runAction(u"Добавляю изменения…"_s,
-                                       [](QString) -> QCoro::Task<GitResult> { co_return GitResult{}; },
+                                       [](std::shared_ptr<GitService>, QString) -> QCoro::Task<GitResult> { co_return GitResult{}; },
                                        u"Изменения отправлены"_s));
         QCOMPARE(h.child(u"statusStrip"_s)->property("strip").toString(), u"info"_s);
         QCOMPARE(h.child(u"statusIcon"_s)->accessibleName(), u"Готово"_s);

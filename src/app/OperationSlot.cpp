@@ -1,0 +1,134 @@
+#include "app/OperationSlot.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace tarnwick {
+namespace {
+
+// One repository however it was reached (a link, a trailing separator).
+QString canonical(const QString &path)
+{
+    const QString resolved = QFileInfo(path).canonicalFilePath();
+    return resolved.isEmpty() ? path : resolved;
+}
+
+} // namespace
+
+OperationSlot::Lease::Lease(OperationSlot *slot, quint64 ticket)
+    : m_slot(slot)
+    , m_ticket(ticket)
+{
+}
+
+OperationSlot::Lease::Lease(Lease &&other) noexcept
+    : m_slot(std::exchange(other.m_slot, nullptr))
+    , m_ticket(std::exchange(other.m_ticket, 0))
+{
+}
+
+OperationSlot::Lease &OperationSlot::Lease::operator=(Lease &&other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_slot = std::exchange(other.m_slot, nullptr);
+        m_ticket = std::exchange(other.m_ticket, 0);
+    }
+    return *this;
+}
+
+OperationSlot::Lease::~Lease()
+{
+    release();
+}
+
+bool OperationSlot::Lease::valid() const
+{
+    return m_slot && m_ticket != 0 && m_slot->m_ticket == m_ticket;
+}
+
+void OperationSlot::Lease::release()
+{
+    if (m_slot && m_ticket != 0)
+        m_slot->release(m_ticket);
+    m_slot = nullptr;
+    m_ticket = 0;
+}
+
+std::optional<OperationSlot::Lease> OperationSlot::take(const QString &path, quint64 generation)
+{
+    if (held())
+        return std::nullopt;
+    m_ticket = ++m_lastTicket;
+    m_path = canonical(path);
+    m_generation = generation;
+    m_running = false;
+    m_stopped = false;
+    Q_EMIT changed();
+    return Lease(this, m_ticket);
+}
+
+std::optional<OperationSlot::Lease> OperationSlot::takeOverDialog(const QString &path, quint64 generation)
+{
+    if (running())
+        return std::nullopt;
+    m_ticket = 0; // the asking holder's lease is no longer valid
+    return take(path, generation);
+}
+
+bool OperationSlot::boundTo(const Lease &lease, const QString &path, quint64 generation) const
+{
+    return lease.valid() && lease.m_slot == this && m_generation == generation && m_path == canonical(path);
+}
+
+OperationSlot::~OperationSlot()
+{
+    // Git that is still running finishes on its own: its token outlives the slot, with the
+    // application (it ends the runs only when it is deleted).
+    if (m_token && !m_tokenEndsWithSlot && QCoreApplication::instance())
+        m_token->setParent(QCoreApplication::instance());
+}
+
+QObject *OperationSlot::startRunning(const Lease &lease, bool stoppable, bool endsWithSlot)
+{
+    if (!lease.valid())
+        return nullptr;
+    m_running = true;
+    m_stopped = false;
+    delete m_token.data();
+    m_token = stoppable ? new QObject(this) : nullptr;
+    m_tokenEndsWithSlot = endsWithSlot;
+    Q_EMIT changed();
+    return m_token.data();
+}
+
+void OperationSlot::stopRunning(const Lease &lease)
+{
+    if (!lease.valid())
+        return;
+    m_running = false;
+    delete m_token.data();
+    Q_EMIT changed();
+}
+
+void OperationSlot::stop()
+{
+    if (!stoppable())
+        return;
+    m_stopped = true;
+    delete m_token.data(); // every run bound to it ends with its process tree
+    Q_EMIT changed();
+}
+
+void OperationSlot::release(quint64 ticket)
+{
+    if (ticket != m_ticket)
+        return;
+    m_ticket = 0;
+    m_running = false;
+    delete m_token.data();
+    m_path.clear();
+    Q_EMIT changed();
+}
+
+} // namespace tarnwick

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <optional>
+
+namespace tarnwick {
+
+// The one operation that may change the open repository, or ask the user about it, at a time:
+// from the moment its dialog opens until its last git run and the reload after it. It knows
+// which repository (and which snapshot of it) the operation was started for, whether git runs
+// for it now, and the token that stops those runs.
+class OperationSlot : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+    ~OperationSlot() override;
+
+    // What an operation holds while the slot is its own. Moving it hands the slot on; the last
+    // holder releases it when it goes, unless the slot was taken from it meanwhile.
+    class Lease
+    {
+    public:
+        Lease(Lease &&other) noexcept;
+        Lease &operator=(Lease &&other) noexcept;
+        Lease(const Lease &) = delete;
+        Lease &operator=(const Lease &) = delete;
+        ~Lease();
+        // Whether the slot is still this operation's: false once another repository was opened
+        // while its dialog was open, or when the slot itself is gone.
+        bool valid() const;
+        // Releases the slot now (the lease then holds nothing).
+        void release();
+
+    private:
+        friend class OperationSlot;
+        Lease(OperationSlot *slot, quint64 ticket);
+        QPointer<OperationSlot> m_slot;
+        quint64 m_ticket = 0;
+    };
+
+    // Takes the slot for the repository at `path` as its snapshot `generation` shows it; none
+    // while the slot is held.
+    std::optional<Lease> take(const QString &path, quint64 generation);
+    // Takes the slot even from an operation that is only asking the user (its dialog is open):
+    // that operation's lease turns invalid, so its answer is refused. None while git runs.
+    std::optional<Lease> takeOverDialog(const QString &path, quint64 generation);
+
+    bool held() const { return m_ticket != 0; }
+    // Git runs for the holder (the window shows it busy); false while it only asks.
+    bool running() const { return held() && m_running; }
+    // Whether the running git can be stopped, and stopping it: every run started with the token
+    // ends with its whole process tree.
+    bool stoppable() const { return running() && !m_token.isNull(); }
+    void stop();
+    // The token the holder's runs are bound to now; null when nothing can be stopped.
+    QObject *token() const { return running() ? m_token.data() : nullptr; }
+    const QString &path() const { return m_path; }
+    // The holder reloaded the repository: its lease now stands for the new snapshot.
+    void follow(quint64 generation)
+    {
+        if (held())
+            m_generation = generation;
+    }
+    quint64 generation() const { return m_generation; }
+    // Whether `lease` holds the slot for the repository at `path` in its snapshot `generation`.
+    bool boundTo(const Lease &lease, const QString &path, quint64 generation) const;
+
+    // The holder's git starts to run. With `stoppable`, returns the token its runs are bound to.
+    // Runs go on after the slot is gone (the window closed during a push) unless
+    // `endsWithSlot` (a clone, whose half-made folder is removed instead).
+    QObject *startRunning(const Lease &lease, bool stoppable, bool endsWithSlot = false);
+    // The holder asks the user again (a question between two runs).
+    void stopRunning(const Lease &lease);
+    // Whether the last run of the holder was stopped by the user.
+    bool stopped() const { return m_stopped; }
+
+Q_SIGNALS:
+    // The slot was taken, released, or its running state changed.
+    void changed();
+
+private:
+    void release(quint64 ticket);
+
+    quint64 m_ticket = 0;     // the holder's; 0: free
+    quint64 m_lastTicket = 0;
+    QString m_path;
+    quint64 m_generation = 0;
+    bool m_running = false;
+    bool m_stopped = false;
+    bool m_tokenEndsWithSlot = false;
+    QPointer<QObject> m_token; // destroyed to stop the holder's runs
+};
+
+} // namespace tarnwick
