@@ -60,6 +60,8 @@ QByteArray encode(const SettingsDocument &document)
     root["deletedBranches"] = std::move(events);
     if (!document.writeCommitGraph)
         root["writeCommitGraph"] = false;
+    if (document.silenceSeconds != SettingsDocument::defaultSilenceSeconds)
+        root["networkSilenceSeconds"] = document.silenceSeconds;
     return QByteArray::fromStdString(root.dump());
 }
 
@@ -78,7 +80,8 @@ std::optional<SettingsDocument> decode(const QByteArray &bytes, QStringList *wro
     const std::pair<const char *, bool (*)(const Json &)> expected[] = {
         {"themePreference", isText}, {"languagePreference", isText}, {"dark", isBool},
         {"english", isBool}, {"deletedBranches", isArray}, {"recentRepositories", isArray},
-        {"lastPath", isText}, {"writeCommitGraph", isBool}};
+        {"lastPath", isText}, {"writeCommitGraph", isBool},
+        {"networkSilenceSeconds", [](const Json &v) { return v.is_number_integer() && v.get<long long>() >= 10 && v.get<long long>() <= 3600; }}};
     for (const auto &[key, isExpected] : expected) {
         const auto found = root.find(key);
         if (found == root.end() || found->is_null() || isExpected(*found))
@@ -114,6 +117,8 @@ std::optional<SettingsDocument> decode(const QByteArray &bytes, QStringList *wro
     }
     if (const std::optional<bool> graph = boolValue(root, "writeCommitGraph"))
         document.writeCommitGraph = *graph;
+    if (const auto silence = root.find("networkSilenceSeconds"); silence != root.end() && silence->is_number_integer())
+        document.silenceSeconds = int(silence->get<long long>());
     if (document.recentRepositories.size() > recentLimit)
         document.recentRepositories.resize(recentLimit);
     return document;

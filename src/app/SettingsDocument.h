@@ -20,6 +20,10 @@ struct SettingsDocument {
     // Whether Tarnwick writes git's commit-graph cache for the repositories it opens. Written to
     // the file only when turned off, so that a file with the defaults keeps its five keys.
     bool writeCommitGraph = true;
+    // How long a network operation may go without a word from git before it is ended, in seconds
+    // (10 to 3600). Written only when it is not the default.
+    int silenceSeconds = defaultSilenceSeconds;
+    static constexpr int defaultSilenceSeconds = 120;
 
     bool operator==(const SettingsDocument &) const = default;
 };

@@ -44,6 +44,7 @@ QCoro::Task<> TarnwickAppState::saveSettings()
     document.recentRepositories = m_recentRepositories;
     document.deletedBranches = m_deletedBranches;
     document.writeCommitGraph = m_writeCommitGraph;
+    document.silenceSeconds = int(std::chrono::duration_cast<std::chrono::seconds>(m_silenceLimit).count());
     // A file that could not be read nor moved aside is never overwritten; an unchanged state is
     // not written again (a reload changes nothing that is remembered).
     if (m_settingsLocked || m_savedSettings == document)
@@ -109,6 +110,7 @@ QCoro::Task<> TarnwickAppState::restoreSettings()
     m_recentRepositories = document->recentRepositories;
     m_deletedBranches = document->deletedBranches;
     m_writeCommitGraph = document->writeCommitGraph;
+    m_silenceLimit = std::chrono::seconds(document->silenceSeconds);
     if (document->lastPath)
         m_repositoryPath = *document->lastPath;
     Q_EMIT changed();

@@ -320,7 +320,7 @@ QCoro::Task<> TarnwickAppState::runHeld(OperationSlot::Lease &lease, QString pro
         if (m_slot->stopped()) {
             // The reload after a stop must not be stopped by the same press.
             m_slot->startRunning(lease, true);
-            co_await reloadCurrentRepository(true, stoppedText(path));
+            co_await reloadCurrentRepository(false, stoppedText(path));
         } else if (result.exitCode != 0) {
             const QString message = result.message();
             co_await reloadCurrentRepository(

@@ -27,6 +27,8 @@ OperationProgress::OperationProgress(std::function<void()> cancel, QWidget *pare
     m_stop->setAutoDefault(false);
     connectAction(m_stop, m_cancel);
     row->addWidget(m_bar, 1, Qt::AlignVCenter);
+    // Takes the room the bar leaves when there is no percentage: the button keeps to the right.
+    row->addStretch(0);
     row->addWidget(m_stop, 0, Qt::AlignVCenter);
     hide();
 }

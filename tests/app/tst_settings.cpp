@@ -181,6 +181,26 @@ private Q_SLOTS:
         }
     }
 
+    // The network silence limit: read when it is a whole number of seconds in range, written only
+    // when it is not the default.
+    void silenceLimitSetting()
+    {
+        const QList<std::pair<QByteArray, int>> cases{{"{\"networkSilenceSeconds\":30}", 30},
+                                                      {"{\"networkSilenceSeconds\":5}", 120},
+                                                      {"{\"networkSilenceSeconds\":\"30\"}", 120},
+                                                      {"{}", 120}};
+        for (const auto &[json, seconds] : cases) {
+            Harness h;
+            h.writeSettings(json);
+            auto state = h.restored();
+            QCOMPARE(state->silenceLimit(), std::chrono::milliseconds(std::chrono::seconds(seconds)));
+            state->setRepositoryPath(QString());
+            state->rememberRepository(u"/changed"_s);
+            await(state->saveSettings());
+            QCOMPARE(h.readSettings().contains("networkSilenceSeconds"), seconds != 120);
+        }
+    }
+
     // A value of the wrong type, as a hand edit leaves it: that key reads as its default, the rest
     // of the file survives, the user is told once, and the file is not rewritten by opening the
     // repository it names or by a reload.

@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QTcpServer>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -51,6 +52,73 @@ public:
     static void initMain() { QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs); }
 
 private Q_SLOTS:
+    // Another repository arrives (a drop, a second start) while the merge dialog of the open one
+    // is up: the dialog closes as cancelled and nothing is merged anywhere.
+    void openingAnotherRepositoryClosesTheQuestion()
+    {
+        Harness h;
+        const TestRepository a = TestRepository::create(h.sandbox, u"a"_s);
+        const QString aMain = a.commit(u"a.txt"_s, "a\n");
+        a.git({u"branch"_s, u"feature"_s});
+        const TestRepository b = TestRepository::create(h.sandbox, u"b"_s);
+        b.commit(u"b.txt"_s, "b\n");
+        h.writeSettings(u"{\"lastPath\":\"%1\"}"_s.arg(a.path()).toUtf8());
+        TarnwickApp &window = h.open();
+        QTRY_VERIFY(window.state().snapshot());
+        a.git({u"checkout"_s, u"-q"_s, u"feature"_s});
+        a.commit(u"f.txt"_s, "f\n");
+        a.git({u"checkout"_s, u"-q"_s, u"main"_s});
+        await(window.state().refresh());
+
+        window.state().showMergeDialog();
+        QVERIFY(h.waitForDialog<MergeDialog>());
+        window.state().requestOpen(b.path());
+        QTRY_VERIFY(!window.findChild<MergeDialog *>() || !window.findChild<MergeDialog *>()->isVisible());
+        QTRY_COMPARE(window.state().snapshot()->path, b.path());
+        QCOMPARE(a.head(), aMain);
+        QVERIFY(!window.state().operation().held());
+    }
+
+    // A fetch whose server went silent: the status area offers "Остановить", and a click ends it.
+    void stopButtonEndsASilentPull()
+    {
+        Harness h;
+        const TestRepository repository = TestRepository::create(h.sandbox, u"repo"_s);
+        const QString head = repository.commit(u"a.txt"_s, "a\n");
+        // A server on loopback that takes the connection and never says a word.
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        repository.git({u"remote"_s, u"add"_s, u"origin"_s, u"http://127.0.0.1:%1/team/app.git"_s.arg(silent.serverPort())});
+        h.writeSettings(u"{\"lastPath\":\"%1\"}"_s.arg(repository.path()).toUtf8());
+        TarnwickApp &window = h.open();
+        QTRY_VERIFY(window.state().snapshot());
+
+        window.state().fetch();
+        // The dashboard's own (the welcome screen has one too, hidden now).
+        const auto shownStop = [&]() -> QAbstractButton * {
+            for (QAbstractButton *button : window.findChildren<QAbstractButton *>(u"operationCancel"_s))
+                if (button->isVisible())
+                    return button;
+            return nullptr;
+        };
+        QAbstractButton *stop = nullptr;
+        QTRY_VERIFY((stop = shownStop()));
+        QCOMPARE(stop->text(), u"Остановить"_s);
+        QVERIFY(stop->isEnabled());
+        QTest::mouseClick(stop, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.state().busy(), 5000);
+        QVERIFY(!stop->isVisible());
+        QVERIFY2(window.state().status().startsWith(u"Операция остановлена."_s), qPrintable(window.state().status()));
+        QCOMPARE(repository.head(), head);
+
+        // Escape stops as well, while something runs.
+        window.state().fetch();
+        QTRY_VERIFY(window.state().canCancel());
+        window.activateWindow();
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.state().busy(), 5000);
+    }
+
     void pickedFolderOpens()
     {
         Harness h;
