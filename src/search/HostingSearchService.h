@@ -1,7 +1,9 @@
 #pragma once
 
 #include "search/HostedProject.h"
-#include "search/SearchCache.h"
+#include "search/ProviderClient.h"
+#include "search/ResultMerge.h"
+#include "search/SearchMemory.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -10,12 +12,8 @@
 #include <QUrl>
 #include <QCoro/QCoroTask>
 #include <chrono>
-#include <exception>
-#include <memory>
 #include <functional>
 #include <optional>
-
-class QNetworkAccessManager;
 
 namespace tarnwick {
 
@@ -28,6 +26,8 @@ struct HostingEndpoints {
 
 // Searches public projects on GitHub and GitLab: both requests of each service at once, a
 // one-hour cache kept in a file, and at most four network searches per service in any minute.
+// It only coordinates: ProviderClient sends the requests, SearchMemory keeps the cache and the
+// limit, mergeOutcomes builds the result.
 class HostingSearchService : public QObject
 {
 public:
@@ -46,40 +46,17 @@ public:
     std::chrono::milliseconds headTimeout{20000};
 
     // The cache file, its folder created on demand; throws std::runtime_error when it cannot be.
-    QString cacheFile() const;
+    QString cacheFile() const { return m_memory.cacheFile(); }
 
 private:
-    struct ProviderOutcome {
-        HostingProvider provider;
-        bool cached = false;
-        QList<HostedProject> projects;
-        std::optional<QString> error;
-    };
-
-    QCoro::Task<ProviderOutcome> searchProvider(HostingProvider provider, QString query);
-    QCoro::Task<QList<HostedProject>> searchService(HostingProvider provider, QString query);
-    // The most of an answer that is read; a bigger one fails the search.
-    static constexpr qint64 maximumAnswerBytes = 8 * 1024 * 1024;
-    QCoro::Task<nlohmann::json> getJson(QUrl address, HostingProvider provider);
-    // One request's answer or failure, with the place of its end among the requests counted by
-    // `ended`, so that the failure that came first in time can be told.
-    struct Attempt {
-        std::optional<nlohmann::json> answer;
-        std::exception_ptr failure;
-        int endedAs = 0;
-    };
-    QCoro::Task<Attempt> attempt(QUrl address, HostingProvider provider, std::shared_ptr<int> ended);
-    void loadCache();
-    void saveCache() const;
+    QCoro::Task<search::ProviderOutcome> searchProvider(HostingProvider provider, QString query);
     QDateTime now() const;
 
-    QProcessEnvironment m_environment;
     HostingEndpoints m_endpoints;
     std::function<QDateTime()> m_clock;
-    QPointer<QNetworkAccessManager> m_client;
+    search::SearchMemory m_memory;
+    search::ProviderClient m_http;
     bool m_disposed = false;
-    std::optional<search::CacheEntries> m_cache;
-    search::RecentSearches m_recent;
 };
 
 } // namespace tarnwick

@@ -1,5 +1,6 @@
 #include "search/HostingSearchService.h"
 #include "search/ProviderAnswers.h"
+#include "search/ResultMerge.h"
 #include "search/SearchCache.h"
 
 #include "Await.h"
@@ -15,6 +16,7 @@ using namespace tarnwick;
 using namespace tarnwick::test;
 
 Q_DECLARE_METATYPE(tarnwick::test::HttpAnswer)
+Q_DECLARE_METATYPE(QList<tarnwick::search::ProviderOutcome>)
 
 namespace {
 
@@ -27,6 +29,11 @@ QByteArray githubItem(int id, const QString &name, int stars, const QString &ext
         .arg(stars)
         .arg(extra)
         .toUtf8();
+}
+
+HostedProject project(HostingProvider provider, const QString &id, qint64 stars, const QString &name = QString())
+{
+    return HostedProject{provider, id, name, id, {}, u"w"_s, u"c"_s, {}, stars, std::nullopt};
 }
 
 } // namespace
@@ -199,6 +206,53 @@ private Q_SLOTS:
         QCOMPARE(h.search(u"word5"_s).errors.value(0).second, u"Слишком частый поиск. Повторите через 20 сек."_s);
         h.now = h.now.addSecs(21);
         QVERIFY(h.search(u"word5"_s).errors.isEmpty());
+    }
+
+    // The providers' outcomes as one result, apart from the network.
+    void mergedOutcomes_data()
+    {
+        using search::ProviderOutcome;
+        const auto github = HostingProvider::github;
+        const auto gitlab = HostingProvider::gitlab;
+        QTest::addColumn<QList<ProviderOutcome>>("outcomes");
+        QTest::addColumn<QStringList>("projects");
+        QTest::addColumn<QList<HostingProvider>>("cached");
+        QTest::addColumn<QStringList>("errors");
+        QTest::newRow("most stars first, ties in merged order")
+            << QList<ProviderOutcome>{{github, false, {project(github, u"a"_s, 1), project(github, u"b"_s, 5),
+                                                      project(github, u"c"_s, 1)}, std::nullopt},
+                                      {gitlab, false, {project(gitlab, u"d"_s, 5)}, std::nullopt}}
+            << QStringList{u"github:b"_s, u"gitlab:d"_s, u"github:a"_s, u"github:c"_s} << QList<HostingProvider>{}
+            << QStringList{};
+        QTest::newRow("the same id on two services is two projects")
+            << QList<ProviderOutcome>{{gitlab, true, {project(gitlab, u"1"_s, 2)}, std::nullopt},
+                                      {github, false, {project(github, u"1"_s, 2)}, std::nullopt}}
+            << QStringList{u"gitlab:1"_s, u"github:1"_s} << QList<HostingProvider>{gitlab} << QStringList{};
+        QTest::newRow("a repeated project: the later one, in the first place")
+            << QList<ProviderOutcome>{{github, true, {project(github, u"1"_s, 3, u"old"_s), project(github, u"2"_s, 3)}, std::nullopt},
+                                      {github, false, {project(github, u"1"_s, 3, u"new"_s)}, std::nullopt}}
+            << QStringList{u"github:1:new"_s, u"github:2"_s} << QList<HostingProvider>{github} << QStringList{};
+        QTest::newRow("a failed provider gives its error, not its projects")
+            << QList<ProviderOutcome>{{github, false, {project(github, u"1"_s, 9)}, u"down"_s},
+                                      {gitlab, true, {project(gitlab, u"2"_s, 1)}, std::nullopt}}
+            << QStringList{u"gitlab:2"_s} << QList<HostingProvider>{gitlab} << QStringList{u"github=down"_s};
+    }
+    void mergedOutcomes()
+    {
+        QFETCH(QList<search::ProviderOutcome>, outcomes);
+        QFETCH(QStringList, projects);
+        QFETCH(QList<HostingProvider>, cached);
+        QFETCH(QStringList, errors);
+        const HostedSearchResult result = search::mergeOutcomes(outcomes);
+        QStringList keys;
+        for (const HostedProject &each : result.projects)
+            keys << providerName(each.provider) + u':' + each.id + (each.name.isEmpty() ? QString() : u':' + each.name);
+        QCOMPARE(keys, projects);
+        QCOMPARE(result.cachedProviders, cached);
+        QStringList messages;
+        for (const auto &[provider, message] : result.errors)
+            messages << providerName(provider) + u'=' + message;
+        QCOMPARE(messages, errors);
     }
 
     void cacheFileBytes()
