@@ -1,4 +1,5 @@
 #include "platform/AtomicFile.h"
+#include "app/CommitGraphKeeper.h"
 #include "app/SettingsDocument.h"
 #include "app/TarnwickAppState.h"
 #include "l10n/AppLanguage.h"
@@ -43,7 +44,7 @@ QCoro::Task<> TarnwickAppState::saveSettings()
         document.lastPath = m_snapshot->path;
     document.recentRepositories = m_recentRepositories;
     document.deletedBranches = m_deletedBranches;
-    document.writeCommitGraph = m_writeCommitGraph;
+    document.writeCommitGraph = m_graphKeeper->enabled();
     document.silenceSeconds = int(std::chrono::duration_cast<std::chrono::seconds>(m_silenceLimit).count());
     // A file that could not be read nor moved aside is never overwritten; an unchanged state is
     // not written again (a reload changes nothing that is remembered).
@@ -109,7 +110,7 @@ QCoro::Task<> TarnwickAppState::restoreSettings()
     applyLanguageFlag();
     m_recentRepositories = document->recentRepositories;
     m_deletedBranches = document->deletedBranches;
-    m_writeCommitGraph = document->writeCommitGraph;
+    m_graphKeeper->setEnabled(document->writeCommitGraph);
     m_silenceLimit = std::chrono::seconds(document->silenceSeconds);
     if (document->lastPath)
         m_repositoryPath = *document->lastPath;

@@ -1,5 +1,6 @@
 #include "app/TarnwickAppState.h"
 
+#include "app/CommitGraphKeeper.h"
 #include "app/DialogHost.h"
 #include "app/Failure.h"
 #include "app/SystemEnvironment.h"
@@ -61,7 +62,9 @@ TarnwickAppState::TarnwickAppState(DialogHost &dialogs, SystemEnvironment &syste
     , m_environment(environment)
     , m_git(std::make_shared<GitService>(environment))
     , m_search(new HostingSearchService(std::move(environment), std::nullopt, {}, this))
+    , m_graphKeeper(new CommitGraphKeeper(m_git, this))
 {
+    connect(m_graphKeeper, &CommitGraphKeeper::changed, this, &TarnwickAppState::changed);
 }
 
 TarnwickAppState::~TarnwickAppState() = default;
@@ -99,7 +102,7 @@ void TarnwickAppState::initState()
 void TarnwickAppState::applyLanguageFlag()
 {
     AppLanguage::useEnglish = english();
-    m_git->askpassLanguage = AppLanguage::useEnglish ? QStringLiteral("en") : QStringLiteral("ru");
+    m_git->setAskpassLanguage(AppLanguage::useEnglish ? QStringLiteral("en") : QStringLiteral("ru"));
 }
 
 void TarnwickAppState::onBrightnessChanged()
@@ -251,7 +254,7 @@ QCoro::Task<> TarnwickAppState::reloadCurrentRepository(bool errorFlag, QString 
     else
         setStatus(message, errorFlag);
     Q_EMIT changed();
-    maintainCommitGraph(m_snapshot->path);
+    m_graphKeeper->maintain(m_snapshot->path);
     co_await saveSettings();
 }
 
@@ -362,7 +365,7 @@ void TarnwickAppState::adoptRepository(RepositorySnapshot loaded, const QString 
     else
         setStatus(status, false);
     Q_EMIT changed();
-    maintainCommitGraph(m_snapshot->path);
+    m_graphKeeper->maintain(m_snapshot->path);
 }
 
 void TarnwickAppState::rememberRepository(const QString &path)
@@ -459,53 +462,19 @@ void TarnwickAppState::dispose()
     m_search->dispose();
 }
 
-QString TarnwickAppState::maintenanceNote() const
+bool TarnwickAppState::writesCommitGraph() const
 {
-    return m_graphNoteShown ? QStringLiteral("Ускоряю работу с большим репозиторием…") : QString();
+    return m_graphKeeper->enabled();
 }
 
-QCoro::Task<> TarnwickAppState::maintainCommitGraph(QString path)
+bool TarnwickAppState::maintaining() const
 {
-    // One write at a time, for any repository; the next load looks again.
-    if (!m_writeCommitGraph || m_graphRun || m_graphFailed.contains(path))
-        co_return;
-    QPointer<TarnwickAppState> self(this);
-    const auto git = m_git;
-    const QPointer<QObject> token = new QObject(this);
-    m_graphRun = token;
-    QString gitFolder = m_gitFolders.value(path);
-    if (gitFolder.isEmpty()) {
-        gitFolder = co_await git->commonFolder(path);
-        if (!self)
-            co_return;
-        if (!gitFolder.isEmpty())
-            m_gitFolders.insert(path, gitFolder);
-    }
-    // Not a repository any more: nothing to speed up.
-    bool outdated = false;
-    if (!gitFolder.isEmpty()) {
-        outdated = co_await GitService::commitGraphOutdated(gitFolder, m_graphCovered.value(path));
-        if (!self)
-            co_return;
-    }
-    if (outdated && token) {
-        // Said only when it takes long enough to be noticed.
-        QTimer::singleShot(std::chrono::milliseconds(800), token.data(), [this] {
-            m_graphNoteShown = true;
-            Q_EMIT changed();
-        });
-        const QDateTime began = QDateTime::currentDateTime();
-        const GitResult written = co_await git->writeCommitGraph(path, token.data());
-        if (!self)
-            co_return;
-        if (written.exitCode == 0)
-            m_graphCovered.insert(path, began);
-        else if (token)
-            m_graphFailed.insert(path); // read-only, shallow, or git too old: it stays as fast as it was
-    }
-    delete token.data();
-    if (std::exchange(m_graphNoteShown, false))
-        Q_EMIT changed();
+    return m_graphKeeper->running();
+}
+
+QString TarnwickAppState::maintenanceNote() const
+{
+    return m_graphKeeper->note();
 }
 
 void TarnwickAppState::requestOpen(const QString &folder)
@@ -539,7 +508,7 @@ QCoro::Task<> TarnwickAppState::refreshOnActivation()
         co_return;
     replaceSnapshot(std::move(*loaded.snapshot));
     Q_EMIT changed();
-    maintainCommitGraph(path);
+    m_graphKeeper->maintain(path);
 }
 
 } // namespace tarnwick

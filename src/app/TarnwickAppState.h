@@ -22,6 +22,7 @@
 
 namespace tarnwick {
 
+class CommitGraphKeeper;
 class DialogHost;
 namespace detail {
 struct LoadOutcome;
@@ -75,7 +76,7 @@ public:
     // The project search, one for the life of the controller; the search dialog uses it.
     HostingSearchService &hostingSearch() const { return *m_search; }
     // The program git starts to ask the user for a password or the like (Tarnwick itself).
-    void setAskpassProgram(const QString &program) { m_git->askpassProgram = program; }
+    void setAskpassProgram(const QString &program) { m_git->setAskpassProgram(program); }
 
     // The theme and language in use: the preference, else the system's.
     bool dark() const;
@@ -140,12 +141,9 @@ public:
     QCoro::Task<> showCloneDialog(QObject *context, std::optional<QString> initialUrl = std::nullopt);
     QCoro::Task<> showProjectSearchDialog(QObject *context);
     QCoro::Task<> showSettingsDialog(QObject *context);
-    // Git's commit-graph cache for the open repository: written in the background when it is
-    // missing or behind the refs, without the operation slot; a failure is silent. Off when the
-    // settings file says "writeCommitGraph": false.
-    QCoro::Task<> maintainCommitGraph(QString path);
-    bool writesCommitGraph() const { return m_writeCommitGraph; }
-    bool maintaining() const { return !m_graphRun.isNull(); }
+    // Git's commit-graph cache for the open repository, kept by the commit-graph keeper.
+    bool writesCommitGraph() const;
+    bool maintaining() const;
     // A line about background work that has run for longer than a moment; empty otherwise.
     QString maintenanceNote() const;
     // How far the running operation is, 0 to 100, where git reports it; none otherwise.
@@ -215,6 +213,7 @@ private:
     // Shared so that a git run in flight keeps the service alive after the controller is gone.
     std::shared_ptr<GitService> m_git;
     HostingSearchService *m_search; // a child: deleted with the controller
+    CommitGraphKeeper *m_graphKeeper; // a child: deleted with the controller
 
     QString m_repositoryPath;
     QString m_commitMessage;
@@ -228,12 +227,6 @@ private:
     quint64 m_snapshotGeneration = 0;       // counts every replacement of the snapshot
     std::optional<int> m_progress;
     QString m_progressPhase;
-    bool m_writeCommitGraph = true;
-    QPointer<QObject> m_graphRun;             // destroyed to stop the running write
-    QSet<QString> m_graphFailed;              // not tried again in this run
-    QHash<QString, QDateTime> m_graphCovered; // when the last successful write began
-    QHash<QString, QString> m_gitFolders;     // repository path → its git folder, asked once
-    bool m_graphNoteShown = false;
     QElapsedTimer m_progressDrawn;
     QSet<QString> m_diffsOpening; // files whose diff is being loaded or shown
     QString m_status;

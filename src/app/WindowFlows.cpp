@@ -103,7 +103,7 @@ QCoro::Task<> TarnwickAppState::showCloneDialog(QObject *context, std::optional<
     // A transport that goes silent ends the clone too; the token is the clone's own stop.
     const auto git = m_git->stoppable(nullptr, m_silenceLimit);
     try {
-        const GitResult result = co_await git->clone(
+        const GitResult result = co_await git->cloneWithProgress(
             target->address, target->parentFolder,
             [self](const GitProgress &progress) {
                 if (self)

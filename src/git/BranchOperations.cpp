@@ -9,11 +9,6 @@
 namespace tarnwick {
 namespace {
 
-GitResult refusal(const QString &text)
-{
-    return GitResult{QString(), text, 1};
-}
-
 // Whether anything is at `name` in `folder`, a dangling symbolic link included; the name as it
 // is on disk. Where the file system folds case, a name that differs only by case is the same file.
 std::optional<QString> entryIn(const QString &folder, const QString &name, bool foldsCase,
@@ -152,7 +147,7 @@ QCoro::Task<GitResult> GitService::rollbackToCommit(QString folder, QString comm
     QStringList branchQuery{QStringLiteral("branch"), QStringLiteral("--show-current")};
     const GitResult branch = co_await git(folder, std::move(branchQuery));
     if (branch.exitCode != 0 || branch.standardOutput.trimmed().isEmpty())
-        co_return refusal(QStringLiteral("Откат доступен только на локальной ветке, не в detached HEAD."));
+        co_return GitResult::refusal(QStringLiteral("Откат доступен только на локальной ветке, не в detached HEAD."));
 
     // Every untracked file, whatever the user's setting hides from the status.
     QStringList statusQuery{QStringLiteral("-c"), QStringLiteral("status.showUntrackedFiles=all"),
@@ -161,7 +156,7 @@ QCoro::Task<GitResult> GitService::rollbackToCommit(QString folder, QString comm
     if (status.exitCode != 0)
         co_return status;
     if (!status.standardOutput.trimmed().isEmpty())
-        co_return refusal(QStringLiteral("Сначала сохраните или уберите незакоммиченные изменения."));
+        co_return GitResult::refusal(QStringLiteral("Сначала сохраните или уберите незакоммиченные изменения."));
 
     QStringList resolve{QStringLiteral("rev-parse"), QStringLiteral("--verify"), endOfOptions(),
                         commitHash + QStringLiteral("^{commit}")};
@@ -177,7 +172,7 @@ QCoro::Task<GitResult> GitService::rollbackToCommit(QString folder, QString comm
                          QStringLiteral("HEAD")};
     const GitResult ancestor = co_await git(folder, std::move(ancestry));
     if (ancestor.exitCode != 0)
-        co_return refusal(
+        co_return GitResult::refusal(
             QStringLiteral("Выбранный коммит не входит в историю текущей ветки. Откат отменён."));
 
     // reset --hard writes every file the target tracks. Where HEAD does not track one, whatever
@@ -204,7 +199,7 @@ QCoro::Task<GitResult> GitService::rollbackToCommit(QString folder, QString comm
             QString list = occupied.mid(0, named).join(QStringLiteral(", "));
             if (occupied.size() > named)
                 list += QStringLiteral(", …");
-            co_return refusal(QStringLiteral("Откат отменён: он перезаписал бы ваши файлы, которых нет в текущем "
+            co_return GitResult::refusal(QStringLiteral("Откат отменён: он перезаписал бы ваши файлы, которых нет в текущем "
                                              "коммите. Переместите их и повторите: ")
                               + list);
         }

@@ -15,6 +15,8 @@ struct GitResult {
 
     // What the user is shown for a failure: standard error trimmed, else standard output trimmed.
     QString message() const;
+    // A refusal the git layer makes itself, before or instead of running git: exit code 1.
+    static GitResult refusal(const QString &text) { return GitResult{QString(), text, 1}; }
 
     bool operator==(const GitResult &) const = default;
 };

@@ -187,10 +187,10 @@ detail::ProcessRequest GitService::request(QString workingFolder, QStringList ar
     // Git and ssh ask for a user name, password or pass phrase through the askpass program. Git
     // asks GIT_ASKPASS, then core.askPass, then SSH_ASKPASS: offered as SSH_ASKPASS only, it comes
     // last, so the user's own askpass (in either variable or in git's configuration) stays in charge.
-    if (askpassProgram && !request.environment.contains(QStringLiteral("SSH_ASKPASS"))) {
+    if (m_askpassProgram && !request.environment.contains(QStringLiteral("SSH_ASKPASS"))) {
         QProcessEnvironment &environment = request.environment;
-        environment.insert(QString::fromLatin1(askpassVariable), askpassLanguage);
-        environment.insert(QStringLiteral("SSH_ASKPASS"), *askpassProgram);
+        environment.insert(QString::fromLatin1(askpassVariable), m_askpassLanguage);
+        environment.insert(QStringLiteral("SSH_ASKPASS"), *m_askpassProgram);
         environment.insert(QStringLiteral("SSH_ASKPASS_REQUIRE"), QStringLiteral("force"));
     }
     return request;

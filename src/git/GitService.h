@@ -3,6 +3,7 @@
 #include "git/GitProgress.h"
 #include "git/GitRecords.h"
 #include "git/CommitLog.h"
+#include "git/DiffCollector.h"
 #include "git/GitResult.h"
 
 #include <QDateTime>
@@ -38,23 +39,6 @@ private:
 namespace detail {
 struct ProcessRequest;
 }
-
-// Keeps the start of a diff as git writes it (at most GitService::keptDiffLines lines, each cut
-// to keptDiffLineBytes) and only counts the lines after it.
-class DiffCollector
-{
-public:
-    void append(const QByteArray &chunk);
-    QString text() const;
-    // The lines written after the kept ones: the kept text's line count plus this is the whole's.
-    qsizetype omittedLines() const;
-
-private:
-    QByteArray m_kept;
-    qsizetype m_keptLines = 0;
-    qsizetype m_lineBytes = 0; // of the kept line still being written
-    qsizetype m_omittedLines = 0;
-};
 
 // The only code that starts git. Remembers nothing but the path of the executable, so one
 // service serves any number of repositories.
@@ -94,8 +78,8 @@ public:
 
     // What a file diff keeps of git's output; the rest is only counted, so that a change to a
     // huge generated file is never held in memory whole (a view shows less than this).
-    static constexpr qsizetype keptDiffLines = 25000;
-    static constexpr qsizetype keptDiffLineBytes = 4096;
+    static constexpr qsizetype keptDiffLines = DiffCollector::keptLines;
+    static constexpr qsizetype keptDiffLineBytes = DiffCollector::keptLineBytes;
 
     // The whole picture of the repository at `folder`. Throws GitError with a user-facing text.
     // `extraGraphRevisions`: commits the graph starts from besides every ref and reflog entry;
@@ -167,8 +151,8 @@ public:
     // when `owner` is destroyed first. A cancelled clone leaves no trace: the folder it was making
     // is removed if it did not exist before, or emptied again if it was an empty folder; a folder
     // that held anything is never touched. Completes with `cancelledExitCode` then.
-    QCoro::Task<GitResult> clone(QString address, QString parentFolder,
-                                 std::function<void(const GitProgress &)> onProgress, QObject *owner);
+    QCoro::Task<GitResult> cloneWithProgress(QString address, QString parentFolder,
+                                             std::function<void(const GitProgress &)> onProgress, QObject *owner);
     static QString cloneTargetPath(QString address, QString parentFolder, QChar separator = defaultSeparator());
     // The first remote with an SSH address and whether git reaches it; none without such a remote.
     QCoro::Task<std::optional<GitSshCheck>> checkSshRemote(QString folder);
@@ -178,8 +162,8 @@ public:
     // The program that answers git's and ssh's questions (user name, password, pass phrase) in a
     // dialog of its own, and the language it asks in ("ru" or "en"). None: git fails where it
     // would ask, instead of waiting for a terminal that is not there.
-    std::optional<QString> askpassProgram;
-    QString askpassLanguage = QStringLiteral("ru");
+    void setAskpassProgram(std::optional<QString> program) { m_askpassProgram = std::move(program); }
+    void setAskpassLanguage(QString language) { m_askpassLanguage = std::move(language); }
     // The variable that tells the askpass program that it was started to answer a question.
     static constexpr const char *askpassVariable = "TARNWICK_ASKPASS";
 
@@ -187,7 +171,7 @@ public:
     static constexpr int cancelledExitCode = 130;
 
     // How long the SSH access check may take before it is ended with exit code 124.
-    std::chrono::milliseconds sshCheckTimeout{12000};
+    void setSshCheckTimeout(std::chrono::milliseconds limit) { m_sshCheckTimeout = limit; }
 
     // A copy of the service whose every run ends (its whole tree, git asked first to stop) when
     // `owner` is destroyed, and, with `silenceLimit`, once git has written nothing for that long
@@ -209,6 +193,9 @@ private:
     std::optional<std::pair<QString, bool>> m_forceIfIncludes;
 
     QProcessEnvironment m_environment;
+    std::optional<QString> m_askpassProgram;
+    QString m_askpassLanguage = QStringLiteral("ru");
+    std::chrono::milliseconds m_sshCheckTimeout{12000};
     // What stops every run of a stoppable() copy.
     struct Stopper {
         QPointer<QObject> owner;

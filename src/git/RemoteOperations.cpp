@@ -13,11 +13,6 @@
 namespace tarnwick {
 namespace {
 
-GitResult refusal(const QString &text)
-{
-    return GitResult{QString(), text, 1};
-}
-
 QStringList remoteNames(const GitResult &result)
 {
     QStringList names;
@@ -55,7 +50,7 @@ QCoro::Task<std::variant<PushTarget, GitResult>> pushTarget(GitService &git, QSt
         co_return current;
     const QString branch = current.standardOutput.trimmed();
     if (branch.isEmpty())
-        co_return refusal(QStringLiteral("Нельзя отправить изменения: сначала переключитесь на локальную ветку."));
+        co_return GitResult::refusal(QStringLiteral("Нельзя отправить изменения: сначала переключитесь на локальную ветку."));
 
     QStringList upstreamQuery{QStringLiteral("rev-parse"), QStringLiteral("--abbrev-ref"),
                               QStringLiteral("--symbolic-full-name"), QStringLiteral("@{upstream}")};
@@ -78,7 +73,7 @@ QCoro::Task<std::variant<PushTarget, GitResult>> pushTarget(GitService &git, QSt
             remote = names.first();
     }
     if (remote.isEmpty())
-        co_return refusal(noRemote);
+        co_return GitResult::refusal(noRemote);
     co_return PushTarget{branch, std::move(remote), QStringLiteral("refs/heads/") + branch, false};
 }
 
@@ -166,7 +161,7 @@ QCoro::Task<std::optional<GitResult>> GitService::forcePushUnsupported(QString f
         m_forceIfIncludes = {gitExecutable.value_or(QString()), !found || *found >= std::pair{2, 30}};
     }
     if (!m_forceIfIncludes->second)
-        co_return refusal(QStringLiteral("Для безопасной принудительной отправки нужен Git 2.30 или новее. Обновите Git."));
+        co_return GitResult::refusal(QStringLiteral("Для безопасной принудительной отправки нужен Git 2.30 или новее. Обновите Git."));
     co_return std::nullopt;
 }
 
@@ -191,7 +186,7 @@ QCoro::Task<GitResult> GitService::checkForcePush(QString folder)
             tip = line.section(u'\t', 0, 0).trimmed();
     }
     if (!tip.isEmpty() && !co_await branchOnceHeld(*this, folder, to.branch, tip))
-        co_return refusal(pullFirst());
+        co_return GitResult::refusal(pullFirst());
     co_return GitResult{tip, QString(), 0};
 }
 
@@ -204,7 +199,7 @@ QCoro::Task<GitResult> GitService::forcePushWithLease(QString folder, QString ex
     if (std::optional<GitResult> unsupported = co_await forcePushUnsupported(folder))
         co_return *unsupported;
     if (!expectedTip.isEmpty() && !co_await branchOnceHeld(*this, folder, to.branch, expectedTip))
-        co_return refusal(pullFirst());
+        co_return GitResult::refusal(pullFirst());
 
     // The lease names the commit that was checked: a bare --force-with-lease compares with the
     // remote-tracking branch, which any fetch moves to whatever a colleague pushed. Beside an
@@ -293,8 +288,9 @@ void removeCloneLeftovers(const QString &target, TargetBefore before)
 
 } // namespace
 
-QCoro::Task<GitResult> GitService::clone(QString address, QString parentFolder,
-                                         std::function<void(const GitProgress &)> onProgress, QObject *owner)
+QCoro::Task<GitResult> GitService::cloneWithProgress(QString address, QString parentFolder,
+                                                     std::function<void(const GitProgress &)> onProgress,
+                                                     QObject *owner)
 {
     const QString target = cloneTargetPath(address, parentFolder);
     const TargetBefore before = targetBefore(target);
@@ -375,7 +371,7 @@ QCoro::Task<GitResult> GitService::checkSshRemoteAccess(QString folder, QString 
     request.environment.insert(QStringLiteral("GIT_TERMINAL_PROMPT"), QStringLiteral("0"));
     request.environment.insert(QStringLiteral("GIT_SSH_COMMAND"),
                                QStringLiteral("ssh -o BatchMode=yes -o ConnectTimeout=8 -o ConnectionAttempts=1"));
-    request.timeout = sshCheckTimeout;
+    request.timeout = m_sshCheckTimeout;
     // On time-out the whole tree goes, ssh included; its pipes are not waited for.
     co_return co_await execute(std::move(request), QStringLiteral("Проверка SSH превысила лимит времени в 12 секунд."));
 }

@@ -97,8 +97,8 @@ private Q_SLOTS:
         QVERIFY(unasked.exitCode != 0);
         QVERIFY(!QFile::exists(questions));
 
-        service.askpassProgram = askpass;
-        service.askpassLanguage = u"en"_s;
+        service.setAskpassProgram(askpass);
+        service.setAskpassLanguage(u"en"_s);
         const GitResult answered = await(service.fetch(repository.path()));
         QVERIFY(answered.exitCode != 0); // this server never lets anyone in
         QFile asked(questions);
@@ -138,7 +138,7 @@ private Q_SLOTS:
 
         repository.git({u"config"_s, u"core.askPass"_s, theirs});
         GitService configured(sandbox.environment());
-        configured.askpassProgram = ours;
+        configured.setAskpassProgram(ours);
         await(configured.fetch(repository.path()));
         QCOMPARE(whoWasAsked(), (QStringList{u"theirs"_s, u"theirs"_s}));
 
@@ -146,12 +146,12 @@ private Q_SLOTS:
         QProcessEnvironment environment = sandbox.environment();
         environment.insert(u"SSH_ASKPASS"_s, theirs);
         GitService inherited(environment);
-        inherited.askpassProgram = ours;
+        inherited.setAskpassProgram(ours);
         await(inherited.fetch(repository.path()));
         QCOMPARE(whoWasAsked(), (QStringList{u"theirs"_s, u"theirs"_s}));
 
         GitService plain(sandbox.environment());
-        plain.askpassProgram = ours;
+        plain.setAskpassProgram(ours);
         await(plain.fetch(repository.path()));
         QCOMPARE(whoWasAsked(), (QStringList{u"ours"_s, u"ours"_s}));
     }
@@ -448,7 +448,7 @@ private Q_SLOTS:
         const QString parent = sandbox.makeFolder(u"projects"_s);
         QList<GitProgress> reports;
         QObject owner;
-        const GitResult result = await(service.clone(u"file://"_s + source, parent,
+        const GitResult result = await(service.cloneWithProgress(u"file://"_s + source, parent,
                                                      [&](const GitProgress &progress) { reports.append(progress); }, &owner));
         QCOMPARE(result.exitCode, 0);
         QVERIFY(QFile::exists(parent + u"/big/f1.txt"_s));
@@ -477,7 +477,7 @@ private Q_SLOTS:
             QFile::remove(sandbox.pathFor(u"pids/helper"_s));
             QFile::remove(sandbox.pathFor(u"pids/sleeper"_s));
             auto owner = std::make_unique<QObject>();
-            auto clone = service.clone(address, parent, {}, owner.get());
+            auto clone = service.cloneWithProgress(address, parent, {}, owner.get());
             QTRY_VERIFY(QFile::exists(sandbox.pathFor(u"pids/sleeper"_s)));
             const QString target = GitService::cloneTargetPath(address, parent);
             QVERIFY(QFileInfo::exists(target + u"/.git"_s));
@@ -569,7 +569,7 @@ private Q_SLOTS:
         QProcessEnvironment environment = team.sandbox.environment();
         environment.insert(u"PATH"_s, team.sandbox.pathFor(u"bin"_s) + u":"_s + environment.value(u"PATH"_s));
         GitService service(environment);
-        service.sshCheckTimeout = std::chrono::milliseconds(700);
+        service.setSshCheckTimeout(std::chrono::milliseconds(700));
         team.mine.git({u"remote"_s, u"set-url"_s, u"origin"_s, u"git@git.example:team/app.git"_s});
 
         QElapsedTimer elapsed;

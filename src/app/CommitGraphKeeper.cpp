@@ -1,0 +1,64 @@
+#include "app/CommitGraphKeeper.h"
+
+#include "git/GitService.h"
+
+#include <QTimer>
+
+namespace tarnwick {
+
+CommitGraphKeeper::CommitGraphKeeper(std::shared_ptr<GitService> git, QObject *parent)
+    : QObject(parent)
+    , m_git(std::move(git))
+{
+}
+
+QString CommitGraphKeeper::note() const
+{
+    return m_noteShown ? QStringLiteral("Ускоряю работу с большим репозиторием…") : QString();
+}
+
+QCoro::Task<> CommitGraphKeeper::maintain(QString path)
+{
+    // One write at a time, for any repository; the next load looks again.
+    if (!m_enabled || m_run || m_failed.contains(path))
+        co_return;
+    QPointer<CommitGraphKeeper> self(this);
+    const auto git = m_git;
+    const QPointer<QObject> token = new QObject(this);
+    m_run = token;
+    QString gitFolder = m_gitFolders.value(path);
+    if (gitFolder.isEmpty()) {
+        gitFolder = co_await git->commonFolder(path);
+        if (!self)
+            co_return;
+        if (!gitFolder.isEmpty())
+            m_gitFolders.insert(path, gitFolder);
+    }
+    // Not a repository any more: nothing to speed up.
+    bool outdated = false;
+    if (!gitFolder.isEmpty()) {
+        outdated = co_await GitService::commitGraphOutdated(gitFolder, m_covered.value(path));
+        if (!self)
+            co_return;
+    }
+    if (outdated && token) {
+        // Said only when it takes long enough to be noticed.
+        QTimer::singleShot(std::chrono::milliseconds(800), token.data(), [this] {
+            m_noteShown = true;
+            Q_EMIT changed();
+        });
+        const QDateTime began = QDateTime::currentDateTime();
+        const GitResult written = co_await git->writeCommitGraph(path, token.data());
+        if (!self)
+            co_return;
+        if (written.exitCode == 0)
+            m_covered.insert(path, began);
+        else if (token)
+            m_failed.insert(path); // read-only, shallow, or git too old: it stays as fast as it was
+    }
+    delete token.data();
+    if (std::exchange(m_noteShown, false))
+        Q_EMIT changed();
+}
+
+} // namespace tarnwick
