@@ -192,7 +192,7 @@ QCoro::Task<> TarnwickAppState::openRepository(QString path)
         co_return;
 
     if (loaded.snapshot) {
-        adoptRepository(std::move(*loaded.snapshot), QString());
+        showSnapshot(std::move(*loaded.snapshot), Arrival::Opened);
         co_await saveSettings();
         if (!self)
             co_return;
@@ -248,13 +248,7 @@ QCoro::Task<> TarnwickAppState::reloadCurrentRepository(bool errorFlag, QString 
         Q_EMIT changed();
         co_return;
     }
-    replaceSnapshot(std::move(*loaded.snapshot));
-    if (!m_snapshot->loadProblem.isEmpty())
-        setStatus(withLoadProblem(message), true);
-    else
-        setStatus(message, errorFlag);
-    Q_EMIT changed();
-    m_graphKeeper->maintain(m_snapshot->path);
+    showSnapshot(std::move(*loaded.snapshot), Arrival::Reloaded, message, errorFlag);
     co_await saveSettings();
 }
 
@@ -342,30 +336,31 @@ QCoro::Task<> TarnwickAppState::runHeld(OperationSlot::Lease &lease, QString pro
     Q_EMIT changed();
 }
 
-void TarnwickAppState::replaceSnapshot(RepositorySnapshot loaded)
+void TarnwickAppState::showSnapshot(RepositorySnapshot loaded, Arrival arrival, const QString &status, bool isError)
 {
     m_snapshot = std::make_shared<const RepositorySnapshot>(std::move(loaded));
     ++m_snapshotGeneration;
     m_repositoryPath = m_snapshot->path;
+    // The operation that loaded it goes on with the new snapshot as its own.
     m_slot->follow(m_snapshotGeneration);
+    if (arrival == Arrival::Opened)
+        rememberRepository(m_snapshot->path);
+    // A quiet reload keeps the status line as it was; the others say how the operation went, and
+    // what of the repository could not be read.
+    if (arrival != Arrival::Quiet) {
+        if (!m_snapshot->loadProblem.isEmpty())
+            setStatus(withLoadProblem(status), true);
+        else
+            setStatus(status, isError);
+    }
+    Q_EMIT changed();
+    m_graphKeeper->maintain(m_snapshot->path);
 }
 
 QString TarnwickAppState::withLoadProblem(const QString &message) const
 {
     const QString problem = QStringLiteral("Часть сведений о репозитории не прочитана: ") + m_snapshot->loadProblem;
     return message.isEmpty() ? problem : message + u'\n' + problem;
-}
-
-void TarnwickAppState::adoptRepository(RepositorySnapshot loaded, const QString &status)
-{
-    replaceSnapshot(std::move(loaded));
-    rememberRepository(m_snapshot->path);
-    if (!m_snapshot->loadProblem.isEmpty())
-        setStatus(withLoadProblem(status), true);
-    else
-        setStatus(status, false);
-    Q_EMIT changed();
-    m_graphKeeper->maintain(m_snapshot->path);
 }
 
 void TarnwickAppState::rememberRepository(const QString &path)
@@ -506,9 +501,7 @@ QCoro::Task<> TarnwickAppState::refreshOnActivation()
         co_return;
     if (*loaded.snapshot == *m_snapshot)
         co_return;
-    replaceSnapshot(std::move(*loaded.snapshot));
-    Q_EMIT changed();
-    m_graphKeeper->maintain(path);
+    showSnapshot(std::move(*loaded.snapshot), Arrival::Quiet);
 }
 
 } // namespace tarnwick

@@ -185,9 +185,14 @@ private:
     void showProgress(const GitProgress &progress);
     // What restoring the settings had to say, once, after start-up has opened what it opens.
     void showSettingsNotice();
-    // Makes a loaded snapshot the open repository's: the one place the snapshot is replaced. The
-    // operation holding the slot follows it to the new snapshot.
-    void replaceSnapshot(RepositorySnapshot loaded);
+    // How a loaded snapshot arrives: a repository opened (or cloned), the open one reloaded after an
+    // operation, or reloaded quietly (the window came back from another program).
+    enum class Arrival { Opened, Reloaded, Quiet };
+    // Makes a loaded snapshot the open repository's: the one place the snapshot is replaced, with
+    // the recent list, the status line, the redraw and the commit-graph keeper's look. The
+    // operation holding the slot follows it to the new snapshot. Callers save the settings after.
+    void showSnapshot(RepositorySnapshot loaded, Arrival arrival, const QString &status = QString(),
+                      bool isError = false);
     // Takes the slot for the open repository before asking the user; says so and gives none when
     // another operation holds it.
     std::optional<OperationSlot::Lease> takeForDialog();
@@ -202,8 +207,6 @@ private:
     QCoro::Task<detail::LoadOutcome> loadHeld(const OperationSlot::Lease &lease, QString path);
     // `message` followed by the line that says which part of the snapshot could not be read.
     QString withLoadProblem(const QString &message) const;
-    // A repository just opened (or cloned): the recent list, the status, a redraw, the cache.
-    void adoptRepository(RepositorySnapshot loaded, const QString &status);
 
     DialogHost &m_dialogs;
     OperationSlot *m_slot; // a child: deleted with the controller

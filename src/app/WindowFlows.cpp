@@ -128,7 +128,7 @@ QCoro::Task<> TarnwickAppState::showCloneDialog(QObject *context, std::optional<
                 co_return;
             if (loaded.snapshot) {
                 // A fresh clone has no commit-graph: adopting it starts the write.
-                adoptRepository(std::move(*loaded.snapshot), QStringLiteral("Репозиторий клонирован"));
+                showSnapshot(std::move(*loaded.snapshot), Arrival::Opened, QStringLiteral("Репозиторий клонирован"));
                 co_await saveSettings();
                 if (!self)
                     co_return;
