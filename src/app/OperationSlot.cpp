@@ -95,6 +95,8 @@ QObject *OperationSlot::startRunning(const Lease &lease, bool stoppable, bool en
         return nullptr;
     m_running = true;
     m_stopped = false;
+    m_progress.reset();
+    m_phase.clear();
     delete m_token.data();
     m_token = stoppable ? new QObject(this) : nullptr;
     m_tokenEndsWithSlot = endsWithSlot;
@@ -102,11 +104,24 @@ QObject *OperationSlot::startRunning(const Lease &lease, bool stoppable, bool en
     return m_token.data();
 }
 
+bool OperationSlot::report(const QString &phase, int percent)
+{
+    const bool newPhase = phase != m_phase;
+    m_phase = phase;
+    m_progress = percent;
+    if (newPhase || percent == 100 || !m_drawn.isValid() || m_drawn.hasExpired(50)) {
+        m_drawn.start();
+        return true;
+    }
+    return false;
+}
+
 void OperationSlot::stopRunning(const Lease &lease)
 {
     if (!lease.valid())
         return;
     m_running = false;
+    m_progress.reset();
     delete m_token.data();
     Q_EMIT changed();
 }
@@ -126,6 +141,7 @@ void OperationSlot::release(quint64 ticket)
         return;
     m_ticket = 0;
     m_running = false;
+    m_progress.reset();
     delete m_token.data();
     m_path.clear();
     Q_EMIT changed();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -77,6 +78,11 @@ public:
     void stopRunning(const Lease &lease);
     // Whether the last run of the holder was stopped by the user.
     bool stopped() const { return m_stopped; }
+    // How far the running git is, 0 to 100, where it reports it (a clone); none otherwise.
+    std::optional<int> progress() const { return running() ? m_progress : std::nullopt; }
+    // Takes git's report of `phase` at `percent`; whether it is worth drawing now (a new phase, the
+    // end of one, or 50 ms since the last drawn report: git may report many times a second).
+    bool report(const QString &phase, int percent);
 
 Q_SIGNALS:
     // The slot was taken, released, or its running state changed.
@@ -93,6 +99,9 @@ private:
     bool m_stopped = false;
     bool m_tokenEndsWithSlot = false;
     QPointer<QObject> m_token; // destroyed to stop the holder's runs
+    std::optional<int> m_progress;
+    QString m_phase;
+    QElapsedTimer m_drawn;
 };
 
 } // namespace tarnwick

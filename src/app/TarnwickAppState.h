@@ -147,7 +147,7 @@ public:
     // A line about background work that has run for longer than a moment; empty otherwise.
     QString maintenanceNote() const;
     // How far the running operation is, 0 to 100, where git reports it; none otherwise.
-    std::optional<int> progress() const { return m_progress; }
+    std::optional<int> progress() const { return m_slot->progress(); }
     // Whether the running operation can be stopped, and stopping it: its git ends with every
     // process it started, the repository is left as git left it, and it is loaded again.
     bool canCancel() const { return m_slot->stoppable(); }
@@ -228,9 +228,6 @@ private:
     bool m_starting = false;                // start-up has not chosen the repository to open yet
     std::optional<QString> m_startFolder;   // asked for during start-up
     quint64 m_snapshotGeneration = 0;       // counts every replacement of the snapshot
-    std::optional<int> m_progress;
-    QString m_progressPhase;
-    QElapsedTimer m_progressDrawn;
     QSet<QString> m_diffsOpening; // files whose diff is being loaded or shown
     QString m_status;
     bool m_statusIsError = false;

@@ -47,16 +47,9 @@ void TarnwickAppState::showProgress(const GitProgress &progress)
     const QString text = progressText(progress);
     if (text == m_status)
         return;
-    // Git may report many times a second; the window is drawn for a new phase, for the end of
-    // one, and otherwise at most every 50 ms.
-    const bool newPhase = progress.phase != m_progressPhase;
-    m_progressPhase = progress.phase;
     setStatus(text, false);
-    m_progress = progress.percent;
-    if (newPhase || progress.percent == 100 || !m_progressDrawn.isValid() || m_progressDrawn.hasExpired(50)) {
-        m_progressDrawn.start();
+    if (m_slot->report(progress.phase, progress.percent))
         Q_EMIT changed();
-    }
 }
 
 void TarnwickAppState::cancelOperation()
@@ -94,8 +87,6 @@ QCoro::Task<> TarnwickAppState::showCloneDialog(QObject *context, std::optional<
         co_return;
 
     const QString folder = GitService::cloneTargetPath(target->address, target->parentFolder);
-    m_progress.reset();
-    m_progressPhase.clear();
     setStatus(QStringLiteral("Клонирую репозиторий…"), false);
     const QPointer<QObject> token = m_slot->startRunning(*lease, true, true);
     Q_EMIT changed();
@@ -114,7 +105,6 @@ QCoro::Task<> TarnwickAppState::showCloneDialog(QObject *context, std::optional<
             co_return;
         const bool cancelled = !token;
         delete token.data();
-        m_progress.reset();
         if (cancelled) {
             setStatus(QStringLiteral("Клонирование отменено."), false);
         } else if (result.exitCode != 0) {
@@ -147,7 +137,6 @@ QCoro::Task<> TarnwickAppState::showCloneDialog(QObject *context, std::optional<
             description.remove(at, 11);
         setStatus(description, true);
     }
-    m_progress.reset();
     lease->release();
     Q_EMIT changed();
 }
