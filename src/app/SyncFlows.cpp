@@ -35,8 +35,24 @@ QCoro::Task<> TarnwickAppState::switchBranch(QString branch)
 
 QCoro::Task<> TarnwickAppState::stageAll()
 {
+    if (m_snapshot && refuseConflictMarkers(m_snapshot->changes))
+        co_return;
     co_await runAction(QStringLiteral("Добавляю изменения…"), detail::gitAction(&GitService::stageAll),
                        QStringLiteral("Изменения добавлены в индекс"));
+}
+
+bool TarnwickAppState::refuseConflictMarkers(const QList<GitChange> &changes)
+{
+    // Staging a conflicted file tells git it is resolved: with its markers still in it, the next
+    // commit would record them.
+    const QStringList marked = m_slot->held() || !m_snapshot ? QStringList() : filesWithMarkers(m_snapshot->path, changes);
+    if (marked.isEmpty())
+        return false;
+    setStatus(QStringLiteral("Метки конфликта остались в: ") + marked.join(QStringLiteral(", "))
+                  + QStringLiteral(". Сначала разрешите конфликты."),
+              true);
+    Q_EMIT changed();
+    return true;
 }
 
 QCoro::Task<> TarnwickAppState::unstageAll()
@@ -48,6 +64,8 @@ QCoro::Task<> TarnwickAppState::unstageAll()
 QCoro::Task<> TarnwickAppState::toggleFileStage(GitChange change, bool stage)
 {
     if (stage) {
+        if (refuseConflictMarkers({change}))
+            co_return;
         co_await runAction(QStringLiteral("Добавляю ") + change.path + QStringLiteral(" в индекс…"),
                            detail::gitAction(&GitService::stageFile, change.path),
                            QStringLiteral("Файл добавлен в индекс"));

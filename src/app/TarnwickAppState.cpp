@@ -6,8 +6,10 @@
 #include "app/SystemEnvironment.h"
 #include "search/HostingSearchService.h"
 #include "l10n/AppLanguage.h"
+#include "l10n/Plural.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 #include <exception>
@@ -344,6 +346,57 @@ bool TarnwickAppState::writesCommitGraph() const
 bool TarnwickAppState::maintaining() const
 {
     return m_graphKeeper->running();
+}
+
+QString TarnwickAppState::unfinishedNote(const RepositorySnapshot &snapshot)
+{
+    using Unfinished = RepositorySnapshot::Unfinished;
+    QString operation;
+    switch (snapshot.unfinished) {
+    case Unfinished::None:
+        return QString();
+    case Unfinished::Merge:
+        operation = QStringLiteral("Идёт слияние");
+        break;
+    case Unfinished::Rebase:
+        operation = QStringLiteral("Идёт перебазирование");
+        break;
+    case Unfinished::CherryPick:
+        operation = QStringLiteral("Идёт перенос коммита");
+        break;
+    case Unfinished::Revert:
+        operation = QStringLiteral("Идёт отмена коммита");
+        break;
+    }
+    const qsizetype conflicted = std::count_if(snapshot.changes.cbegin(), snapshot.changes.cend(),
+                                               [](const GitChange &change) { return change.conflicted(); });
+    if (conflicted == 0)
+        return operation + QStringLiteral(": конфликтов не осталось.");
+    return operation + QStringLiteral(": ")
+        + russianCount(conflicted, QStringLiteral("файл с конфликтом"), QStringLiteral("файла с конфликтами"),
+                       QStringLiteral("файлов с конфликтами"))
+        + u'.';
+}
+
+QStringList TarnwickAppState::filesWithMarkers(const QString &folder, const QList<GitChange> &changes)
+{
+    QStringList marked;
+    for (const GitChange &change : changes) {
+        if (!change.conflicted())
+            continue;
+        QFile file(folder + u'/' + change.path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue; // deleted on one side: nothing to look into
+        while (!file.atEnd()) {
+            const QByteArray line = file.readLine(64 * 1024);
+            if (line.startsWith("<<<<<<< ") || line.startsWith(">>>>>>> ") || line == "=======\n"
+                || line == "=======\r\n") {
+                marked.append(change.path);
+                break;
+            }
+        }
+    }
+    return marked;
 }
 
 QString TarnwickAppState::maintenanceNote() const

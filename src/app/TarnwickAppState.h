@@ -157,6 +157,12 @@ public:
     void setSilenceLimit(std::chrono::milliseconds limit) { m_silenceLimit = limit; }
     // The status line for a progress report: the phase in Russian where it is known, "Фаза: 45 %".
     static QString progressText(const GitProgress &progress);
+    // One plain sentence about an operation git stopped in the middle of, with the count of
+    // conflicted files: "Идёт слияние: 2 файла с конфликтами."; empty when there is none.
+    static QString unfinishedNote(const RepositorySnapshot &snapshot);
+    // The conflicted files among `changes` that still hold conflict markers (a line that begins
+    // with "<<<<<<< ", "=======" or ">>>>>>> "): staging them would record the markers.
+    static QStringList filesWithMarkers(const QString &folder, const QList<GitChange> &changes);
     // The first seven characters of a hash, or all of a shorter one.
     static QString shortHash(const QString &hash) { return hash.left(7); }
 
@@ -188,6 +194,9 @@ private:
     // How a loaded snapshot arrives: a repository opened (or cloned), the open one reloaded after an
     // operation, or reloaded quietly (the window came back from another program).
     enum class Arrival { Opened, Reloaded, Quiet };
+    // Says so and gives true when one of the conflicted files among `changes` still has its
+    // conflict markers: staging it would mark it resolved.
+    bool refuseConflictMarkers(const QList<GitChange> &changes);
     // Makes a loaded snapshot the open repository's: the one place the snapshot is replaced, with
     // the recent list, the status line, the redraw and the commit-graph keeper's look. The
     // operation holding the slot follows it to the new snapshot. Callers save the settings after.

@@ -15,8 +15,15 @@ struct GitChange {
     QString path;   // relative to the top level, unquoted; the new path of a rename or copy
     QString status; // the two letters XY
 
-    // The index holds a change for the file (it may have unstaged changes too).
-    bool staged() const { return !status.isEmpty() && status[0] != u' ' && status[0] != u'?'; }
+    // Both sides changed the file and git could not merge them (UU, AA, DD, AU, UA, DU, UD).
+    bool conflicted() const
+    {
+        return status == u"UU" || status == u"AA" || status == u"DD" || status == u"AU" || status == u"UA"
+            || status == u"DU" || status == u"UD";
+    }
+    // The index holds a change for the file (it may have unstaged changes too). A conflicted file
+    // is not: the index holds both sides until it is marked resolved.
+    bool staged() const { return !status.isEmpty() && status[0] != u' ' && status[0] != u'?' && !conflicted(); }
     bool untracked() const { return status == u"??"; }
 
     bool operator==(const GitChange &) const = default;
@@ -74,6 +81,10 @@ struct RepositorySnapshot {
     int behind = 0;
     bool hasUpstream = false;
     bool clean = true;
+    // An operation git stopped in the middle of (started here or anywhere else), waiting for its
+    // conflicts to be resolved and for it to be finished or aborted.
+    enum class Unfinished { None, Merge, Rebase, CherryPick, Revert };
+    Unfinished unfinished = Unfinished::None;
     // Git's message when a command for the commits, remotes, tags or graph failed (their lists are
     // then empty or short); empty when every command succeeded.
     QString loadProblem;

@@ -4,6 +4,27 @@
 #include <QFileInfo>
 
 namespace tarnwick {
+namespace {
+
+// What git left in its folder while an operation waits to be finished or aborted.
+RepositorySnapshot::Unfinished unfinishedOperation(const QString &gitFolder)
+{
+    using Unfinished = RepositorySnapshot::Unfinished;
+    if (gitFolder.isEmpty())
+        return Unfinished::None;
+    const auto has = [&gitFolder](const char *name) { return QFileInfo::exists(gitFolder + u'/' + QLatin1String(name)); };
+    if (has("rebase-merge") || has("rebase-apply"))
+        return Unfinished::Rebase;
+    if (has("MERGE_HEAD"))
+        return Unfinished::Merge;
+    if (has("CHERRY_PICK_HEAD"))
+        return Unfinished::CherryPick;
+    if (has("REVERT_HEAD"))
+        return Unfinished::Revert;
+    return Unfinished::None;
+}
+
+} // namespace
 
 QCoro::Task<RepositorySnapshot> GitService::load(QString folder, QStringList extraGraphRevisions)
 {
@@ -30,10 +51,9 @@ QCoro::Task<RepositorySnapshot> GitService::load(QString folder, GraphRevisionsF
     }
     if (answer.left(lineEnd).trimmed() != u"true")
         throw GitError(QStringLiteral("Выбранная папка не находится внутри Git-репозитория."));
-    QString top = lineEnd < 0 ? QString() : answer.mid(lineEnd + 1);
-    if (top.endsWith(u'\n'))
-        top.chop(1);
-    top = top.trimmed();
+    const QStringList answered = answer.mid(lineEnd + 1).split(u'\n');
+    const QString top = answered.value(0).trimmed();
+    const QString gitFolder = answered.value(1).trimmed();
     const QStringList extraGraphRevisions = graphRevisionsFor ? graphRevisionsFor(top.isEmpty() ? folder : top)
                                                               : QStringList();
 
@@ -78,6 +98,7 @@ QCoro::Task<RepositorySnapshot> GitService::load(QString folder, GraphRevisionsF
     snapshot.remoteNames = std::move(remoteList.remoteNames);
     snapshot.tags = snapshot::parseTags(tags.standardOutput);
     snapshot.graph = snapshot::parseGraph(graph.standardOutput);
+    snapshot.unfinished = unfinishedOperation(gitFolder);
     // The rest of the picture is still worth showing, but a list that came back short or empty
     // because its command failed is said so, with git's own words.
     for (const GitResult *result : {&commits, &remotes, &tags, &graph}) {

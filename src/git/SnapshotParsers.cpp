@@ -159,7 +159,8 @@ QList<GitTag> parseTags(const QString &output)
 
 QStringList topLevelArguments()
 {
-    return {QStringLiteral("rev-parse"), QStringLiteral("--is-inside-work-tree"), QStringLiteral("--show-toplevel")};
+    return {QStringLiteral("rev-parse"), QStringLiteral("--is-inside-work-tree"), QStringLiteral("--show-toplevel"),
+            QStringLiteral("--absolute-git-dir")};
 }
 
 QString repositoryName(const QString &path)

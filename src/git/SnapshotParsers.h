@@ -46,7 +46,7 @@ QStringList tagArguments();
 QList<GitTag> parseTags(const QString &output);
 
 // Whether the folder is inside a work tree ("true" or "false" on the first line) and, when it is,
-// the work tree's top-level folder on the second.
+// the work tree's top-level folder on the second and its git folder on the third.
 QStringList topLevelArguments();
 // The display name of a top-level path: its last component, for '/' and '\' alike.
 QString repositoryName(const QString &path);

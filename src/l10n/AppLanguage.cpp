@@ -71,6 +71,9 @@ const QList<WholeTextRule> &wholeTextRules()
         {QRegularExpression(u"^… и ещё (\\d+)\\z"_s), {u"… and "_s, 1, u" more"_s}},
         // A progress report: "Получение объектов: 45 %".
         {QRegularExpression(u"^([^:\n]+): (\\d{1,3}) %\\z"_s), {Phrase{1}, u": "_s, 2, u"%"_s}},
+        {QRegularExpression(u"^(Идёт [^:]+): (\\d+) (?:файл с конфликтом|файла с конфликтами|файлов с конфликтами)\\.\\z"_s),
+         {Phrase{1}, u": "_s, Count{2, u"file with conflicts"_s, u"files with conflicts"_s}, u"."_s}},
+        {QRegularExpression(u"^(Идёт [^:]+): конфликтов не осталось\\.\\z"_s), {Phrase{1}, u": no conflicts left."_s}},
         {QRegularExpression(u"^И ещё (\\d+) (?:тег|тега|тегов)\\z"_s),
          {u"And "_s, Count{1, u"more tag"_s, u"more tags"_s}}},
     };
@@ -115,6 +118,8 @@ const QList<PrefixRule> &prefixRules()
         {u"Неверные значения в файле настроек заменены значениями по умолчанию: "_s,
          u"Invalid values in the settings file were replaced with defaults: "_s},
         {u"Часть сведений о репозитории не прочитана: "_s, u"Some repository details could not be read: "_s},
+        {u"Метки конфликта остались в: "_s, u"Conflict markers remain in: "_s, {}, u". Сначала разрешите конфликты."_s,
+         u". Resolve the conflicts first."_s},
         {u"Операция остановлена."_s, u"Operation stopped."_s,
          {{u" Git оставил файл блокировки .git/index.lock; если git больше не работает, удалите его."_s,
            u" Git left the lock file .git/index.lock; if git is no longer running, delete it."_s},

@@ -1,5 +1,6 @@
 #include "views/Dashboard.h"
 
+#include "app/TarnwickAppState.h"
 #include "views/ChangesCard.h"
 #include "widgets/LocalizedText.h"
 #include "views/StatusStrip.h"
@@ -89,6 +90,14 @@ Dashboard::Dashboard(Actions actions, QWidget *parent)
     header->addWidget(m_fetch, 0, Qt::AlignVCenter);
     m_contentLayout->addLayout(header);
 
+    // Said first, before anything else of the repository: until it is finished or aborted, git
+    // treats the next commit as that operation's.
+    m_unfinished = makeText(QString(), QStringLiteral("error"), 0, QFont::DemiBold, m_content);
+    m_unfinished->setObjectName(QStringLiteral("unfinishedOperation"));
+    m_unfinished->setWordWrap(true);
+    m_unfinished->hide();
+    m_contentLayout->addWidget(m_unfinished);
+
     m_summary = new SummaryRow({m_actions.pull, m_actions.push, m_actions.newBranch}, m_content);
     m_contentLayout->addWidget(m_summary);
     m_strip = new StatusStrip(m_actions.cancel, m_content);
@@ -165,6 +174,9 @@ void Dashboard::render(const std::shared_ptr<const RepositorySnapshot> &snapshot
     m_refresh->setEnabled(!busy && m_actions.refresh);
     m_fetch->setEnabled(!busy && m_actions.fetch);
 
+    const QString unfinished = TarnwickAppState::unfinishedNote(*snapshot);
+    m_unfinished->setSource(unfinished);
+    m_unfinished->setVisible(!unfinished.isEmpty());
     m_summary->render(*snapshot, busy, theme);
     m_changes->render(snapshot, busy, commitMessage, theme);
     m_activity->render(snapshot, theme);

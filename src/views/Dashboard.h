@@ -85,6 +85,7 @@ private:
     QToolButton *m_refresh = nullptr;
     QPushButton *m_fetch = nullptr;
     SummaryRow *m_summary = nullptr;
+    LocalizedText *m_unfinished = nullptr; // a merge, rebase, cherry-pick or revert git stopped in
     StatusStrip *m_strip = nullptr;
     QBoxLayout *m_cardRow = nullptr;
     QWidget *m_changesSlot = nullptr;

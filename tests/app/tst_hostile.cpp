@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <QFile>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -189,8 +190,9 @@ private Q_SLOTS:
         QVERIFY2(!state.statusIsError(), qPrintable(state.status()));
     }
 
-    // In the middle of a conflicted merge: the dashboard shows the conflict, and a commit is
-    // refused with git's own message.
+    // In the middle of a conflicted merge: the dashboard says so, a conflicted file with its markers
+    // is not staged (that would mark it resolved), a commit is refused with git's own message, and
+    // once the file is resolved the commit finishes the merge.
     void conflictedMerge()
     {
         ControllerHarness h;
@@ -205,12 +207,61 @@ private Q_SLOTS:
         QVERIFY(state.snapshot());
         QCOMPARE(state.snapshot()->changes.size(), 1);
         QCOMPARE(state.snapshot()->changes.first().status, u"UU"_s);
+        QCOMPARE(TarnwickAppState::unfinishedNote(*state.snapshot()), u"Идёт слияние: 1 файл с конфликтом."_s);
+        QVERIFY(!state.snapshot()->changes.first().staged()); // not ticked, not counted as staged
+
+        QFile conflicted(repository.filePath(u"a.txt"_s));
+        QVERIFY(conflicted.open(QIODevice::ReadOnly));
+        QVERIFY(conflicted.readAll().contains("<<<<<<< "));
+        conflicted.close();
+        await(state.stageAll());
+        QCOMPARE(state.status(), u"Метки конфликта остались в: a.txt. Сначала разрешите конфликты."_s);
+        await(state.toggleFileStage(state.snapshot()->changes.first(), true));
+        QVERIFY(state.statusIsError());
+        QCOMPARE(repository.git({u"status"_s, u"--porcelain"_s}), u"UU a.txt\n"_s);
 
         state.setCommitMessage(u"merge"_s);
         await(state.commit());
         QVERIFY(state.statusIsError());
         QVERIFY2(state.status().contains(u"unmerged"_s, Qt::CaseInsensitive), qPrintable(state.status()));
         QCOMPARE(state.commitMessage(), u"merge"_s);
+
+        // Resolved by hand: staged, then the commit finishes the merge.
+        repository.write(u"a.txt"_s, "main and side\n");
+        await(state.stageAll());
+        QCOMPARE(TarnwickAppState::unfinishedNote(*state.snapshot()), u"Идёт слияние: конфликтов не осталось."_s);
+        await(state.commit());
+        QVERIFY2(!state.statusIsError(), qPrintable(state.status()));
+        QCOMPARE(state.snapshot()->unfinished, RepositorySnapshot::Unfinished::None);
+        QCOMPARE(repository.git({u"rev-list"_s, u"--count"_s, u"--merges"_s, u"HEAD"_s}).trimmed(), u"1"_s);
+    }
+
+    // Operations stopped halfway in a terminal are recognised whoever started them.
+    void unfinishedOperationsStartedElsewhere_data()
+    {
+        QTest::addColumn<QStringList>("command");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("rebase") << QStringList{u"rebase"_s, u"side"_s} << u"Идёт перебазирование: 1 файл с конфликтом."_s;
+        QTest::newRow("cherry-pick") << QStringList{u"cherry-pick"_s, u"side"_s} << u"Идёт перенос коммита: 1 файл с конфликтом."_s;
+        QTest::newRow("revert") << QStringList{u"revert"_s, u"--no-edit"_s, u"HEAD~1"_s}
+                                << u"Идёт отмена коммита: 1 файл с конфликтом."_s;
+    }
+    void unfinishedOperationsStartedElsewhere()
+    {
+        QFETCH(QStringList, command);
+        QFETCH(QString, note);
+        ControllerHarness h;
+        const TestRepository repository = TestRepository::create(h.sandbox, u"repo"_s);
+        repository.commit(u"a.txt"_s, "base\n");
+        repository.git({u"switch"_s, u"-q"_s, u"-c"_s, u"side"_s});
+        repository.commit(u"a.txt"_s, "side\n");
+        repository.git({u"switch"_s, u"-q"_s, u"main"_s});
+        repository.commit(u"a.txt"_s, "main\n");
+        repository.commit(u"a.txt"_s, "main again\n");
+        QVERIFY(repository.tryGit(command).exitCode != 0);
+        TarnwickAppState &state = h.open(repository.path());
+        QVERIFY2(state.snapshot(), qPrintable(state.status()));
+        QCOMPARE(TarnwickAppState::unfinishedNote(*state.snapshot()), note);
     }
 
     // A linked worktree and a submodule's folder open as repositories of their own.

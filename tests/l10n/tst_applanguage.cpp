@@ -18,7 +18,7 @@ private Q_SLOTS:
     void tableHasEveryKeyOnce()
     {
         // The table is built from literal pairs; a repeated key would silently shrink it.
-        QCOMPARE(l10n::translationTable().size(), 210);
+        QCOMPARE(l10n::translationTable().size(), 214);
         QCOMPARE(l10n::translationTable().value(u"Tarnwick  ·  0.2.1"_s), u"Tarnwick  ·  0.2.1"_s);
     }
 
@@ -137,6 +137,12 @@ private Q_SLOTS:
                "default settings."_s;
         QTest::newRow("settings keys") << u"Неверные значения в файле настроек заменены значениями по умолчанию: lastPath"_s
                                        << u"Invalid values in the settings file were replaced with defaults: lastPath"_s;
+        QTest::newRow("unfinished merge") << u"Идёт слияние: 2 файла с конфликтами."_s
+                                          << u"A merge is in progress: 2 files with conflicts."_s;
+        QTest::newRow("unfinished rebase, resolved") << u"Идёт перебазирование: конфликтов не осталось."_s
+                                                     << u"A rebase is in progress: no conflicts left."_s;
+        QTest::newRow("conflict markers") << u"Метки конфликта остались в: a.txt, b.txt. Сначала разрешите конфликты."_s
+                                          << u"Conflict markers remain in: a.txt, b.txt. Resolve the conflicts first."_s;
         QTest::newRow("load problem") << u"Часть сведений о репозитории не прочитана: fatal: bad object"_s
                                       << u"Some repository details could not be read: fatal: bad object"_s;
     }

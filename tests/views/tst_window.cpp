@@ -168,6 +168,33 @@ private Q_SLOTS:
         QCOMPARE(h.child(u"statusIcon"_s)->accessibleName(), u"Готово"_s);
     }
 
+    // A merge stopped by conflicts: the dashboard says so first, in the interface's language.
+    void unfinishedMergeIsSaidFirst()
+    {
+        Harness h;
+        const TestRepository repository = TestRepository::create(h.sandbox, u"repo"_s);
+        repository.commit(u"a.txt"_s, "base\n");
+        repository.git({u"switch"_s, u"-q"_s, u"-c"_s, u"side"_s});
+        repository.commit(u"a.txt"_s, "side\n");
+        repository.git({u"switch"_s, u"-q"_s, u"main"_s});
+        repository.commit(u"a.txt"_s, "main\n");
+        QVERIFY(repository.tryGit({u"merge"_s, u"side"_s}).exitCode != 0);
+        h.writeSettings(u"{\"lastPath\":\"%1\"}"_s.arg(repository.path()).toUtf8());
+        TarnwickApp &window = h.open();
+        QTRY_VERIFY(window.state().snapshot());
+        auto *note = h.child<QLabel>(u"unfinishedOperation"_s);
+        QVERIFY(note && note->isVisible());
+        QCOMPARE(note->text(), u"Идёт слияние: 1 файл с конфликтом."_s);
+
+        h.system.setLanguage(u"en"_s);
+        QTRY_COMPARE(note->text(), u"A merge is in progress: 1 file with conflicts."_s);
+        h.system.setLanguage(u"ru"_s);
+
+        repository.git({u"merge"_s, u"--abort"_s});
+        await(window.state().refresh());
+        QVERIFY(!note->isVisible());
+    }
+
     void recentEntries()
     {
         Harness h;
