@@ -196,12 +196,7 @@ private Q_SLOTS:
     void conflictedMerge()
     {
         ControllerHarness h;
-        const TestRepository repository = TestRepository::create(h.sandbox, u"repo"_s);
-        repository.commit(u"a.txt"_s, "base\n");
-        repository.git({u"switch"_s, u"-q"_s, u"-c"_s, u"side"_s});
-        repository.commit(u"a.txt"_s, "side\n");
-        repository.git({u"switch"_s, u"-q"_s, u"main"_s});
-        repository.commit(u"a.txt"_s, "main\n");
+        const TestRepository repository = TestRepository::diverged(h.sandbox, u"repo"_s);
         QVERIFY(repository.tryGit({u"merge"_s, u"side"_s}).exitCode != 0);
         TarnwickAppState &state = h.open(repository.path());
         QVERIFY(state.snapshot());
@@ -251,12 +246,7 @@ private Q_SLOTS:
         QFETCH(QStringList, command);
         QFETCH(QString, note);
         ControllerHarness h;
-        const TestRepository repository = TestRepository::create(h.sandbox, u"repo"_s);
-        repository.commit(u"a.txt"_s, "base\n");
-        repository.git({u"switch"_s, u"-q"_s, u"-c"_s, u"side"_s});
-        repository.commit(u"a.txt"_s, "side\n");
-        repository.git({u"switch"_s, u"-q"_s, u"main"_s});
-        repository.commit(u"a.txt"_s, "main\n");
+        const TestRepository repository = TestRepository::diverged(h.sandbox, u"repo"_s);
         repository.commit(u"a.txt"_s, "main again\n");
         QVERIFY(repository.tryGit(command).exitCode != 0);
         TarnwickAppState &state = h.open(repository.path());

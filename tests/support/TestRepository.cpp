@@ -159,6 +159,17 @@ TestRepository TestRepository::clonePushed(const TestSandbox &sandbox, const Tes
     return repository;
 }
 
+TestRepository TestRepository::diverged(const TestSandbox &sandbox, const QString &relative)
+{
+    TestRepository repository = create(sandbox, relative);
+    repository.commit(QStringLiteral("a.txt"), "base\n");
+    repository.git({QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("-c"), QStringLiteral("side")});
+    repository.commit(QStringLiteral("a.txt"), "side\n");
+    repository.git({QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("main")});
+    repository.commit(QStringLiteral("a.txt"), "main\n");
+    return repository;
+}
+
 QString TestRepository::writeHook(const QString &name, const QString &body) const
 {
     const QString relative = git({QStringLiteral("rev-parse"), QStringLiteral("--git-path"), QStringLiteral("hooks/") + name})

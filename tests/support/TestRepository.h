@@ -56,6 +56,9 @@ public:
     static TestRepository clone(const TestSandbox &sandbox, const QString &source, const QString &relative);
     // A clone of the bare `remote` whose first commit (a.txt) is pushed to main.
     static TestRepository clonePushed(const TestSandbox &sandbox, const TestRepository &remote, const QString &relative);
+    // A repository whose branches main (checked out) and side changed the same line of a.txt
+    // since their common commit: merging, rebasing or picking one onto the other conflicts.
+    static TestRepository diverged(const TestSandbox &sandbox, const QString &relative);
 
     QString path() const { return m_path; }
     QString filePath(const QString &relative) const;

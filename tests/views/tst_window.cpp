@@ -172,12 +172,7 @@ private Q_SLOTS:
     void unfinishedMergeIsSaidFirst()
     {
         Harness h;
-        const TestRepository repository = TestRepository::create(h.sandbox, u"repo"_s);
-        repository.commit(u"a.txt"_s, "base\n");
-        repository.git({u"switch"_s, u"-q"_s, u"-c"_s, u"side"_s});
-        repository.commit(u"a.txt"_s, "side\n");
-        repository.git({u"switch"_s, u"-q"_s, u"main"_s});
-        repository.commit(u"a.txt"_s, "main\n");
+        const TestRepository repository = TestRepository::diverged(h.sandbox, u"repo"_s);
         QVERIFY(repository.tryGit({u"merge"_s, u"side"_s}).exitCode != 0);
         h.writeSettings(u"{\"lastPath\":\"%1\"}"_s.arg(repository.path()).toUtf8());
         TarnwickApp &window = h.open();
