@@ -22,7 +22,7 @@ QCoro::Task<> TarnwickAppState::confirmDeleteBranch(QObject *context, QString br
     m_slot->startRunning(*lease, true);
     setStatus(QStringLiteral("Удаляю ветку…"), false);
     Q_EMIT changed();
-    const auto git = runningGit(*lease, Reach::Local);
+    const auto git = runningGit(Reach::Local);
     const std::shared_ptr<const RepositorySnapshot> snapshot = m_snapshot;
     std::exception_ptr failure;
     try {

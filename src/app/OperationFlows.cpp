@@ -15,16 +15,9 @@ using detail::describe;
 using detail::loadRepository;
 using detail::LoadOutcome;
 
-QCoro::Task<LoadOutcome> TarnwickAppState::loadHeld(const OperationSlot::Lease &lease, QString path)
+std::shared_ptr<GitService> TarnwickAppState::runningGit(Reach reach)
 {
-    // Loads are stopped with the operation, and a hook (fsmonitor, say) that holds git silent for
-    // long ends them like a silent network operation.
-    co_return co_await loadRepository(runningGit(lease, Reach::Network), std::move(path), graphRevisionsFor());
-}
-
-std::shared_ptr<GitService> TarnwickAppState::runningGit(const OperationSlot::Lease &lease, Reach reach)
-{
-    QObject *token = lease.valid() ? m_slot->token() : nullptr;
+    QObject *token = m_slot->token();
     if (!token)
         return m_git;
     return m_git->stoppable(token, reach == Reach::Network ? std::optional(m_silenceLimit) : std::nullopt);
@@ -37,9 +30,7 @@ QCoro::Task<> TarnwickAppState::reloadCurrentRepository(bool errorFlag, QString 
     QPointer<TarnwickAppState> self(this);
     const QString path = m_snapshot->path;
     // A reload belongs to the operation that holds the slot, and stops with it.
-    const QPointer<QObject> token = m_slot->token();
-    std::shared_ptr<GitService> git = token ? m_git->stoppable(token, m_silenceLimit) : m_git;
-    LoadOutcome loaded = co_await loadRepository(std::move(git), path, graphRevisionsFor());
+    LoadOutcome loaded = co_await loadRepository(runningGit(Reach::Network), path, graphRevisionsFor());
     if (!self)
         co_return;
 
@@ -75,10 +66,13 @@ bool TarnwickAppState::stillBound(const OperationSlot::Lease &lease)
     return false;
 }
 
-QString TarnwickAppState::stoppedText(const QString &path) const
+QString TarnwickAppState::stoppedText() const
 {
     QString text = QStringLiteral("Операция остановлена.");
-    const QString gitFolder = path + QStringLiteral("/.git");
+    // The repository's own git folder: a linked worktree's is not "<path>/.git".
+    const QString gitFolder = m_snapshot ? m_snapshot->gitFolder : QString();
+    if (gitFolder.isEmpty())
+        return text;
     if (QFileInfo::exists(gitFolder + QStringLiteral("/index.lock")))
         text += QStringLiteral(" Git оставил файл блокировки .git/index.lock; если git больше не работает, удалите его.");
     if (QFileInfo::exists(gitFolder + QStringLiteral("/MERGE_HEAD")))
@@ -107,7 +101,7 @@ QCoro::Task<> TarnwickAppState::runHeld(OperationSlot::Lease &lease, QString pro
     Q_EMIT changed();
 
     // The service must outlive the action's git runs even if the controller goes meanwhile.
-    const std::shared_ptr<GitService> git = runningGit(lease, reach);
+    const std::shared_ptr<GitService> git = runningGit(reach);
     const QString path = m_snapshot->path;
     std::exception_ptr failure;
     try {
@@ -117,7 +111,7 @@ QCoro::Task<> TarnwickAppState::runHeld(OperationSlot::Lease &lease, QString pro
         if (m_slot->stopped()) {
             // The reload after a stop must not be stopped by the same press.
             m_slot->startRunning(lease, true);
-            co_await reloadCurrentRepository(false, stoppedText(path));
+            co_await reloadCurrentRepository(false, stoppedText());
         } else if (result.exitCode != 0) {
             const QString message = result.message();
             co_await reloadCurrentRepository(

@@ -1,20 +1,11 @@
 #include "app/OperationSlot.h"
 
+#include "platform/Platform.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 
 namespace tarnwick {
-namespace {
-
-// One repository however it was reached (a link, a trailing separator).
-QString canonical(const QString &path)
-{
-    const QString resolved = QFileInfo(path).canonicalFilePath();
-    return resolved.isEmpty() ? path : resolved;
-}
-
-} // namespace
-
 OperationSlot::Lease::Lease(OperationSlot *slot, quint64 ticket)
     : m_slot(slot)
     , m_ticket(ticket)
@@ -60,7 +51,7 @@ std::optional<OperationSlot::Lease> OperationSlot::take(const QString &path, qui
     if (held())
         return std::nullopt;
     m_ticket = ++m_lastTicket;
-    m_path = canonical(path);
+    m_path = platform::comparableFolder(path);
     m_generation = generation;
     m_running = false;
     m_stopped = false;
@@ -78,7 +69,7 @@ std::optional<OperationSlot::Lease> OperationSlot::takeOverDialog(const QString 
 
 bool OperationSlot::boundTo(const Lease &lease, const QString &path, quint64 generation) const
 {
-    return lease.valid() && lease.m_slot == this && m_generation == generation && m_path == canonical(path);
+    return lease.valid() && lease.m_slot == this && m_generation == generation && m_path == platform::comparableFolder(path);
 }
 
 OperationSlot::~OperationSlot()

@@ -189,7 +189,9 @@ QCoro::Task<> TarnwickAppState::openRepository(QString path)
     setStatus(QStringLiteral("Открываю репозиторий…"), false);
     Q_EMIT changed();
 
-    LoadOutcome loaded = co_await loadHeld(*lease, trimmed);
+    // Stopped with the operation; a hook (fsmonitor, say) that holds git silent for long ends it
+    // like a silent network operation.
+    LoadOutcome loaded = co_await loadRepository(runningGit(Reach::Network), trimmed, graphRevisionsFor());
     if (!self)
         co_return;
 
@@ -252,18 +254,6 @@ void TarnwickAppState::rememberRepository(const QString &path)
         m_recentRepositories.resize(8);
 }
 
-namespace {
-
-// Two names of one folder compare equal however they were reached (a link, "..", a trailing
-// separator); a folder that no longer exists is compared by its clean name.
-QString comparableFolder(const QString &path)
-{
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
-}
-
-} // namespace
-
 QStringList TarnwickAppState::graphRevisionsForRepository(const QString &topLevel) const
 {
     return graphRevisionsFor()(topLevel);
@@ -275,13 +265,13 @@ GitService::GraphRevisionsFor TarnwickAppState::graphRevisionsFor() const
     // changed or gone. Only this repository's deletions count, not those of a repository nested
     // in it or around it, whose commits this one does not have.
     return [events = m_deletedBranches](const QString &topLevel) {
-        const QString wanted = comparableFolder(topLevel);
+        const QString wanted = platform::comparableFolder(topLevel);
         QStringList hashes;
         QHash<QString, QString> folders; // each recorded folder resolved once
         for (const DeletedBranchEvent &event : events) {
             auto found = folders.find(event.repository);
             if (found == folders.end())
-                found = folders.insert(event.repository, comparableFolder(event.repository));
+                found = folders.insert(event.repository, platform::comparableFolder(event.repository));
             if (*found == wanted && !hashes.contains(event.hash))
                 hashes.append(event.hash);
         }

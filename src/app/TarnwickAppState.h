@@ -24,9 +24,6 @@ namespace tarnwick {
 
 class CommitGraphKeeper;
 class DialogHost;
-namespace detail {
-struct LoadOutcome;
-}
 class HostingSearchService;
 class SystemEnvironment;
 
@@ -207,13 +204,12 @@ private:
     std::optional<OperationSlot::Lease> takeForDialog();
     // Whether `lease` may still act on the open repository; otherwise says why in the status line.
     bool stillBound(const OperationSlot::Lease &lease);
-    // The service for the runs of the slot's holder: stopped with it, and for the network also by
-    // a long silence.
-    std::shared_ptr<GitService> runningGit(const OperationSlot::Lease &lease, Reach reach);
-    // The status after the user stopped a run: what git may have left behind in the repository.
-    QString stoppedText(const QString &path) const;
-    // The stoppable load of `path` for the slot's holder.
-    QCoro::Task<detail::LoadOutcome> loadHeld(const OperationSlot::Lease &lease, QString path);
+    // The service for the runs of the slot's holder while it runs: stopped with it, and for the
+    // network (and loads) also by a long silence; the plain service when nothing can be stopped.
+    std::shared_ptr<GitService> runningGit(Reach reach);
+    // The status after the user stopped a run: what git may have left behind in the open
+    // repository's git folder.
+    QString stoppedText() const;
     // `message` followed by the line that says which part of the snapshot could not be read.
     QString withLoadProblem(const QString &message) const;
 

@@ -85,6 +85,7 @@ struct RepositorySnapshot {
     // conflicts to be resolved and for it to be finished or aborted.
     enum class Unfinished { None, Merge, Rebase, CherryPick, Revert };
     Unfinished unfinished = Unfinished::None;
+    QString gitFolder; // absolute; a linked worktree's own
     // Git's message when a command for the commits, remotes, tags or graph failed (their lists are
     // then empty or short); empty when every command succeeded.
     QString loadProblem;

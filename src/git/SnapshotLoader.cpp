@@ -98,6 +98,7 @@ QCoro::Task<RepositorySnapshot> GitService::load(QString folder, GraphRevisionsF
     snapshot.remoteNames = std::move(remoteList.remoteNames);
     snapshot.tags = snapshot::parseTags(tags.standardOutput);
     snapshot.graph = snapshot::parseGraph(graph.standardOutput);
+    snapshot.gitFolder = gitFolder;
     snapshot.unfinished = unfinishedOperation(gitFolder);
     // The rest of the picture is still worth showing, but a list that came back short or empty
     // because its command failed is said so, with git's own words.

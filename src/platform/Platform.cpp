@@ -1,5 +1,9 @@
 #include "platform/Platform.h"
 
+#include <QFileInfo>
+
+#include <QDir>
+
 #include <QProcess>
 
 #ifdef Q_OS_WIN
@@ -11,6 +15,12 @@
 #endif
 
 namespace tarnwick::platform {
+
+QString comparableFolder(const QString &path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
+}
 
 QChar pathSeparator()
 {

@@ -12,6 +12,10 @@ namespace tarnwick::platform {
 // The separator between folder names: '\' on Windows, '/' elsewhere.
 QChar pathSeparator();
 
+// One name for a folder however it was reached (a link, "..", a trailing separator), so that two
+// names of it compare equal; a folder that no longer exists gets its clean name.
+QString comparableFolder(const QString &path);
+
 // The separator between the entries of PATH: ';' on Windows, ':' elsewhere.
 QChar listSeparator();
 

@@ -174,9 +174,13 @@ void Dashboard::render(const std::shared_ptr<const RepositorySnapshot> &snapshot
     m_refresh->setEnabled(!busy && m_actions.refresh);
     m_fetch->setEnabled(!busy && m_actions.fetch);
 
-    const QString unfinished = TarnwickAppState::unfinishedNote(*snapshot);
-    m_unfinished->setSource(unfinished);
-    m_unfinished->setVisible(!unfinished.isEmpty());
+    if (snapshot != m_noteFor) {
+        // Counted over the changes once per snapshot, not at every redraw.
+        m_noteFor = snapshot;
+        const QString unfinished = TarnwickAppState::unfinishedNote(*snapshot);
+        m_unfinished->setSource(unfinished);
+        m_unfinished->setVisible(!unfinished.isEmpty());
+    }
     m_summary->render(*snapshot, busy, theme);
     m_changes->render(snapshot, busy, commitMessage, theme);
     m_activity->render(snapshot, theme);

@@ -86,6 +86,7 @@ private:
     QPushButton *m_fetch = nullptr;
     SummaryRow *m_summary = nullptr;
     LocalizedText *m_unfinished = nullptr; // a merge, rebase, cherry-pick or revert git stopped in
+    std::shared_ptr<const RepositorySnapshot> m_noteFor; // the snapshot the note was made for
     StatusStrip *m_strip = nullptr;
     QBoxLayout *m_cardRow = nullptr;
     QWidget *m_changesSlot = nullptr;
