@@ -102,7 +102,8 @@ QCoro::Task<RepositorySnapshot> GitService::load(QString folder, GraphRevisionsF
     snapshot.unfinished = unfinishedOperation(gitFolder);
     // The rest of the picture is still worth showing, but a list that came back short or empty
     // because its command failed is said so, with git's own words.
-    for (const GitResult *result : {&commits, &remotes, &tags, &graph}) {
+    const GitResult *const optional[] = {&commits, &remotes, &tags, &graph};
+    for (const GitResult *result : optional) {
         if (result->exitCode == 0)
             continue;
         const QString message = result->message();
