@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/DeletedBranchEvent.h"
+#include "git/ConflictText.h"
 #include "git/GitService.h"
 
 #include <QString>
@@ -60,6 +61,43 @@ struct SettingsChoice {
     QString languagePreference;
 };
 
+// A question whose yes throws something away or is hard to take back. Texts are Russian (the
+// dialog shows them in the interface language); `items` are names shown as a list (files), as they are.
+struct Confirmation {
+    QString objectName;  // the dialog's; its main button is objectName + "Confirm"
+    QString title;
+    QString text;
+    QStringList items;
+    QString confirmText;
+    bool destructive = true; // Enter presses "Отмена", and the main button wears the error colour
+};
+
+// Switching branch with uncommitted changes: bring them along (git carries them when it can), or
+// leave them on the branch they were made on.
+struct SwitchRequest {
+    QString from;
+    QString to;
+    QStringList changedFiles;
+};
+enum class SwitchChoice { Bring, Leave };
+
+// A commit message to write before going on: finishing a merge, amending the last commit.
+struct MessageRequest {
+    QString objectName;  // the dialog's; the field is objectName + "Message", the button + "Confirm"
+    QString title;
+    QString text;        // what will happen
+    QString message;     // the field's text at first
+    QString warning;     // shown in the warning colour when not empty
+    QString confirmText;
+    bool allowEmpty = false; // otherwise the main button stays disabled while the field is blank
+};
+
+// The conflict view of one file: its blocks, each to be resolved with mine, theirs or both.
+struct ConflictRequest {
+    QString path;
+    ConflictText text;
+};
+
 // Every dialog the controller opens goes through this interface: real dialogs in the window,
 // scripted answers in tests. Each dialog is a coroutine that completes with the user's answer.
 class DialogHost
@@ -105,6 +143,15 @@ public:
     // The settings dialog, opened on `current`; the choices when saved, none otherwise.
     virtual QCoro::Task<std::optional<SettingsChoice>> chooseSettings(QObject *context, SettingsChoice current,
                                                                       QString executablePath) = 0;
+    // Never stuck, never lost. Each dismissal is a cancel.
+    virtual QCoro::Task<bool> confirm(QObject *context, Confirmation question) = 0;
+    virtual QCoro::Task<std::optional<SwitchChoice>> chooseSwitch(SwitchRequest request) = 0;
+    // The message, trimmed of surrounding blank lines.
+    virtual QCoro::Task<std::optional<QString>> askMessage(MessageRequest request) = 0;
+    // The recently discarded work, newest first; the ref of the one the user restores.
+    virtual QCoro::Task<std::optional<QString>> chooseDiscarded(QList<SavedWork> entries) = 0;
+    // One choice per block of the file, or none when the view is closed without writing.
+    virtual QCoro::Task<std::optional<QList<ConflictText::Choice>>> resolveConflict(ConflictRequest request) = 0;
     // Closes the topmost dialog over `context` (the history dialog, once a rollback is confirmed).
     virtual void closeTopmostDialog(QObject *context) = 0;
     // Closes every open dialog as cancelled (another repository is being opened).

@@ -43,6 +43,11 @@ public:
     QCoro::Task<std::optional<CloneTarget>> askCloneTarget(QObject *context, std::optional<QString> initialUrl) override;
     QCoro::Task<std::optional<SettingsChoice>> chooseSettings(QObject *context, SettingsChoice current,
                                                               QString executablePath) override;
+    QCoro::Task<bool> confirm(QObject *context, Confirmation question) override;
+    QCoro::Task<std::optional<SwitchChoice>> chooseSwitch(SwitchRequest request) override;
+    QCoro::Task<std::optional<QString>> askMessage(MessageRequest request) override;
+    QCoro::Task<std::optional<QString>> chooseDiscarded(QList<SavedWork> entries) override;
+    QCoro::Task<std::optional<QList<ConflictText::Choice>>> resolveConflict(ConflictRequest request) override;
     void closeTopmostDialog(QObject *context) override;
     void cancelDialogs() override;
 

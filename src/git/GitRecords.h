@@ -93,6 +93,20 @@ struct RepositorySnapshot {
     bool operator==(const RepositorySnapshot &) const = default;
 };
 
+// Work Tarnwick put aside before it touched the work tree (discarded changes, changes left on a
+// branch, the state before an undo): a commit of git's stash shape under Tarnwick's own refs, kept
+// by git's garbage collection until it is restored or expires.
+struct SavedWork {
+    QString ref;        // the full ref name, refs/tarnwick/...
+    QString commit;     // its full hash
+    QDateTime when;
+    QString branch;     // the branch it was taken on; empty on a detached HEAD
+    QString description;
+    QStringList files;  // what it holds, relative to the top level
+
+    bool operator==(const SavedWork &) const = default;
+};
+
 // The diff of one changed file: what is staged, and what is not yet. For an untracked file,
 // `unstagedDiff` is a preview built from the file itself.
 struct GitFileDiff {

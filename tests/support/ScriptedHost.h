@@ -176,6 +176,53 @@ public:
         settingsShown.append({current, executablePath});
         co_return settingsAnswers.isEmpty() ? std::nullopt : settingsAnswers.takeFirst();
     }
+    // Never stuck, never lost: what each question was, and scripted answers in order; running out
+    // is a cancel.
+    QList<Confirmation> confirmations;
+    QList<bool> confirmAnswers;
+    QCoro::Task<bool> confirm(QObject *, Confirmation question) override
+    {
+        confirmations.append(question);
+        if (onAsked)
+            onAsked();
+        co_return confirmAnswers.isEmpty() ? false : confirmAnswers.takeFirst();
+    }
+    QList<SwitchRequest> switchRequests;
+    QList<std::optional<SwitchChoice>> switchAnswers;
+    QCoro::Task<std::optional<SwitchChoice>> chooseSwitch(SwitchRequest request) override
+    {
+        switchRequests.append(request);
+        if (onAsked)
+            onAsked();
+        co_return switchAnswers.isEmpty() ? std::nullopt : switchAnswers.takeFirst();
+    }
+    QList<MessageRequest> messageRequests;
+    QList<std::optional<QString>> messageAnswers;
+    QCoro::Task<std::optional<QString>> askMessage(MessageRequest request) override
+    {
+        messageRequests.append(request);
+        if (onAsked)
+            onAsked();
+        co_return messageAnswers.isEmpty() ? std::nullopt : messageAnswers.takeFirst();
+    }
+    QList<QList<SavedWork>> discardedShown;
+    // Restores the entry at this index of what is shown; none closes the list.
+    QList<std::optional<int>> discardedAnswers;
+    QCoro::Task<std::optional<QString>> chooseDiscarded(QList<SavedWork> entries) override
+    {
+        discardedShown.append(entries);
+        const std::optional<int> index = discardedAnswers.isEmpty() ? std::nullopt : discardedAnswers.takeFirst();
+        if (!index || *index < 0 || *index >= entries.size())
+            co_return std::nullopt;
+        co_return entries[*index].ref;
+    }
+    QList<ConflictRequest> conflictRequests;
+    QList<std::optional<QList<ConflictText::Choice>>> conflictAnswers;
+    QCoro::Task<std::optional<QList<ConflictText::Choice>>> resolveConflict(ConflictRequest request) override
+    {
+        conflictRequests.append(request);
+        co_return conflictAnswers.isEmpty() ? std::nullopt : conflictAnswers.takeFirst();
+    }
     void cancelDialogs() override { ++dialogsCancelled; }
     void closeTopmostDialog(QObject *) override
     {
