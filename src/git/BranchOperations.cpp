@@ -61,6 +61,35 @@ QStringList occupiedPaths(const QString &root, const QStringList &paths, bool fo
 
 } // namespace
 
+QCoro::Task<std::optional<GitResult>> GitService::filesInTheWay(QString folder, QString from, QString to, QString refusal)
+{
+    QStringList addedQuery{QStringLiteral("diff"), QStringLiteral("--name-only"), QStringLiteral("--no-renames"),
+                           QStringLiteral("--no-relative"), QStringLiteral("--diff-filter=A"), QStringLiteral("-z"),
+                           endOfOptions(), from, to};
+    const GitResult added = co_await git(folder, std::move(addedQuery));
+    if (added.exitCode != 0)
+        co_return added;
+    const QStringList addedPaths = added.standardOutput.split(QChar(0), Qt::SkipEmptyParts);
+    if (addedPaths.isEmpty())
+        co_return std::nullopt;
+    QStringList topQuery{QStringLiteral("rev-parse"), QStringLiteral("--show-toplevel")};
+    const GitResult top = co_await git(folder, std::move(topQuery));
+    if (top.exitCode != 0)
+        co_return top;
+    QStringList caseQuery{QStringLiteral("config"), QStringLiteral("--type=bool"), QStringLiteral("--get"),
+                          QStringLiteral("core.ignoreCase")};
+    const GitResult foldsCase = co_await git(folder, std::move(caseQuery));
+    const QStringList occupied =
+        occupiedPaths(top.standardOutput.trimmed(), addedPaths, foldsCase.standardOutput.trimmed() == u"true");
+    if (occupied.isEmpty())
+        co_return std::nullopt;
+    constexpr qsizetype named = 5;
+    QString list = occupied.mid(0, named).join(QStringLiteral(", "));
+    if (occupied.size() > named)
+        list += QStringLiteral(", …");
+    co_return GitResult::refusal(refusal + list);
+}
+
 QCoro::Task<GitResult> GitService::checkout(QString folder, QString branch)
 {
     // Names come from the repository's refs, where "-x" or "--orphan" can stand: never options.
@@ -177,33 +206,10 @@ QCoro::Task<GitResult> GitService::rollbackToCommit(QString folder, QString comm
 
     // reset --hard writes every file the target tracks. Where HEAD does not track one, whatever
     // is there is the user's own (ignored, or untracked since) and would be replaced silently.
-    QStringList addedQuery{QStringLiteral("diff"), QStringLiteral("--name-only"), QStringLiteral("--no-renames"),
-                           QStringLiteral("--no-relative"), QStringLiteral("--diff-filter=A"), QStringLiteral("-z"),
-                           endOfOptions(), QStringLiteral("HEAD"), target};
-    const GitResult added = co_await git(folder, std::move(addedQuery));
-    if (added.exitCode != 0)
-        co_return added;
-    const QStringList addedPaths = added.standardOutput.split(QChar(0), Qt::SkipEmptyParts);
-    if (!addedPaths.isEmpty()) {
-        QStringList topQuery{QStringLiteral("rev-parse"), QStringLiteral("--show-toplevel")};
-        const GitResult top = co_await git(folder, std::move(topQuery));
-        if (top.exitCode != 0)
-            co_return top;
-        QStringList caseQuery{QStringLiteral("config"), QStringLiteral("--type=bool"), QStringLiteral("--get"),
-                              QStringLiteral("core.ignoreCase")};
-        const GitResult foldsCase = co_await git(folder, std::move(caseQuery));
-        const QStringList occupied = occupiedPaths(top.standardOutput.trimmed(), addedPaths,
-                                                   foldsCase.standardOutput.trimmed() == u"true");
-        if (!occupied.isEmpty()) {
-            constexpr qsizetype named = 5;
-            QString list = occupied.mid(0, named).join(QStringLiteral(", "));
-            if (occupied.size() > named)
-                list += QStringLiteral(", …");
-            co_return GitResult::refusal(QStringLiteral("Откат отменён: он перезаписал бы ваши файлы, которых нет в текущем "
-                                             "коммите. Переместите их и повторите: ")
-                              + list);
-        }
-    }
+    if (auto refused = co_await filesInTheWay(folder, QStringLiteral("HEAD"), target,
+                                              QStringLiteral("Откат отменён: он перезаписал бы ваши файлы, которых нет в "
+                                                             "текущем коммите. Переместите их и повторите: ")))
+        co_return *refused;
 
     // A full hash, never read as an option: reset (in git 2.39 at least) refuses --end-of-options.
     QStringList reset{QStringLiteral("reset"), QStringLiteral("--hard"), target};

@@ -86,6 +86,10 @@ struct RepositorySnapshot {
     enum class Unfinished { None, Merge, Rebase, CherryPick, Revert };
     Unfinished unfinished = Unfinished::None;
     QString gitFolder; // absolute; a linked worktree's own
+    // Changes left on the current branch when the user switched away from it (their ref), and how
+    // many discarded changes can still be brought back.
+    QString leftHere;
+    int discardedCount = 0;
     // Git's message when a command for the commits, remotes, tags or graph failed (their lists are
     // then empty or short); empty when every command succeeded.
     QString loadProblem;
@@ -105,6 +109,27 @@ struct SavedWork {
     QStringList files;  // what it holds, relative to the top level
 
     bool operator==(const SavedWork &) const = default;
+};
+
+// Where a repository stands, for undoing the action that comes next: the branch (empty on a
+// detached HEAD), its commit, and the uncommitted changes to tracked files as git's stash shape
+// (a commit whose tree is the work tree and whose second parent holds the index; empty when there
+// are none). Untracked files are only named: no action an undo reverses writes them.
+struct WorkState {
+    QString branch;
+    QString head;
+    QString stash;
+    QString worktreeTree; // the stash's trees, or HEAD's when there is no stash
+    QString indexTree;
+    QStringList untracked;
+
+    // The same place with the same changes, whenever either was captured.
+    bool sameAs(const WorkState &other) const
+    {
+        return branch == other.branch && head == other.head && worktreeTree == other.worktreeTree
+            && indexTree == other.indexTree && untracked == other.untracked;
+    }
+    bool operator==(const WorkState &) const = default;
 };
 
 // The diff of one changed file: what is staged, and what is not yet. For an untracked file,

@@ -118,6 +118,52 @@ public:
     // Moves the current branch back to an ancestor commit, after checks that nothing is lost.
     QCoro::Task<GitResult> rollbackToCommit(QString folder, QString commitHash);
 
+    // Work put aside before the work tree is touched (see SavedWork). Discarded work lives under
+    // discardedPrefix() for discardedDays days; work left on a branch under leftRef(branch) until
+    // it is taken back.
+    static QString discardedPrefix() { return QStringLiteral("refs/tarnwick/discarded/"); }
+    static QString leftPrefix() { return QStringLiteral("refs/tarnwick/left/"); }
+    static QString leftRef(const QString &branch);
+    static constexpr int discardedDays = 90;
+    // Saves the changes of `paths` (every change when empty: modified, staged and new files;
+    // ignored files never) under `ref`, then takes them out of the work tree and the index.
+    // Refused with nothing changed when there is nothing to save, a file is conflicted, or the
+    // repository has no commit yet. A ref already there is kept among the discarded, never lost.
+    QCoro::Task<GitResult> putAside(QString folder, QStringList paths, QString ref, QString description);
+    // The saved work whose refs begin with `prefix`, newest first, with the files each holds.
+    QCoro::Task<QList<SavedWork>> savedWork(QString folder, QString prefix);
+    // Brings saved work back (what was staged is staged again) and forgets it. Refused with
+    // nothing changed when a file it would write has changed since.
+    QCoro::Task<GitResult> restoreSaved(QString folder, QString ref);
+
+    // Conflicts of an unfinished merge, rebase, cherry-pick or revert, file by file: one side's
+    // version (a side that deleted the file deletes it), or the file as it is now.
+    QCoro::Task<GitResult> keepSide(QString folder, GitChange change, bool mine);
+    QCoro::Task<GitResult> markResolved(QString folder, QString path);
+    QCoro::Task<GitResult> abortUnfinished(QString folder, RepositorySnapshot::Unfinished operation);
+    // The merge commit with `message`; for the others, git goes on with the next step.
+    QCoro::Task<GitResult> finishUnfinished(QString folder, RepositorySnapshot::Unfinished operation, QString message);
+    // Git's prepared message for the merge commit, without its comment lines.
+    static QString preparedMergeMessage(const QString &gitFolder);
+
+    // The last commit: its message; whether a remote branch already has it (standard output "yes"
+    // or empty); taking it back (its changes staged, its message as standard output); amending it.
+    QCoro::Task<GitResult> lastCommitMessage(QString folder);
+    QCoro::Task<GitResult> lastCommitPublished(QString folder);
+    QCoro::Task<GitResult> undoLastCommit(QString folder);
+    QCoro::Task<GitResult> amendLastCommit(QString folder, QString message);
+
+    // Switches branch, carrying the uncommitted changes where git can; refused with a plain
+    // explanation where it cannot, or where a file the branch tracks would replace one of the
+    // user's own (ignored, or untracked and hidden).
+    QCoro::Task<GitResult> switchBranch(QString folder, QString branch);
+    // Where the repository stands now; none when it cannot be told (no commit yet, conflicts).
+    QCoro::Task<std::optional<WorkState>> captureState(QString folder);
+    // Puts the repository back to `before`, provided it is still exactly at `after`; the branch a
+    // switch left is checked out again. Changes made by the action that `before` does not hold are
+    // kept among the discarded first.
+    QCoro::Task<GitResult> restoreState(QString folder, WorkState before, WorkState after);
+
     // The repository's git folder shared by its worktrees (absolute); empty when it is none.
     QCoro::Task<QString> commonFolder(QString folder);
     // Writes the cache, or adds a layer to it, for every commit reachable from a ref. Touches only
@@ -182,6 +228,11 @@ public:
 
 private:
     static QChar defaultSeparator();
+    // A refusal naming the user's files that moving from `from` to `to` (commits) would write
+    // over: paths `to` tracks and `from` does not, where something is on disk. None when clear.
+    QCoro::Task<std::optional<GitResult>> filesInTheWay(QString folder, QString from, QString to, QString refusal);
+    // A run with git's editor set to one that accepts the prepared message as it is.
+    QCoro::Task<GitResult> gitWithoutEditor(QString folder, QStringList arguments);
     // A run of git with the service's environment and the askpass program.
     detail::ProcessRequest request(QString workingFolder, QStringList arguments) const;
     // Resolves git and runs the request with it; a time-out gives exit code 124 and `timeoutMessage`.

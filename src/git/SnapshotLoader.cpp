@@ -64,6 +64,7 @@ QCoro::Task<RepositorySnapshot> GitService::load(QString folder, GraphRevisionsF
     auto remoteRun = git(folder, readOnly(snapshot::remoteArguments()));
     auto tagRun = git(folder, readOnly(snapshot::tagArguments()));
     auto graphRun = git(folder, readOnly(snapshot::graphArguments(extraGraphRevisions)));
+    auto savedRun = git(folder, readOnly(snapshot::savedWorkArguments()));
 
     const GitResult branches = co_await branchRun;
     const GitResult status = co_await statusRun;
@@ -71,6 +72,7 @@ QCoro::Task<RepositorySnapshot> GitService::load(QString folder, GraphRevisionsF
     const GitResult remotes = co_await remoteRun;
     const GitResult tags = co_await tagRun;
     const GitResult graph = co_await graphRun;
+    const GitResult saved = co_await savedRun;
 
     if (branches.exitCode != 0 || status.exitCode != 0) {
         const QString statusMessage = status.message();
@@ -100,6 +102,14 @@ QCoro::Task<RepositorySnapshot> GitService::load(QString folder, GraphRevisionsF
     snapshot.graph = snapshot::parseGraph(graph.standardOutput);
     snapshot.gitFolder = gitFolder;
     snapshot.unfinished = unfinishedOperation(gitFolder);
+    const QString leftHere = leftRef(snapshot.branch);
+    for (const QString &line : saved.standardOutput.split(u'\n', Qt::SkipEmptyParts)) {
+        const QString ref = line.section(QChar(0), 0, 0);
+        if (ref.startsWith(discardedPrefix()))
+            ++snapshot.discardedCount;
+        else if (ref == leftHere)
+            snapshot.leftHere = ref;
+    }
     // The rest of the picture is still worth showing, but a list that came back short or empty
     // because its command failed is said so, with git's own words.
     const GitResult *const optional[] = {&commits, &remotes, &tags, &graph};

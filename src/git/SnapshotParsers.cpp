@@ -98,9 +98,21 @@ QString commitFormat()
     return QStringLiteral("--format=%H%x00%s%x00%an%x00%aI");
 }
 
+QString excludeOwnRefs()
+{
+    // Work Tarnwick keeps aside is not history: it stays out of the commits and the graph.
+    return QStringLiteral("--exclude=refs/tarnwick/*");
+}
+
+QStringList savedWorkArguments()
+{
+    return {QStringLiteral("for-each-ref"), QStringLiteral("--format=%(refname)%00%(objectname)"),
+            QStringLiteral("refs/tarnwick/")};
+}
+
 QStringList recentCommitArguments()
 {
-    return {QStringLiteral("log"), QStringLiteral("--all"), QStringLiteral("--topo-order"), QStringLiteral("-n"),
+    return {QStringLiteral("log"), excludeOwnRefs(), QStringLiteral("--all"), QStringLiteral("--topo-order"), QStringLiteral("-n"),
             QStringLiteral("5"), QStringLiteral("--date=iso-strict"), commitFormat()};
 }
 
@@ -176,6 +188,7 @@ QString repositoryName(const QString &path)
 QStringList graphArguments(const QStringList &extraRevisions)
 {
     QStringList arguments{QStringLiteral("log"),
+                          excludeOwnRefs(),
                           QStringLiteral("--all"),
                           QStringLiteral("--reflog"),
                           QStringLiteral("--topo-order"),
