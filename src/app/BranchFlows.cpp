@@ -20,6 +20,7 @@ QCoro::Task<> TarnwickAppState::confirmDeleteBranch(QObject *context, QString br
     // The branch's commit is read before it goes, and the deletion is remembered only when git
     // agreed.
     m_slot->startRunning(*lease, true);
+    m_undo.reset();
     setStatus(QStringLiteral("Удаляю ветку…"), false);
     Q_EMIT changed();
     const auto git = runningGit(Reach::Local);
@@ -40,6 +41,8 @@ QCoro::Task<> TarnwickAppState::confirmDeleteBranch(QObject *context, QString br
             } else {
                 m_deletedBranches.append(DeletedBranchEvent{snapshot->path, branch, head.standardOutput.trimmed(),
                                                             DeletedBranchEvent::timestamp(QDateTime::currentDateTime())});
+                m_undo = UndoRecord{UndoRecord::Kind::DeletedBranch, QStringLiteral("удаление ветки"), snapshot->path,
+                                    {}, {}, {}, branch, head.standardOutput.trimmed()};
                 co_await saveSettings();
                 if (!self)
                     co_return;
@@ -78,9 +81,12 @@ QCoro::Task<> TarnwickAppState::showMergeDialog()
     const std::optional<QString> chosen = co_await m_dialogs.chooseMergeBranch(std::move(request));
     if (!self || !chosen)
         co_return;
-    GitAction merge = detail::gitAction(&GitService::merge, *chosen);
+    auto record = std::make_shared<std::optional<UndoRecord>>();
+    GitAction merge = recordingUndo(detail::gitAction(&GitService::merge, *chosen), QStringLiteral("слияние"), record);
     co_await runHeld(*lease, QStringLiteral("Сливаю ветку ") + *chosen + QStringLiteral("…"), std::move(merge),
                      QStringLiteral("Ветка ") + *chosen + QStringLiteral(" слита в ") + snapshot->branch);
+    if (self)
+        offerUndo(record);
 }
 
 QCoro::Task<> TarnwickAppState::showBranchDialog(QObject *context)
@@ -204,9 +210,13 @@ QCoro::Task<> TarnwickAppState::confirmRollback(QObject *context, std::shared_pt
     if (!self || (context && !view) || !yes)
         co_return;
     m_dialogs.closeTopmostDialog(view);
-    GitAction rollback = detail::gitAction(&GitService::rollbackToCommit, commit.hash);
+    auto record = std::make_shared<std::optional<UndoRecord>>();
+    GitAction rollback = recordingUndo(detail::gitAction(&GitService::rollbackToCommit, commit.hash),
+                                       QStringLiteral("откат ветки"), record);
     co_await runHeld(*lease, QStringLiteral("Откатываю ветку к ") + hash + QStringLiteral("…"), std::move(rollback),
                      QStringLiteral("Текущая ветка перемещена к выбранному коммиту"));
+    if (self)
+        offerUndo(record);
 }
 
 QCoro::Task<> TarnwickAppState::showGraphDialog(QObject *context, std::shared_ptr<const RepositorySnapshot> snapshot)

@@ -97,6 +97,8 @@ QCoro::Task<> TarnwickAppState::runHeld(OperationSlot::Lease &lease, QString pro
         co_return;
     QPointer<TarnwickAppState> self(this);
     m_slot->startRunning(lease, true);
+    // The next action: the one before it can no longer be undone.
+    m_undo.reset();
     setStatus(progressMessage, false);
     Q_EMIT changed();
 

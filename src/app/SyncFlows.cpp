@@ -17,20 +17,19 @@ bool TarnwickAppState::isNonFastForwardError(const QString &text)
 
 QCoro::Task<> TarnwickAppState::pull()
 {
-    co_await runAction(QStringLiteral("Загружаю изменения…"), detail::gitAction(&GitService::pull),
+    QPointer<TarnwickAppState> self(this);
+    auto record = std::make_shared<std::optional<UndoRecord>>();
+    co_await runAction(QStringLiteral("Загружаю изменения…"),
+                       recordingUndo(detail::gitAction(&GitService::pull), QStringLiteral("получение изменений"), record),
                        QStringLiteral("Ветка обновлена"), Reach::Network);
+    if (self)
+        offerUndo(record);
 }
 
 QCoro::Task<> TarnwickAppState::fetch()
 {
     co_await runAction(QStringLiteral("Получаю обновления…"), detail::gitAction(&GitService::fetch),
                        QStringLiteral("Обновления получены"), Reach::Network);
-}
-
-QCoro::Task<> TarnwickAppState::switchBranch(QString branch)
-{
-    co_await runAction(QStringLiteral("Переключаю ветку…"), detail::gitAction(&GitService::checkout, branch),
-                       QStringLiteral("Ветка переключена"));
 }
 
 QCoro::Task<> TarnwickAppState::stageAll()
@@ -84,10 +83,13 @@ QCoro::Task<> TarnwickAppState::commit()
     // A commit refused because another operation runs leaves no trace; keep the text then.
     const bool refused = m_slot->held() || !m_snapshot;
     QPointer<TarnwickAppState> self(this);
-    co_await runAction(QStringLiteral("Создаю коммит…"), detail::gitAction(&GitService::commit, message),
+    auto record = std::make_shared<std::optional<UndoRecord>>();
+    co_await runAction(QStringLiteral("Создаю коммит…"),
+                       recordingUndo(detail::gitAction(&GitService::commit, message), QStringLiteral("коммит"), record),
                        QStringLiteral("Коммит создан"));
     if (!self || refused)
         co_return;
+    offerUndo(record);
     // What was typed while the commit ran is kept: only the committed text is cleared.
     if (!m_statusIsError && m_commitMessage.trimmed() == message) {
         m_commitMessage.clear();
@@ -131,6 +133,10 @@ QCoro::Task<> TarnwickAppState::push()
     };
     co_await runHeld(*lease, QStringLiteral("Отправляю изменения…"), std::move(pushing),
                      QStringLiteral("Изменения отправлены"), Reach::Network);
+    if (self && !m_statusIsError && m_snapshot) {
+        // Said, not offered: what others may already have fetched cannot be taken back.
+        m_undo = UndoRecord{UndoRecord::Kind::Push, QStringLiteral("отправку"), m_snapshot->path, {}, {}, {}, {}, {}};
+    }
     if (!self || !*rollbackTip || m_slot->stopped())
         co_return;
 

@@ -17,6 +17,8 @@ public:
     virtual bool dark() const = 0;
     // The language part of the primary locale, such as "ru" or "en".
     virtual QString languageCode() const = 0;
+    // Opens a local file or folder in the application the system has for it; false when none did.
+    virtual bool openLocal(const QString &path) = 0;
 
 Q_SIGNALS:
     void brightnessChanged();

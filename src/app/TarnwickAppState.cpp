@@ -184,6 +184,8 @@ QCoro::Task<> TarnwickAppState::openRepository(QString path)
     if (!lease)
         co_return;
     m_dialogs.cancelDialogs();
+    if (!m_snapshot || m_snapshot->path != trimmed)
+        m_undo.reset();
     QPointer<TarnwickAppState> self(this);
     m_slot->startRunning(*lease, true);
     setStatus(QStringLiteral("Открываю репозиторий…"), false);

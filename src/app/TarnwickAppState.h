@@ -138,6 +138,32 @@ public:
     QCoro::Task<> showCloneDialog(QObject *context, std::optional<QString> initialUrl = std::nullopt);
     QCoro::Task<> showProjectSearchDialog(QObject *context);
     QCoro::Task<> showSettingsDialog(QObject *context);
+    // Never stuck, never lost. Conflicts of the unfinished operation, file by file: one side's
+    // version, the file in the system's editor, the file marked resolved (asked first while it
+    // still has conflict markers), or its blocks chosen one by one in the conflict view.
+    QCoro::Task<> keepConflictSide(GitChange change, bool mine);
+    void openInEditor(const GitChange &change);
+    QCoro::Task<> markResolved(QObject *context, GitChange change);
+    QCoro::Task<> resolveInView(GitChange change);
+    // The unfinished operation thrown away (asked first), or finished: the merge commit with git's
+    // prepared message, edited by the user; the next step of a rebase, cherry-pick or revert.
+    QCoro::Task<> abortUnfinished(QObject *context);
+    QCoro::Task<> finishUnfinished();
+    // Discards the changes of `changes` (every change when empty), asked first and kept among the
+    // recently discarded; the list of those, and bringing one back; the changes left on this branch.
+    QCoro::Task<> discardChanges(QObject *context, QList<GitChange> changes);
+    QCoro::Task<> showDiscarded();
+    QCoro::Task<> restoreLeftChanges();
+    // The last commit taken back (its changes staged, its message in the field), or amended.
+    QCoro::Task<> undoLastCommit();
+    QCoro::Task<> amendLastCommit();
+    // The last action that moved a branch or changed the work tree, put back as it was before;
+    // offered until the next action.
+    bool canUndo() const { return m_undo && m_undo->kind != UndoRecord::Kind::Push; }
+    // What the undo would take back ("коммит"), or empty.
+    QString undoLabel() const { return canUndo() ? m_undo->label : QString(); }
+    QCoro::Task<> undo();
+
     // Git's commit-graph cache for the open repository, kept by the commit-graph keeper.
     bool writesCommitGraph() const;
     bool maintaining() const;
@@ -180,6 +206,25 @@ Q_SIGNALS:
     void changed();
 
 private:
+    // What an undo needs of the last action: where the repository stood before and after it, the
+    // put-aside work it made, or the branch it deleted. A push has none: it cannot be taken back.
+    struct UndoRecord {
+        enum class Kind { State, Saved, DeletedBranch, Push };
+        Kind kind = Kind::State;
+        QString label;
+        QString repository;
+        WorkState before;
+        WorkState after;
+        QString savedRef; // Saved, and for State: put-aside work to bring back after
+        QString branch;   // DeletedBranch
+        QString hash;
+    };
+    using UndoSlot = std::shared_ptr<std::optional<UndoRecord>>;
+    // `action`, with where the repository stood before and after it written to `record` when it
+    // succeeds (nothing when the state cannot be told: no commit yet, or conflicts).
+    static GitAction recordingUndo(GitAction action, QString label, UndoSlot record);
+    // Offers the recorded undo once the action that filled it ended well.
+    void offerUndo(const UndoSlot &record);
     void setStatus(const QString &status, bool isError);
     void onBrightnessChanged();
     void onLocaleChanged();
@@ -234,6 +279,7 @@ private:
     std::optional<QString> m_startFolder;   // asked for during start-up
     quint64 m_snapshotGeneration = 0;       // counts every replacement of the snapshot
     QSet<QString> m_diffsOpening; // files whose diff is being loaded or shown
+    std::optional<UndoRecord> m_undo; // the last action, while it may be undone
     QString m_status;
     bool m_statusIsError = false;
     std::optional<settings::SettingsDocument> m_savedSettings; // what the file holds, as far as known

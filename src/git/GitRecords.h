@@ -107,6 +107,7 @@ struct SavedWork {
     QString branch;     // the branch it was taken on; empty on a detached HEAD
     QString description;
     QStringList files;  // what it holds, relative to the top level
+    QStringList untracked; // those of them that were new files
 
     bool operator==(const SavedWork &) const = default;
 };

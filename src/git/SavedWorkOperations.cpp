@@ -179,8 +179,10 @@ QCoro::Task<QList<SavedWork>> GitService::savedWork(QString folder, QString pref
         QStringList added{QStringLiteral("ls-tree"), QStringLiteral("-r"), QStringLiteral("--name-only"),
                           QStringLiteral("-z"), entry.commit + QStringLiteral("^3")};
         const GitResult untracked = co_await git(folder, readOnly(std::move(added)));
-        if (untracked.exitCode == 0)
-            entry.files += nulSeparated(untracked.standardOutput);
+        if (untracked.exitCode == 0) {
+            entry.untracked = nulSeparated(untracked.standardOutput);
+            entry.files += entry.untracked;
+        }
         entries.append(std::move(entry));
     }
     co_return entries;
@@ -209,14 +211,25 @@ QCoro::Task<GitResult> GitService::restoreSaved(QString folder, QString ref)
         const GitResult status = co_await gitWithPaths(folder, std::move(statusQuery));
         if (status.exitCode != 0)
             co_return status;
-        QStringList changed;
+        QStringList listed;
         const QStringList lines = nulSeparated(status.standardOutput);
         for (qsizetype i = 0; i < lines.size(); ++i) {
             if (lines[i].size() > 3)
-                changed.append(lines[i].mid(3));
+                listed.append(lines[i].mid(3));
             if (lines[i].startsWith(u'R') || lines[i].startsWith(u'C'))
                 ++i;
         }
+        // A file already as the saved work has it is no obstacle (a staged file a discard of another
+        // file kept in its index part, say): only one whose content differs would be overwritten.
+        QStringList differs{QStringLiteral("diff"), QStringLiteral("--name-only"), QStringLiteral("--no-renames"),
+                            QStringLiteral("-z"), commit, QStringLiteral("--")};
+        differs += listed;
+        const GitResult different = listed.isEmpty() ? GitResult{} : co_await gitWithPaths(folder, std::move(differs));
+        const QStringList differing = nulSeparated(different.standardOutput);
+        QStringList changed;
+        for (const QString &path : listed)
+            if (differing.contains(path) || entry->untracked.contains(path))
+                changed.append(path);
         if (!changed.isEmpty())
             co_return GitResult::refusal(QStringLiteral("Не возвращено: эти файлы изменились с тех пор. Сохраните или "
                                                         "отмените их изменения и повторите: ")

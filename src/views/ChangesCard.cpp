@@ -11,7 +11,11 @@
 #include "widgets/Theme.h"
 #include "widgets/Widgets.h"
 
+#include "widgets/FlowLayout.h"
+
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -36,6 +40,10 @@ ChangesCard::ChangesCard(Actions actions, QWidget *parent)
     orNothing(m_actions.showDiff);
     orNothing(m_actions.commit);
     orNothing(m_actions.setCommitMessage);
+    orNothing(m_actions.discard);
+    orNothing(m_actions.showDiscarded);
+    orNothing(m_actions.amendLastCommit);
+    orNothing(m_actions.undoLastCommit);
     setObjectName(QStringLiteral("changesCard"));
     setProperty("card", true);
     auto *layout = new QVBoxLayout(this);
@@ -54,6 +62,9 @@ ChangesCard::ChangesCard(Actions actions, QWidget *parent)
     hint->setWordWrap(true);
     titles->addWidget(hint);
     header->addLayout(titles, 1);
+    m_discard = makeButton(QStringLiteral("discardButton"), QStringLiteral("text"), this);
+    connect(m_discard, &QPushButton::clicked, this, [this] { m_actions.discard(this, discardTarget(m_changes)); });
+    header->addWidget(m_discard, 0, Qt::AlignTop);
     m_stageAll = makeButton(QStringLiteral("stageAllButton"), QStringLiteral("text"), this);
     connect(m_stageAll, &QPushButton::clicked, this, [this] { m_actions.stageAll(); });
     header->addWidget(m_stageAll, 0, Qt::AlignTop);
@@ -119,6 +130,31 @@ ChangesCard::ChangesCard(Actions actions, QWidget *parent)
     connect(m_commit, &QPushButton::clicked, this, [this] { m_actions.commit(); });
     filled->addWidget(m_commit);
     layout->addWidget(m_filled);
+
+    // Taking work back: shown with or without changes (a discard may just have emptied the list).
+    auto *recovery = new QWidget(this);
+    recovery->setObjectName(QStringLiteral("changesRecovery"));
+    auto *flow = new FlowLayout(recovery, 4);
+    flow->setContentsMargins(0, 0, 0, 0);
+    m_showDiscarded = makeButton(QStringLiteral("recentlyDiscardedButton"), QStringLiteral("text"), recovery);
+    connect(m_showDiscarded, &QPushButton::clicked, this, [this] { m_actions.showDiscarded(); });
+    m_amend = makeButton(QStringLiteral("amendButton"), QStringLiteral("text"), recovery);
+    connect(m_amend, &QPushButton::clicked, this, [this] { m_actions.amendLastCommit(); });
+    m_undoCommit = makeButton(QStringLiteral("undoCommitButton"), QStringLiteral("text"), recovery);
+    connect(m_undoCommit, &QPushButton::clicked, this, [this] { m_actions.undoLastCommit(); });
+    flow->addWidget(m_amend);
+    flow->addWidget(m_undoCommit);
+    flow->addWidget(m_showDiscarded);
+    layout->addWidget(recovery);
+}
+
+QList<GitChange> ChangesCard::discardTarget(const QList<GitChange> &changes)
+{
+    QList<GitChange> ticked;
+    for (const GitChange &change : changes)
+        if (change.staged())
+            ticked.append(change);
+    return ticked.isEmpty() ? changes : ticked;
 }
 
 ChangesCard::~ChangesCard()
@@ -135,6 +171,34 @@ bool ChangesCard::eventFilter(QObject *watched, QEvent *event)
             m_delegate->activate(m_list->currentIndex(), key->key() == Qt::Key_Space);
             return true;
         }
+        // Delete discards the current file's changes, asked first.
+        if (key->key() == Qt::Key_Delete && m_list->currentIndex().isValid()) {
+            const int row = m_list->currentIndex().row();
+            if (row >= 0 && row < m_changes.size())
+                m_actions.discard(this, {m_changes[row]});
+            return true;
+        }
+    }
+    if (watched == m_list && event->type() == QEvent::ContextMenu) {
+        const auto *menuEvent = static_cast<QContextMenuEvent *>(event);
+        const QModelIndex index = menuEvent->reason() == QContextMenuEvent::Mouse
+            ? m_list->indexAt(m_list->viewport()->mapFromGlobal(menuEvent->globalPos()))
+            : m_list->currentIndex();
+        if (!index.isValid() || index.row() >= m_changes.size())
+            return true;
+        const GitChange change = m_changes[index.row()];
+        QMenu menu(this);
+        menu.setObjectName(QStringLiteral("changeMenu"));
+        QAction *diff = menu.addAction(AppLanguage::localize(QStringLiteral("Показать diff")));
+        QAction *discard = menu.addAction(AppLanguage::localize(QStringLiteral("Отменить изменения")));
+        discard->setShortcut(QKeySequence(Qt::Key_Delete));
+        discard->setEnabled(m_discard->isEnabled());
+        const QAction *chosen = menu.exec(menuEvent->globalPos());
+        if (chosen == diff)
+            m_actions.showDiff(change);
+        else if (chosen == discard)
+            m_actions.discard(this, {change});
+        return true;
     }
     return QFrame::eventFilter(watched, event);
 }
@@ -157,20 +221,23 @@ void ChangesCard::render(const std::shared_ptr<const RepositorySnapshot> &snapsh
     if (snapshot != m_shown) {
         const QModelIndex current = m_list->currentIndex();
         const QString currentPath = current.isValid() ? current.data().toString() : QString();
-        m_model->setChanges(snapshot->changes);
+        m_changes.clear();
+        for (const GitChange &change : snapshot->changes)
+            if (!change.conflicted())
+                m_changes.append(change);
+        m_model->setChanges(m_changes);
         m_shown = snapshot;
-        if (current.isValid() && !snapshot->changes.isEmpty()) {
-            const auto same = std::find_if(snapshot->changes.cbegin(), snapshot->changes.cend(),
+        if (current.isValid() && !m_changes.isEmpty()) {
+            const auto same = std::find_if(m_changes.cbegin(), m_changes.cend(),
                                            [&](const GitChange &change) { return change.path == currentPath; });
-            const qsizetype row = same != snapshot->changes.cend()
-                ? same - snapshot->changes.cbegin()
-                : std::min<qsizetype>(current.row(), snapshot->changes.size() - 1);
+            const qsizetype row = same != m_changes.cend() ? same - m_changes.cbegin()
+                                                           : std::min<qsizetype>(current.row(), m_changes.size() - 1);
             m_list->setCurrentIndex(m_model->index(int(row), 0));
         }
-        const int rows = int(std::min<qsizetype>(snapshot->changes.size(), visibleRows));
+        const int rows = int(std::min<qsizetype>(m_changes.size(), visibleRows));
         m_list->setFixedHeight(rows * ChangesDelegate::rowHeight + 2);
     }
-    const QList<GitChange> &changes = snapshot->changes;
+    const QList<GitChange> &changes = m_changes;
     const qsizetype staged = std::count_if(changes.begin(), changes.end(), [](const GitChange &c) { return c.staged(); });
 
     m_stageAll->setVisible(!changes.isEmpty());
@@ -181,6 +248,18 @@ void ChangesCard::render(const std::shared_ptr<const RepositorySnapshot> &snapsh
     setButtonText(m_commit, QStringLiteral("Создать коммит"));
     m_commit->setToolTip(shortcuts::tip(m_commit->text(), shortcuts::commit().first()));
     m_stageAll->setEnabled(!busy);
+    m_discard->setVisible(!changes.isEmpty());
+    setButtonText(m_discard, QStringLiteral("Отменить изменения"));
+    m_discard->setToolTip(AppLanguage::localize(staged > 0 ? QStringLiteral("Отменить изменения отмеченных файлов")
+                                                           : QStringLiteral("Отменить изменения всех файлов")));
+    m_discard->setEnabled(!busy);
+    setButtonText(m_showDiscarded, QStringLiteral("Недавно отменённые"));
+    m_showDiscarded->setEnabled(!busy);
+    const bool hasCommit = !snapshot->commits.isEmpty();
+    setButtonText(m_amend, QStringLiteral("Исправить последний коммит"));
+    setButtonText(m_undoCommit, QStringLiteral("Отменить последний коммит"));
+    m_amend->setEnabled(!busy && hasCommit);
+    m_undoCommit->setEnabled(!busy && hasCommit);
     m_unstageAll->setEnabled(!busy && staged > 0);
     m_commit->setEnabled(!busy && staged > 0);
     m_counter->setSource(QStringLiteral("В индексе: %1 из %2").arg(staged).arg(changes.size()));

@@ -30,6 +30,11 @@ public:
         std::function<void(const GitChange &)> showDiff;
         std::function<void()> commit;
         std::function<void(const QString &)> setCommitMessage;
+        // Discards the given changes (every change when empty), asked first over the context.
+        std::function<void(QObject *context, const QList<GitChange> &)> discard;
+        std::function<void()> showDiscarded;
+        std::function<void()> amendLastCommit;
+        std::function<void()> undoLastCommit;
     };
 
     static constexpr int visibleRows = 9;
@@ -42,6 +47,9 @@ public:
 
     QListView *list() const { return m_list; }
 
+    // The changes the discard button throws away: the ticked files, or every file when none is.
+    static QList<GitChange> discardTarget(const QList<GitChange> &changes);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -51,6 +59,11 @@ private:
     ChangesDelegate *m_delegate = nullptr;
     std::shared_ptr<const RepositorySnapshot> m_shown;
     QPushButton *m_stageAll = nullptr;
+    QPushButton *m_discard = nullptr;
+    QPushButton *m_showDiscarded = nullptr;
+    QPushButton *m_amend = nullptr;
+    QPushButton *m_undoCommit = nullptr;
+    QList<GitChange> m_changes; // the snapshot's changes but the conflicted, shown on their own card
     QWidget *m_cleanState = nullptr;
     QLabel *m_cleanIcon = nullptr;
     QWidget *m_filled = nullptr;

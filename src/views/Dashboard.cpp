@@ -100,8 +100,15 @@ Dashboard::Dashboard(Actions actions, QWidget *parent)
 
     m_summary = new SummaryRow({m_actions.pull, m_actions.push, m_actions.newBranch}, m_content);
     m_contentLayout->addWidget(m_summary);
-    m_strip = new StatusStrip(m_actions.cancel, m_content);
+    m_strip = new StatusStrip(m_actions.cancel, m_content, m_actions.undo);
     m_contentLayout->addWidget(m_strip);
+    m_left = new LeftChangesBar(m_actions.restoreLeftChanges, m_content);
+    m_left->hide();
+    m_contentLayout->addWidget(m_left);
+    // Conflicts come before the other changes: nothing else can be committed until they are solved.
+    m_conflicts = new ConflictsCard(m_actions.conflicts, m_content);
+    m_conflicts->hide();
+    m_contentLayout->addWidget(m_conflicts);
 
     m_cardRow = new QBoxLayout(QBoxLayout::LeftToRight);
     m_cardRow->setSpacing(18);
@@ -182,6 +189,8 @@ void Dashboard::render(const std::shared_ptr<const RepositorySnapshot> &snapshot
         m_unfinished->setVisible(!unfinished.isEmpty());
     }
     m_summary->render(*snapshot, busy, theme);
+    m_left->render(*snapshot, busy);
+    m_conflicts->render(snapshot, busy, theme);
     m_changes->render(snapshot, busy, commitMessage, theme);
     m_activity->render(snapshot, theme);
     m_branches->render(snapshot, busy, theme);
@@ -193,6 +202,12 @@ void Dashboard::render(const std::shared_ptr<const RepositorySnapshot> &snapshot
 void Dashboard::showProgress(std::optional<int> percent, bool cancellable)
 {
     m_strip->showProgress(percent, cancellable);
+}
+
+void Dashboard::showUndo(const QString &label)
+{
+    m_strip->setUndo(label);
+    m_strip->setVisible(m_strip->hasContent());
 }
 
 void Dashboard::showNote(const QString &note)

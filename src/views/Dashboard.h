@@ -4,6 +4,7 @@
 #include "views/ActivityCard.h"
 #include "views/BranchesCard.h"
 #include "views/ChangesCard.h"
+#include "views/ConflictsCard.h"
 #include "views/TagsCard.h"
 
 #include <QWidget>
@@ -38,6 +39,9 @@ public:
         std::function<void()> pull;
         std::function<void()> push;
         std::function<void()> cancel; // stops the running clone
+        std::function<void()> undo;   // takes the last action back
+        std::function<void()> restoreLeftChanges;
+        ConflictsCard::Actions conflicts;
         ChangesCard::Actions changes;
         BranchesCard::Actions branches;
         TagsCard::Actions tags;
@@ -53,6 +57,9 @@ public:
                 bool statusIsError, const QString &commitMessage, const Theme &theme);
     // The running operation's percentage and whether it can be stopped, in the status strip.
     void showProgress(std::optional<int> percent, bool cancellable);
+    // The undo of the last action, named by `label` (empty: none), in the status strip.
+    void showUndo(const QString &label);
+    ConflictsCard *conflictsCard() const { return m_conflicts; }
     // Background work that has taken a while (the commit-graph write), in the status strip.
     void showNote(const QString &note);
     ChangesCard *changesCard() const { return m_changes; }
@@ -88,6 +95,8 @@ private:
     LocalizedText *m_unfinished = nullptr; // a merge, rebase, cherry-pick or revert git stopped in
     std::shared_ptr<const RepositorySnapshot> m_noteFor; // the snapshot the note was made for
     StatusStrip *m_strip = nullptr;
+    LeftChangesBar *m_left = nullptr;
+    ConflictsCard *m_conflicts = nullptr;
     QBoxLayout *m_cardRow = nullptr;
     QWidget *m_changesSlot = nullptr;
     ChangesCard *m_changes = nullptr;

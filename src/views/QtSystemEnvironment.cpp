@@ -1,6 +1,8 @@
 #include "views/QtSystemEnvironment.h"
 
+#include <QDesktopServices>
 #include <QEvent>
+#include <QUrl>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QPalette>
@@ -26,6 +28,11 @@ QString QtSystemEnvironment::languageCode() const
     const QStringList languages = QLocale::system().uiLanguages();
     const QString primary = languages.isEmpty() ? QLocale::system().name() : languages.first();
     return primary.section(u'-', 0, 0).section(u'_', 0, 0).toLower();
+}
+
+bool QtSystemEnvironment::openLocal(const QString &path)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 bool QtSystemEnvironment::eventFilter(QObject *watched, QEvent *event)

@@ -13,6 +13,7 @@ public:
 
     bool dark() const override;
     QString languageCode() const override;
+    bool openLocal(const QString &path) override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -5,7 +5,10 @@
 #include "widgets/Icons.h"
 #include "widgets/LocalizedText.h"
 #include "widgets/Theme.h"
+#include "widgets/Shortcuts.h"
 #include "widgets/Widgets.h"
+
+#include <QPushButton>
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,7 +18,7 @@
 
 namespace tarnwick {
 
-StatusStrip::StatusStrip(std::function<void()> cancel, QWidget *parent)
+StatusStrip::StatusStrip(std::function<void()> cancel, QWidget *parent, std::function<void()> undo)
     : QFrame(parent)
 {
     setObjectName(QStringLiteral("statusStrip"));
@@ -46,6 +49,21 @@ StatusStrip::StatusStrip(std::function<void()> cancel, QWidget *parent)
     row->addWidget(m_ring, 0, Qt::AlignTop | Qt::AlignHCenter);
     row->addWidget(m_icon, 0, Qt::AlignTop);
     row->addWidget(m_text, 1);
+    m_undo = makeButton(QStringLiteral("undoButton"), QStringLiteral("outlined"), m_statusRow);
+    connectAction(m_undo, std::move(undo));
+    m_undo->hide();
+    row->addWidget(m_undo, 0, Qt::AlignVCenter);
+}
+
+void StatusStrip::setUndo(const QString &label)
+{
+    m_undoLabel = label;
+    m_undo->setVisible(!label.isEmpty());
+    if (label.isEmpty())
+        return;
+    setButtonText(m_undo, QStringLiteral("Отменить действие"));
+    m_undo->setToolTip(shortcuts::tip(AppLanguage::localize(QStringLiteral("Отменить: ") + label), shortcuts::undo()));
+    m_statusRow->setVisible(true);
 }
 
 void StatusStrip::render(bool busy, const QString &status, bool statusIsError, const Theme &theme)
@@ -60,7 +78,7 @@ void StatusStrip::render(bool busy, const QString &status, bool statusIsError, c
         m_icon->setAccessibleName(AppLanguage::localize(statusIsError ? QStringLiteral("Ошибка") : QStringLiteral("Готово")));
     }
     m_status = status;
-    m_statusRow->setVisible(!status.isEmpty());
+    m_statusRow->setVisible(!status.isEmpty() || !m_undoLabel.isEmpty());
     m_text->setSource(status);
     setStyleProperty(m_text, "role", statusIsError ? QStringLiteral("error") : QStringLiteral("secondary"));
 }

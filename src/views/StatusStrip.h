@@ -9,6 +9,7 @@
 #include <optional>
 
 class QLabel;
+class QPushButton;
 
 namespace tarnwick {
 
@@ -21,13 +22,16 @@ class StatusStrip : public QFrame
 {
 public:
     // `cancel` stops the running operation, where it can be stopped.
-    explicit StatusStrip(std::function<void()> cancel = {}, QWidget *parent = nullptr);
+    explicit StatusStrip(std::function<void()> cancel = {}, QWidget *parent = nullptr, std::function<void()> undo = {});
     void render(bool busy, const QString &status, bool statusIsError, const Theme &theme);
     // A determinate bar for a percentage, and a stop button while the operation can be stopped.
     void showProgress(std::optional<int> percent, bool cancellable);
     // A muted line about background work, under the status; empty hides it.
     void setNote(const QString &note);
-    bool hasContent() const { return !m_status.isEmpty() || !m_note.isEmpty(); }
+    // "Отменить действие" beside the status while the last action can be undone (`label` names
+    // it); empty hides it.
+    void setUndo(const QString &label);
+    bool hasContent() const { return !m_status.isEmpty() || !m_note.isEmpty() || !m_undoLabel.isEmpty(); }
 
 private:
     ProgressRing *m_ring = nullptr;
@@ -38,6 +42,8 @@ private:
     QWidget *m_statusRow = nullptr;
     QString m_status;
     QString m_note;
+    QString m_undoLabel;
+    QPushButton *m_undo = nullptr;
 };
 
 } // namespace tarnwick

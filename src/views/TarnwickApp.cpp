@@ -66,6 +66,22 @@ TarnwickApp::TarnwickApp(SystemEnvironment &system, DialogHost &dialogs, QProces
                                  .pull = [state] { state->pull(); },
                                  .push = [state] { state->push(); },
                                  .cancel = [state] { state->cancelOperation(); },
+                                 .undo = [state] { state->undo(); },
+                                 .restoreLeftChanges = [state] { state->restoreLeftChanges(); },
+                                 .conflicts = {.keepSide = [state](const GitChange &change, bool mine) {
+                                                   state->keepConflictSide(change, mine);
+                                               },
+                                               .resolveInView = [state](const GitChange &change) {
+                                                   state->resolveInView(change);
+                                               },
+                                               .openInEditor = [state](const GitChange &change) {
+                                                   state->openInEditor(change);
+                                               },
+                                               .markResolved = [state](QObject *context, const GitChange &change) {
+                                                   state->markResolved(context, change);
+                                               },
+                                               .abort = [state](QObject *context) { state->abortUnfinished(context); },
+                                               .finish = [state] { state->finishUnfinished(); }},
                                  .changes = {.stageAll = [state] { state->stageAll(); },
                                              .unstageAll = [state] { state->unstageAll(); },
                                              .toggleStage = [state](const GitChange &change, bool stage) {
@@ -77,7 +93,13 @@ TarnwickApp::TarnwickApp(SystemEnvironment &system, DialogHost &dialogs, QProces
                                              .commit = [state] { state->commit(); },
                                              .setCommitMessage = [state](const QString &text) {
                                                  state->setCommitMessage(text);
-                                             }},
+                                             },
+                                             .discard = [state](QObject *context, const QList<GitChange> &changes) {
+                                                 state->discardChanges(context, changes);
+                                             },
+                                             .showDiscarded = [state] { state->showDiscarded(); },
+                                             .amendLastCommit = [state] { state->amendLastCommit(); },
+                                             .undoLastCommit = [state] { state->undoLastCommit(); }},
                                  .branches = {.create = [this, state] { state->showBranchDialog(this); },
                                               .merge = [state] { state->showMergeDialog(); },
                                               .switchTo = [state](const QString &branch) { state->switchBranch(branch); },
@@ -142,6 +164,16 @@ void TarnwickApp::bindShortcuts()
     bind(shortcuts::push(), [state] { state->push(); });
     bind(shortcuts::pull(), [state] { state->pull(); });
     bind(shortcuts::settings(), [this, state] { state->showSettingsDialog(this); });
+    // Text fields keep Ctrl+Z for their own typing (they take the key first); elsewhere it takes
+    // the last action back.
+    bind(shortcuts::undo(), [this, state] {
+        QWidget *focus = QApplication::focusWidget();
+        if (focus && (focus->inherits("QLineEdit") || focus->inherits("QTextEdit") || focus->inherits("QPlainTextEdit")
+                      || focus->inherits("QAbstractSpinBox")))
+            return;
+        if (state->snapshot())
+            state->undo();
+    });
     // Enabled only while something can be stopped: otherwise Escape is a dialog's own.
     m_stopShortcut = new QShortcut(shortcuts::stop(), this);
     m_stopShortcut->setContext(Qt::WindowShortcut);
@@ -195,6 +227,7 @@ void TarnwickApp::render()
                             state.commitMessage(), theme);
         m_dashboard->showProgress(state.progress(), state.canCancel());
         m_dashboard->showNote(state.maintenanceNote());
+        m_dashboard->showUndo(state.busy() ? QString() : state.undoLabel());
         m_main->setCurrentWidget(m_dashboard);
     } else {
         m_welcome->render(state.busy(), state.status(), state.statusIsError(), theme);

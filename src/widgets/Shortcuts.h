@@ -18,6 +18,7 @@ inline QKeySequence push() { return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_
 inline QKeySequence pull() { return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L); }
 inline QKeySequence settings() { return QKeySequence(Qt::CTRL | Qt::Key_Comma); }
 inline QKeySequence stop() { return QKeySequence(Qt::Key_Escape); }
+inline QKeySequence undo() { return QKeySequence(Qt::CTRL | Qt::Key_Z); }
 
 // "Label (Ctrl+Shift+P)": the label as given (already in the interface language), then the keys
 // as the platform writes them ("Ctrl+Enter" for the commit).

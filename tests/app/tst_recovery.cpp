@@ -1,5 +1,7 @@
+#include "app/TarnwickAppState.h"
 #include "git/GitService.h"
 
+#include "AppHarness.h"
 #include "Await.h"
 #include "GitPrinting.h"
 #include "TestRepository.h"
@@ -284,6 +286,230 @@ private Q_SLOTS:
         QCOMPARE(switching.git({u"branch"_s, u"--show-current"_s}).trimmed(), u"main"_s);
         QCOMPARE(read(switching, u"a.txt"_s), QByteArray("main\n"));
         QCOMPARE(switching.git({u"rev-parse"_s, u"side"_s}), onSide->head + u'\n');
+    }
+
+    // Through the controller: a merge that stops, its files chosen one way and another, finished.
+    void conflictsThroughTheController()
+    {
+        ControllerHarness h;
+        const TestRepository repository = TestRepository::diverged(h.sandbox, u"repo"_s);
+        repository.git({u"switch"_s, u"-q"_s, u"side"_s});
+        repository.commit(u"tool.sh"_s, "echo side\n");
+        repository.git({u"switch"_s, u"-q"_s, u"main"_s});
+        repository.commit(u"tool.sh"_s, "echo main\n");
+        QFile::setPermissions(repository.filePath(u"tool.sh"_s),
+                              QFile::permissions(repository.filePath(u"tool.sh"_s)) | QFile::ExeOwner);
+        repository.git({u"commit"_s, u"-q"_s, u"-a"_s, u"-m"_s, u"exec"_s});
+        TarnwickAppState &state = h.open(repository.path());
+        h.dialogs.mergeAnswers = {u"side"_s};
+        await(state.showMergeDialog());
+        QVERIFY2(state.snapshot()->unfinished == RepositorySnapshot::Unfinished::Merge, qPrintable(state.status()));
+        QVERIFY(!state.canUndo()); // it stopped half-way: abort is the way back
+        const auto conflicted = [&state](const QString &path) {
+            return *firstOrNull(state.snapshot()->changes, [&](const GitChange &c) { return c.path == path; });
+        };
+
+        // Marking a file that still has its markers is asked about; a no changes nothing.
+        await(state.markResolved(nullptr, conflicted(u"a.txt"_s)));
+        QCOMPARE(h.dialogs.confirmations.size(), 1);
+        QCOMPARE(h.dialogs.confirmations[0].objectName, u"markersDialog"_s);
+        QVERIFY(conflicted(u"a.txt"_s).conflicted());
+
+        // The conflict view: their block written to the file, then marked without a question.
+        h.dialogs.conflictAnswers = {QList<ConflictText::Choice>{ConflictText::Choice::Theirs}};
+        await(state.resolveInView(conflicted(u"a.txt"_s)));
+        QCOMPARE(h.dialogs.conflictRequests.size(), 1);
+        QCOMPARE(h.dialogs.conflictRequests[0].text.blockCount(), 1);
+        QCOMPARE(read(repository, u"a.txt"_s), QByteArray("side\n"));
+        await(state.markResolved(nullptr, conflicted(u"a.txt"_s)));
+        QCOMPARE(h.dialogs.confirmations.size(), 1);
+        QVERIFY(!conflicted(u"a.txt"_s).conflicted());
+
+        // An executable is not handed to the system to open: its folder is.
+        state.openInEditor(conflicted(u"tool.sh"_s));
+        QCOMPARE(h.system.opened, QStringList{repository.path()});
+        state.openInEditor(conflicted(u"a.txt"_s));
+        QCOMPARE(h.system.opened.last(), repository.filePath(u"a.txt"_s));
+
+        // Finish is refused while a file is conflicted; then asks for the message.
+        await(state.finishUnfinished());
+        QVERIFY(state.statusIsError());
+        QVERIFY(h.dialogs.messageRequests.isEmpty());
+        await(state.keepConflictSide(conflicted(u"tool.sh"_s), true));
+        QCOMPARE(read(repository, u"tool.sh"_s), QByteArray("echo main\n"));
+        h.dialogs.messageAnswers = {u"Merge side, theirs for a.txt"_s};
+        await(state.finishUnfinished());
+        QCOMPARE(h.dialogs.messageRequests.size(), 1);
+        QVERIFY(h.dialogs.messageRequests[0].message.startsWith(u"Merge branch 'side'"_s));
+        QVERIFY(!h.dialogs.messageRequests[0].message.contains(u'#'));
+        QCOMPARE(state.snapshot()->unfinished, RepositorySnapshot::Unfinished::None);
+        QCOMPARE(repository.git({u"log"_s, u"-1"_s, u"--format=%s"_s}).trimmed(), u"Merge side, theirs for a.txt"_s);
+
+        // Another merge, aborted after the question: the branch is where it was.
+        repository.git({u"reset"_s, u"-q"_s, u"--hard"_s, u"HEAD~1"_s});
+        await(state.refresh());
+        const QString head = repository.head();
+        h.dialogs.mergeAnswers = {u"side"_s};
+        await(state.showMergeDialog());
+        QCOMPARE(state.snapshot()->unfinished, RepositorySnapshot::Unfinished::Merge);
+        h.dialogs.confirmAnswers = {true};
+        await(state.abortUnfinished(nullptr));
+        QCOMPARE(h.dialogs.confirmations.last().objectName, u"abortDialog"_s);
+        QCOMPARE(state.snapshot()->unfinished, RepositorySnapshot::Unfinished::None);
+        QCOMPARE(repository.head(), head);
+    }
+
+    void discardAndBringBack()
+    {
+        ControllerHarness h;
+        const TestRepository repository = withWork(h.sandbox);
+        TarnwickAppState &state = h.open(repository.path());
+        const QString before = status(repository);
+
+        // Dismissed: nothing goes. The question names every file.
+        await(state.discardChanges(nullptr, {}));
+        QCOMPARE(h.dialogs.confirmations.size(), 1);
+        QCOMPARE(h.dialogs.confirmations[0].items.size(), 3);
+        QCOMPARE(status(repository), before);
+
+        // One file, then undone at once.
+        h.dialogs.confirmAnswers = {true};
+        await(state.discardChanges(nullptr, {GitChange{u"a.txt"_s, u" M"_s}}));
+        QCOMPARE(read(repository, u"a.txt"_s), QByteArray("a\n"));
+        QCOMPARE(state.snapshot()->discardedCount, 1);
+        QVERIFY(state.canUndo());
+        await(state.undo());
+        QVERIFY2(!state.statusIsError(), qPrintable(state.status()));
+        QCOMPARE(status(repository), before);
+        QVERIFY(!state.canUndo());
+
+        // Everything, then brought back from the list by a controller started afresh.
+        h.dialogs.confirmAnswers = {true};
+        await(state.discardChanges(nullptr, {}));
+        QCOMPARE(status(repository), QString());
+        ControllerHarness again;
+        TarnwickAppState &restarted = again.open(repository.path());
+        again.dialogs.discardedAnswers = {0};
+        await(restarted.showDiscarded());
+        QCOMPARE(again.dialogs.discardedShown.size(), 1);
+        QCOMPARE(again.dialogs.discardedShown[0].size(), 1);
+        QCOMPARE(status(repository), before);
+        QCOMPARE(restarted.snapshot()->discardedCount, 0);
+    }
+
+    void switchingWithChanges()
+    {
+        ControllerHarness h;
+        const TestRepository repository = TestRepository::diverged(h.sandbox, u"repo"_s);
+        repository.write(u"a.txt"_s, "mine\n");
+        repository.write(u"notes.txt"_s, "new\n");
+        TarnwickAppState &state = h.open(repository.path());
+        const auto branch = [&repository] { return repository.git({u"branch"_s, u"--show-current"_s}).trimmed(); };
+
+        // Brought: git cannot (a.txt differs there), said in plain words, nothing moves.
+        h.dialogs.switchAnswers = {SwitchChoice::Bring};
+        await(state.switchBranch(u"side"_s));
+        QCOMPARE(h.dialogs.switchRequests.size(), 1);
+        QCOMPARE(h.dialogs.switchRequests[0].to, u"side"_s);
+        QVERIFY2(state.status().contains(u"нельзя перенести"_s), qPrintable(state.status()));
+        QCOMPARE(branch(), u"main"_s);
+        QCOMPARE(read(repository, u"a.txt"_s), QByteArray("mine\n"));
+
+        // Left here: switched with a clean tree; undone, back with the changes.
+        h.dialogs.switchAnswers = {SwitchChoice::Leave};
+        await(state.switchBranch(u"side"_s));
+        QCOMPARE(branch(), u"side"_s);
+        QCOMPARE(status(repository), QString());
+        QVERIFY(state.canUndo());
+        await(state.undo());
+        QVERIFY2(!state.statusIsError(), qPrintable(state.status()));
+        QCOMPARE(branch(), u"main"_s);
+        QCOMPARE(read(repository, u"a.txt"_s), QByteArray("mine\n"));
+        QCOMPARE(read(repository, u"notes.txt"_s), QByteArray("new\n"));
+        QVERIFY(state.snapshot()->leftHere.isEmpty());
+
+        // Left again; a clean switch back asks nothing and offers the changes left there.
+        h.dialogs.switchAnswers = {SwitchChoice::Leave};
+        await(state.switchBranch(u"side"_s));
+        await(state.switchBranch(u"main"_s));
+        QCOMPARE(h.dialogs.switchRequests.size(), 3);
+        QCOMPARE(state.snapshot()->leftHere, GitService::leftRef(u"main"_s));
+        await(state.restoreLeftChanges());
+        QCOMPARE(read(repository, u"a.txt"_s), QByteArray("mine\n"));
+        QVERIFY(state.snapshot()->leftHere.isEmpty());
+    }
+
+    void commitsTakenBack()
+    {
+        ControllerHarness h;
+        const TestRepository remote = TestRepository::createBare(h.sandbox, u"remote.git"_s);
+        const TestRepository repository = TestRepository::clonePushed(h.sandbox, remote, u"repo"_s);
+        const QString pushed = repository.head();
+        repository.write(u"c.txt"_s, "c\n");
+        repository.git({u"add"_s, u"c.txt"_s});
+        TarnwickAppState &state = h.open(repository.path());
+
+        // A commit, undone by the one undo: staged again, the branch where it was.
+        state.setCommitMessage(u"Add c"_s);
+        await(state.commit());
+        QCOMPARE(state.undoLabel(), u"коммит"_s);
+        await(state.undo());
+        QCOMPARE(repository.head(), pushed);
+        QCOMPARE(status(repository), u"A  c.txt\n"_s);
+
+        // Committed again, then an edit: the undo refuses and touches nothing.
+        state.setCommitMessage(u"Add c"_s);
+        await(state.commit());
+        const QString committed = repository.head();
+        repository.write(u"c.txt"_s, "edited\n");
+        await(state.undo());
+        QVERIFY(state.statusIsError());
+        QCOMPARE(repository.head(), committed);
+        QCOMPARE(read(repository, u"c.txt"_s), QByteArray("edited\n"));
+        repository.git({u"checkout"_s, u"c.txt"_s});
+        await(state.refresh());
+
+        // Undo last commit: the message back in the field, the change staged.
+        await(state.undoLastCommit());
+        QCOMPARE(state.commitMessage(), u"Add c"_s);
+        QCOMPARE(repository.head(), pushed);
+        QCOMPARE(state.undoLabel(), u"отмену последнего коммита"_s);
+
+        // Amend of a pushed commit warns; the answer is the new message, the staged file joins it.
+        h.dialogs.messageAnswers = {u"First, with c"_s};
+        await(state.amendLastCommit());
+        QCOMPARE(h.dialogs.messageRequests.size(), 1);
+        QVERIFY(!h.dialogs.messageRequests[0].warning.isEmpty());
+        QCOMPARE(h.dialogs.messageRequests[0].message, u"Add c"_s); // the field's text
+        QCOMPARE(repository.git({u"log"_s, u"-1"_s, u"--format=%s"_s}).trimmed(), u"First, with c"_s);
+        QCOMPARE(repository.git({u"show"_s, u"--format="_s, u"--name-only"_s, u"HEAD"_s}).trimmed(), u"a.txt\nc.txt"_s);
+        QCOMPARE(state.commitMessage(), QString());
+        await(state.undo());
+        QCOMPARE(repository.head(), pushed);
+
+        // A push cannot be undone: said, not offered.
+        repository.commit(u"d.txt"_s, "d\n");
+        await(state.refresh());
+        await(state.push());
+        QVERIFY(!state.canUndo());
+        await(state.undo());
+        QVERIFY(state.status().contains(u"отменить нельзя"_s));
+    }
+
+    void deletedBranchComesBack()
+    {
+        ControllerHarness h;
+        const TestRepository repository = TestRepository::create(h.sandbox, u"repo"_s);
+        repository.commit(u"a.txt"_s, "a\n");
+        repository.git({u"branch"_s, u"done"_s});
+        TarnwickAppState &state = h.open(repository.path());
+        h.dialogs.deleteAnswers = {true};
+        await(state.confirmDeleteBranch(nullptr, u"done"_s));
+        QCOMPARE(state.deletedBranches().size(), 1);
+        QCOMPARE(state.undoLabel(), u"удаление ветки"_s);
+        await(state.undo());
+        QCOMPARE(repository.git({u"rev-parse"_s, u"done"_s}).trimmed(), repository.head());
+        QVERIFY(state.deletedBranches().isEmpty());
     }
 };
 

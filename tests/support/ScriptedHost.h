@@ -240,6 +240,12 @@ public:
 
     bool dark() const override { return isDark; }
     QString languageCode() const override { return language; }
+    QStringList opened; // what the system was asked to open
+    bool openLocal(const QString &path) override
+    {
+        opened.append(path);
+        return true;
+    }
 
     void setDark(bool dark)
     {

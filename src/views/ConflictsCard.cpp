@@ -1,0 +1,227 @@
+#include "views/ConflictsCard.h"
+
+#include "widgets/FlowLayout.h"
+#include "widgets/LocalizedText.h"
+#include "widgets/Theme.h"
+#include "widgets/Widgets.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tarnwick {
+namespace {
+
+using Unfinished = RepositorySnapshot::Unfinished;
+
+bool bothSidesHaveText(const GitChange &change)
+{
+    return change.status == u"UU" || change.status == u"AA";
+}
+
+// Git leaves a file in the work tree for every conflict but one that both sides deleted.
+bool onDisk(const GitChange &change)
+{
+    return change.status != u"DD";
+}
+
+} // namespace
+
+ConflictsCard::ConflictsCard(Actions actions, QWidget *parent)
+    : QFrame(parent)
+    , m_actions(std::move(actions))
+{
+    const auto orNothing = [](auto &action) {
+        if (!action)
+            action = [](auto &&...) {};
+    };
+    orNothing(m_actions.keepSide);
+    orNothing(m_actions.resolveInView);
+    orNothing(m_actions.openInEditor);
+    orNothing(m_actions.markResolved);
+    orNothing(m_actions.abort);
+    orNothing(m_actions.finish);
+    setObjectName(QStringLiteral("conflictsCard"));
+    setProperty("card", true);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 18, 20, 18);
+    layout->setSpacing(10);
+    LocalizedText *title = makeText(QStringLiteral("Конфликты"), QString(), 13, QFont::Bold);
+    title->setObjectName(QStringLiteral("conflictsTitle"));
+    layout->addWidget(title);
+    m_hint = makeText(QString(), QStringLiteral("secondary"), 8.5);
+    m_hint->setObjectName(QStringLiteral("conflictsHint"));
+    m_hint->setWordWrap(true);
+    layout->addWidget(m_hint);
+    m_rows = new QWidget(this);
+    m_rowsLayout = new QVBoxLayout(m_rows);
+    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
+    m_rowsLayout->setSpacing(12);
+    layout->addWidget(m_rows);
+
+    auto *bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    m_abort = makeButton(QStringLiteral("abortOperation"), QStringLiteral("text"), this);
+    connect(m_abort, &QPushButton::clicked, this, [this] { m_actions.abort(this); });
+    m_finish = makeButton(QStringLiteral("finishOperation"), QStringLiteral("filled"), this);
+    connect(m_finish, &QPushButton::clicked, this, [this] { m_actions.finish(); });
+    bottom->addWidget(m_abort);
+    bottom->addWidget(m_finish);
+    layout->addLayout(bottom);
+}
+
+QString ConflictsCard::abortText(Unfinished operation)
+{
+    switch (operation) {
+    case Unfinished::Rebase:
+        return QStringLiteral("Прервать перебазирование");
+    case Unfinished::CherryPick:
+        return QStringLiteral("Прервать перенос");
+    case Unfinished::Revert:
+        return QStringLiteral("Прервать отмену коммита");
+    case Unfinished::Merge:
+    case Unfinished::None:
+        break;
+    }
+    return QStringLiteral("Прервать слияние");
+}
+
+QString ConflictsCard::finishText(Unfinished operation)
+{
+    switch (operation) {
+    case Unfinished::Rebase:
+        return QStringLiteral("Продолжить перебазирование");
+    case Unfinished::CherryPick:
+        return QStringLiteral("Продолжить перенос");
+    case Unfinished::Revert:
+        return QStringLiteral("Продолжить отмену коммита");
+    case Unfinished::Merge:
+    case Unfinished::None:
+        break;
+    }
+    return QStringLiteral("Завершить слияние");
+}
+
+QString ConflictsCard::conflictKind(const GitChange &change)
+{
+    if (change.status == u"UU")
+        return QStringLiteral("изменён у вас и у них");
+    if (change.status == u"AA")
+        return QStringLiteral("добавлен у вас и у них");
+    if (change.status == u"DU")
+        return QStringLiteral("удалён у вас, изменён у них");
+    if (change.status == u"UD")
+        return QStringLiteral("изменён у вас, удалён у них");
+    if (change.status == u"AU")
+        return QStringLiteral("добавлен только у вас");
+    if (change.status == u"UA")
+        return QStringLiteral("добавлен только у них");
+    return QStringLiteral("удалён у вас и у них");
+}
+
+void ConflictsCard::rebuild(const RepositorySnapshot &snapshot)
+{
+    // Each row is made again for a new snapshot; the list is short (the files of one conflict).
+    m_fileButtons.clear();
+    while (QLayoutItem *item = m_rowsLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const GitChange &change : snapshot.changes) {
+        if (!change.conflicted())
+            continue;
+        auto *row = new QWidget(m_rows);
+        row->setObjectName(QStringLiteral("conflictRow"));
+        auto *column = new QVBoxLayout(row);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(4);
+        auto *name = new LocalizedText(change.path, row);
+        name->setObjectName(QStringLiteral("conflictPath"));
+        name->setFont(monospaceFont(9.5));
+        name->setWordWrap(true);
+        column->addWidget(name);
+        LocalizedText *kind = makeText(conflictKind(change), QStringLiteral("secondary"), 8.5, 0, row);
+        kind->setObjectName(QStringLiteral("conflictKind"));
+        column->addWidget(kind);
+        auto *choices = new QWidget(row);
+        auto *flow = new FlowLayout(choices, 6);
+        flow->setContentsMargins(0, 2, 0, 0);
+        const auto add = [&](const QString &objectName, const QString &kindName, const QString &text,
+                             std::function<void()> action) {
+            QPushButton *button = makeButton(objectName, kindName, choices);
+            setButtonText(button, text);
+            // Several rows have the same buttons: the file tells them apart for a screen reader.
+            button->setAccessibleDescription(change.path);
+            connect(button, &QPushButton::clicked, this, std::move(action));
+            flow->addWidget(button);
+            m_fileButtons.append(button);
+        };
+        add(QStringLiteral("keepMine"), QStringLiteral("outlined"), QStringLiteral("Оставить мою версию"),
+            [this, change] { m_actions.keepSide(change, true); });
+        add(QStringLiteral("takeTheirs"), QStringLiteral("outlined"), QStringLiteral("Взять их версию"),
+            [this, change] { m_actions.keepSide(change, false); });
+        if (bothSidesHaveText(change))
+            add(QStringLiteral("resolveBlocks"), QStringLiteral("text"), QStringLiteral("Выбрать по фрагментам"),
+                [this, change] { m_actions.resolveInView(change); });
+        if (onDisk(change))
+            add(QStringLiteral("openInEditor"), QStringLiteral("text"), QStringLiteral("Открыть в редакторе"),
+                [this, change] { m_actions.openInEditor(change); });
+        add(QStringLiteral("markResolved"), QStringLiteral("text"), QStringLiteral("Отметить как решённый"),
+            [this, change, row] { m_actions.markResolved(row, change); });
+        column->addWidget(choices);
+        m_rowsLayout->addWidget(row);
+    }
+}
+
+void ConflictsCard::render(const std::shared_ptr<const RepositorySnapshot> &snapshot, bool busy, const Theme &)
+{
+    if (!snapshot)
+        return;
+    const qsizetype conflicted = std::count_if(snapshot->changes.cbegin(), snapshot->changes.cend(),
+                                               [](const GitChange &change) { return change.conflicted(); });
+    setVisible(snapshot->unfinished != Unfinished::None || conflicted > 0);
+    if (snapshot != m_shown) {
+        m_shown = snapshot;
+        rebuild(*snapshot);
+    }
+    m_rows->setVisible(conflicted > 0);
+    m_hint->setSource(conflicted > 0
+                          ? QStringLiteral("Для каждого файла выберите, чью версию оставить, или решите конфликт "
+                                           "по фрагментам. Затем завершите операцию.")
+                          : QStringLiteral("Конфликтов не осталось. Проверьте изменения и завершите операцию."));
+    setButtonText(m_abort, abortText(snapshot->unfinished));
+    setButtonText(m_finish, finishText(snapshot->unfinished));
+    m_abort->setVisible(snapshot->unfinished != Unfinished::None);
+    m_finish->setVisible(snapshot->unfinished != Unfinished::None);
+    m_abort->setEnabled(!busy);
+    m_finish->setEnabled(!busy && conflicted == 0);
+    for (QPushButton *button : std::as_const(m_fileButtons))
+        button->setEnabled(!busy);
+}
+
+LeftChangesBar::LeftChangesBar(std::function<void()> restore, QWidget *parent)
+    : QFrame(parent)
+{
+    setObjectName(QStringLiteral("leftChangesBar"));
+    setProperty("strip", QStringLiteral("info"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(14, 8, 10, 8);
+    LocalizedText *text = makeText(QStringLiteral("На этой ветке остались ваши изменения: вы оставили их здесь, "
+                                                  "когда переключались."),
+                                   QString(), 9.5, 0, this);
+    text->setObjectName(QStringLiteral("leftChangesText"));
+    text->setWordWrap(true);
+    row->addWidget(text, 1);
+    m_restore = makeButton(QStringLiteral("restoreLeftChanges"), QStringLiteral("filled"), this);
+    connectAction(m_restore, std::move(restore));
+    row->addWidget(m_restore, 0, Qt::AlignVCenter);
+}
+
+void LeftChangesBar::render(const RepositorySnapshot &snapshot, bool busy)
+{
+    setVisible(!snapshot.leftHere.isEmpty());
+    setButtonText(m_restore, QStringLiteral("Вернуть"));
+    m_restore->setEnabled(!busy);
+}
+
+} // namespace tarnwick
