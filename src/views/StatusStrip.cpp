@@ -51,6 +51,7 @@ StatusStrip::StatusStrip(std::function<void()> cancel, QWidget *parent, std::fun
     row->addWidget(m_text, 1);
     m_undo = makeButton(QStringLiteral("undoButton"), QStringLiteral("outlined"), m_statusRow);
     connectAction(m_undo, std::move(undo));
+    setButtonText(m_undo, QStringLiteral("Отменить действие"));
     m_undo->hide();
     row->addWidget(m_undo, 0, Qt::AlignVCenter);
 }
