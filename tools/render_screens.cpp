@@ -14,6 +14,7 @@
 #include "dialogs/ForcePushDialog.h"
 #include "dialogs/CloneRepositoryDialog.h"
 #include "dialogs/ProjectSearchDialog.h"
+#include "dialogs/RecoveryDialogs.h"
 #include "dialogs/SettingsDialog.h"
 #include "dialogs/WidgetDialogHost.h"
 #include "dialogs/StartupSetupDialog.h"
@@ -24,12 +25,15 @@
 #include "widgets/Theme.h"
 #include "widgets/Widgets.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <QTest>
@@ -295,6 +299,55 @@ int main(int argc, char *argv[])
             shoot(settings, QStringLiteral("settings"));
             saveOpened(settings, QStringLiteral("settingsLanguage"), folder, QStringLiteral("settings-language-open-") + suffix);
             saveOpened(settings, QStringLiteral("settingsTheme"), folder, QStringLiteral("settings-theme-open-") + suffix);
+
+            // The recovery dialogs: a destructive question with a long list, the branch switch with
+            // changes, a message prompt (filled and blank), the discarded list (and empty), a conflict.
+            QStringList files;
+            for (int i = 0; i < 15; ++i)
+                files << QStringLiteral("src/module%1/a rather long file name number %1.cpp").arg(i);
+            ConfirmationDialog question({QStringLiteral("discardDialog"), QStringLiteral("Удалить ветку?"),
+                                         QStringLiteral("Локальная ветка «fix/ssh-check» будет удалена. Git не удалит её, "
+                                                        "если в ней есть неслитые коммиты."),
+                                         files, QStringLiteral("Удалить"), true},
+                                        &owner);
+            shoot(question, QStringLiteral("confirm-destructive"));
+            SwitchDialog switching({QStringLiteral("main"), QStringLiteral("feature/graph"), files.mid(0, 11)}, &owner);
+            shoot(switching, QStringLiteral("switch"));
+            MessageRequest amend{QStringLiteral("amendDialog"), QStringLiteral("Сообщение коммита"), QString(),
+                                 QStringLiteral("Fix the SSH check\n\nIt now waits for the host key."),
+                                 QStringLiteral("В удалённой ветке есть коммиты, которых у вас не было. Сначала получите их "
+                                                "кнопкой Pull."),
+                                 QStringLiteral("Создать коммит")};
+            MessageDialog message(amend, &owner);
+            shoot(message, QStringLiteral("message"));
+            amend.message.clear();
+            amend.warning.clear();
+            MessageDialog blank(amend, &owner);
+            shoot(blank, QStringLiteral("message-blank"));
+            const QDateTime when(QDate(2024, 5, 3), QTime(14, 7));
+            const QList<SavedWork> saved{
+                {QStringLiteral("refs/tarnwick/discarded/3"), QString(), when, QStringLiteral("feature/graph"),
+                 QStringLiteral("Незакоммиченные изменения"), files.mid(0, 2)},
+                {QStringLiteral("refs/tarnwick/discarded/2"), QString(), when.addDays(-2), QString(),
+                 QStringLiteral("Незакоммиченные изменения"), files},
+                {QStringLiteral("refs/tarnwick/discarded/1"), QString(), when.addDays(-9), QStringLiteral("main"),
+                 QStringLiteral("Незакоммиченные изменения"), files.mid(0, 4)},
+            };
+            DiscardedDialog discarded(saved, theme, &owner);
+            discarded.findChild<QListWidget *>(QStringLiteral("discardedList"))->setCurrentRow(1);
+            shoot(discarded, QStringLiteral("discarded"));
+            DiscardedDialog nothing({}, theme, &owner);
+            shoot(nothing, QStringLiteral("discarded-empty"));
+            const std::optional<ConflictText> conflicted = ConflictText::parse(
+                "#include <cstdio>\n\nint main()\n{\n<<<<<<< HEAD\n    std::puts(\"caf\xc3\xa9\");\n    return 0;\n"
+                "||||||| 1a2b3c4\n    return 0;\n=======\n    std::puts(\"caf\xe9\");\n    return 1;\n>>>>>>> feature/graph\n"
+                "}\n\n// more\n<<<<<<< HEAD\n// mine only\n=======\n>>>>>>> feature/graph\n");
+            if (conflicted) {
+                ConflictDialog conflict({QStringLiteral("src/app.cpp"), *conflicted}, theme, &owner);
+                if (auto *both = conflict.findChild<QAbstractButton *>(QStringLiteral("conflictBlock1Both")))
+                    both->click();
+                shoot(conflict, QStringLiteral("conflict"));
+            }
         }
     }
     // The changes card alone: clean, and many files; and the diff view of a new and a modified file.

@@ -76,6 +76,18 @@ const QList<WholeTextRule> &wholeTextRules()
         {QRegularExpression(u"^(Идёт [^:]+): конфликтов не осталось\\.\\z"_s), {Phrase{1}, u": no conflicts left."_s}},
         {QRegularExpression(u"^И ещё (\\d+) (?:тег|тега|тегов)\\z"_s),
          {u"And "_s, Count{1, u"more tag"_s, u"more tags"_s}}},
+        {QRegularExpression(u"^На ветке «(.+)» есть незакоммиченные изменения \\((\\d+) (?:файл|файла|файлов)\\)\\.\\z"_s),
+         {u"Branch “"_s, 1, u"” has uncommitted changes ("_s, Count{2, u"file"_s, u"files"_s}, u")."_s}},
+        {QRegularExpression(u"^Изменения перейдут вместе с вами на ветку «(.+)»\\.\\z"_s),
+         {u"Your changes go with you to “"_s, 1, u"”."_s}},
+        {QRegularExpression(u"^Изменения будут отложены на ветке «(.+)» и предложены снова, когда вы на неё вернётесь\\.\\z"_s),
+         {u"Your changes are put aside on “"_s, 1, u"” and offered back when you return to it."_s}},
+        {QRegularExpression(u"^Блок (\\d+) из (\\d+)\\z"_s), {u"Block "_s, 1, u" of "_s, 2}},
+        {QRegularExpression(u"^Блок (\\d+): моя версия\\z"_s), {u"Block "_s, 1, u": Mine"_s}},
+        {QRegularExpression(u"^Блок (\\d+): их версия\\z"_s), {u"Block "_s, 1, u": Theirs"_s}},
+        {QRegularExpression(u"^Блок (\\d+): обе версии\\z"_s), {u"Block "_s, 1, u": Both"_s}},
+        {QRegularExpression(u"^(\\d+) (?:общая строка|общие строки|общих строк)\\z"_s),
+         {Count{1, u"line in common"_s, u"lines in common"_s}}},
     };
     return rules;
 }

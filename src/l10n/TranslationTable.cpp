@@ -227,6 +227,21 @@ const QHash<QString, QString> &translationTable()
         {u"Клонирование отменено."_s, u"Clone cancelled."_s},
         {u"Ход операции"_s, u"Operation progress"_s},
         {u"Ускоряю работу с большим репозиторием…"_s, u"Speeding up work with a large repository…"_s},
+        // Recovery: switching with changes, the recently discarded list, the conflict view.
+        {u"Перенести изменения"_s, u"Bring my changes"_s},
+        {u"Оставить изменения здесь"_s, u"Leave my changes here"_s},
+        {u"Недавно отменённые"_s, u"Recently discarded"_s},
+        {u"Вернуть"_s, u"Restore"_s},
+        {u"За последние 30 дней ничего не отменялось."_s, u"Nothing was discarded in the last 30 days."_s},
+        {u"Отменённые изменения хранятся 30 дней. Выберите, что вернуть."_s, u"Discarded changes are kept for 30 days. Choose what to restore."_s},
+        {u"Выберите для каждого блока, какую версию оставить, затем запишите файл."_s, u"Choose which version to keep for each block, then write the file."_s},
+        {u"Моя версия"_s, u"Mine"_s},
+        {u"Их версия"_s, u"Theirs"_s},
+        {u"Моя"_s, u"Mine"_s},
+        {u"Их"_s, u"Theirs"_s},
+        {u"Обе"_s, u"Both"_s},
+        {u"(пусто)"_s, u"(empty)"_s},
+        {u"Записать файл"_s, u"Write file"_s},
     };
     return table;
 }

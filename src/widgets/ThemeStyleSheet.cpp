@@ -69,6 +69,7 @@ QString Theme::styleSheet() const
         {QStringLiteral("onPrimary"), onPrimary},
         {QStringLiteral("primaryContainer"), primaryContainer},
         {QStringLiteral("error"), error},
+        {QStringLiteral("onError"), onError},
         {QStringLiteral("amber"), amber},
         {QStringLiteral("surface"), surface},
         {QStringLiteral("surfaceHigh"), surfaceContainerHigh},
@@ -105,6 +106,10 @@ QPushButton[kind="filled"] { background: {primary}; color: {onPrimary}; border: 
 QPushButton[kind="filled"]:hover { background: {primary@88}; }
 QPushButton[kind="filled"]:pressed { background: {primary@76}; }
 QPushButton[kind="filled"]:disabled { background: {onSurface@12}; color: {onSurface@38}; }
+QPushButton[kind="filled"][role="error"] { background: {error}; color: {onError}; }
+QPushButton[kind="filled"][role="error"]:hover { background: {error@88}; }
+QPushButton[kind="filled"][role="error"]:pressed { background: {error@76}; }
+QPushButton[kind="filled"][role="error"]:disabled { background: {onSurface@12}; color: {onSurface@38}; }
 QPushButton[kind="outlined"] { background: transparent; color: {primary}; border: 1px solid {outline}; }
 QPushButton[kind="outlined"]:hover { background: {primary@8}; }
 QPushButton[kind="outlined"]:disabled { color: {onSurface@38}; border-color: {onSurface@12}; }
