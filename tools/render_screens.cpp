@@ -191,6 +191,38 @@ int main(int argc, char *argv[])
                 QString()));
             settle(window);
             save(window, folder, QStringLiteral("dashboard-interrupted-") + suffix);
+
+            // A discard, with its undo offered; taken back after the picture.
+            dialogs.confirmAnswers = {true};
+            await(window.state().discardChanges(nullptr, {GitChange{QStringLiteral("README.md"), QStringLiteral(" M")}}));
+            settle(window);
+            save(window, folder, QStringLiteral("dashboard-undo-") + suffix);
+            await(window.state().undo());
+
+            // A merge that stopped on conflicts, and a branch where changes were left.
+            const TestRepository conflicted = TestRepository::diverged(home, QStringLiteral("merging"));
+            conflicted.git({QStringLiteral("switch"), QStringLiteral("--quiet"), QStringLiteral("side")});
+            conflicted.commit(QStringLiteral("logo.png"), QByteArray("\x89PNG side", 10));
+            conflicted.git({QStringLiteral("rm"), QStringLiteral("--quiet"), QStringLiteral("a.txt")});
+            conflicted.commit(QStringLiteral("config.ini"), "side=1\n");
+            conflicted.git({QStringLiteral("switch"), QStringLiteral("--quiet"), QStringLiteral("main")});
+            conflicted.commit(QStringLiteral("config.ini"), "main=1\n");
+            conflicted.commit(QStringLiteral("logo.png"), QByteArray("\x89PNG main", 10));
+            conflicted.tryGit({QStringLiteral("merge"), QStringLiteral("side")});
+            conflicted.write(QStringLiteral("notes.txt"), "draft\n");
+            await(window.state().openRepository(conflicted.path()));
+            settle(window);
+            save(window, folder, QStringLiteral("dashboard-conflicts-") + suffix);
+            await(window.state().abortUnfinished(nullptr)); // unanswered: nothing happens
+            const TestRepository leaving = TestRepository::diverged(home, QStringLiteral("leaving"));
+            leaving.write(QStringLiteral("a.txt"), "mine\n");
+            await(window.state().openRepository(leaving.path()));
+            dialogs.switchAnswers = {SwitchChoice::Leave};
+            await(window.state().switchBranch(QStringLiteral("side")));
+            await(window.state().switchBranch(QStringLiteral("main")));
+            settle(window);
+            save(window, folder, QStringLiteral("dashboard-left-") + suffix);
+            await(window.state().openRepository(repository));
             if (!english && !dark) {
                 window.resize(TarnwickApp::minimumSize);
                 settle(window);

@@ -333,14 +333,14 @@ DiscardedDialog::DiscardedDialog(const QList<SavedWork> &entries, const Theme &t
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     row->addWidget(close);
     if (entries.isEmpty()) {
-        column->addWidget(paragraph(u"За последние 30 дней ничего не отменялось."_s, u"discardedEmpty"_s, width,
+        column->addWidget(paragraph(u"Отменённых изменений пока нет."_s, u"discardedEmpty"_s, width,
                                     u"secondary"_s));
         column->addSpacing(8);
         column->addLayout(row);
         close->setDefault(true);
         return;
     }
-    column->addWidget(paragraph(u"Отменённые изменения хранятся 30 дней. Выберите, что вернуть."_s, u"discardedHint"_s,
+    column->addWidget(paragraph(u"Отменённые изменения хранятся 90 дней. Выберите, что вернуть."_s, u"discardedHint"_s,
                                 width, u"secondary"_s, 9));
     m_list = new QListWidget(this);
     m_list->setObjectName(u"discardedList"_s);

@@ -54,7 +54,7 @@ private:
     QPlainTextEdit *m_field = nullptr;
 };
 
-// The work put aside in the last 30 days, newest first, to bring one back.
+// The recently discarded work (kept for 90 days), newest first, to bring one back.
 class DiscardedDialog : public QDialog
 {
     Q_OBJECT

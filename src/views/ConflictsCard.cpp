@@ -1,6 +1,9 @@
 #include "views/ConflictsCard.h"
 
+#include "git/ConflictText.h"
 #include "widgets/FlowLayout.h"
+
+#include <QFile>
 #include "widgets/LocalizedText.h"
 #include "widgets/Theme.h"
 #include "widgets/Widgets.h"
@@ -14,9 +17,17 @@ namespace {
 
 using Unfinished = RepositorySnapshot::Unfinished;
 
-bool bothSidesHaveText(const GitChange &change)
+// Whether git wrote the file with blocks to choose from: a binary file, or one deleted on a side,
+// has none (git leaves one version whole), and gets the per-file choices only.
+bool hasBlocks(const QString &repository, const GitChange &change)
 {
-    return change.status == u"UU" || change.status == u"AA";
+    if (change.status != u"UU" && change.status != u"AA")
+        return false;
+    QFile file(repository + u'/' + change.path);
+    constexpr qint64 readLimit = 16 * 1024 * 1024;
+    if (!file.open(QIODevice::ReadOnly) || file.size() > readLimit)
+        return false;
+    return ConflictText::parse(file.readAll()).has_value();
 }
 
 // Git leaves a file in the work tree for every conflict but one that both sides deleted.
@@ -160,7 +171,7 @@ void ConflictsCard::rebuild(const RepositorySnapshot &snapshot)
             [this, change] { m_actions.keepSide(change, true); });
         add(QStringLiteral("takeTheirs"), QStringLiteral("outlined"), QStringLiteral("Взять их версию"),
             [this, change] { m_actions.keepSide(change, false); });
-        if (bothSidesHaveText(change))
+        if (hasBlocks(snapshot.path, change))
             add(QStringLiteral("resolveBlocks"), QStringLiteral("text"), QStringLiteral("Выбрать по фрагментам"),
                 [this, change] { m_actions.resolveInView(change); });
         if (onDisk(change))

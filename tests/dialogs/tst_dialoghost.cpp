@@ -363,6 +363,103 @@ private Q_SLOTS:
         QCOMPARE(repository.head(), hashes[2]);
     }
 
+    // Discard and its undo, a switch that leaves the changes, a conflict solved block by block and
+    // the merge finished, all clicked through the window's own dialogs.
+    void recoveryThroughTheRealDialogs()
+    {
+        Harness h;
+        const TestRepository repository = TestRepository::diverged(h.sandbox, u"repo"_s);
+        repository.write(u"a.txt"_s, "mine\n");
+        h.writeSettings(u"{\"lastPath\":\"%1\"}"_s.arg(repository.path()).toUtf8());
+        TarnwickApp &window = h.open();
+        QTRY_VERIFY(window.state().snapshot() && !window.state().busy());
+        const auto click = [&](const QString &name) {
+            QAbstractButton *button = nullptr;
+            QTRY_VERIFY2((button = [&]() -> QAbstractButton * {
+                             for (QWidget *top : QApplication::topLevelWidgets())
+                                 for (QAbstractButton *b : top->findChildren<QAbstractButton *>(name))
+                                     if (b->isVisible() && b->isEnabled())
+                                         return b;
+                             return nullptr;
+                         }()),
+                         qPrintable(name));
+            QTest::mouseClick(button, Qt::LeftButton);
+        };
+        const auto read = [&](const QString &file) {
+            QFile f(repository.filePath(file));
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+        };
+        const auto idle = [&] { return !window.state().busy(); };
+
+        // Discard, confirmed in its dialog; the undo in the status strip brings it back.
+        click(u"discardButton"_s);
+        click(u"discardDialogConfirm"_s);
+        QTRY_COMPARE(read(u"a.txt"_s), QByteArray("main\n"));
+        QTRY_VERIFY(idle());
+        click(u"undoButton"_s);
+        QTRY_COMPARE(read(u"a.txt"_s), QByteArray("mine\n"));
+        QTRY_VERIFY(idle());
+
+        // Discarded again, then Ctrl+Z away from any text field.
+        click(u"discardButton"_s);
+        click(u"discardDialogConfirm"_s);
+        QTRY_COMPARE(read(u"a.txt"_s), QByteArray("main\n"));
+        QTRY_VERIFY(idle() && window.state().canUndo());
+        window.activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), &window);
+        QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
+        QTRY_COMPARE(read(u"a.txt"_s), QByteArray("mine\n"));
+        QTRY_VERIFY(idle());
+
+        // A switch asks; the changes are left on main and offered back on return.
+        window.state().switchBranch(u"side"_s);
+        click(u"switchLeave"_s);
+        QTRY_COMPARE(repository.git({u"branch"_s, u"--show-current"_s}).trimmed(), u"side"_s);
+        QTRY_VERIFY(idle());
+        window.state().switchBranch(u"main"_s);
+        QTRY_VERIFY(idle() && window.state().snapshot()->branch == u"main"_s);
+        QTRY_VERIFY(window.findChild<QWidget *>(u"leftChangesBar"_s)->isVisible());
+        click(u"restoreLeftChanges"_s);
+        QTRY_COMPARE(read(u"a.txt"_s), QByteArray("mine\n"));
+        QTRY_VERIFY(idle());
+
+        // A merge that stops: their block chosen in the conflict view, marked, finished.
+        repository.git({u"checkout"_s, u"--"_s, u"a.txt"_s});
+        QVERIFY(repository.tryGit({u"merge"_s, u"side"_s}).exitCode != 0);
+        window.state().refresh();
+        QTRY_VERIFY(idle() && window.findChild<QWidget *>(u"conflictsCard"_s)->isVisible());
+        auto *finish = window.findChild<QAbstractButton *>(u"finishOperation"_s);
+        QCOMPARE(finish->text(), u"Завершить слияние"_s);
+        QVERIFY(!finish->isEnabled());
+        click(u"resolveBlocks"_s);
+        click(u"conflictBlock1Theirs"_s);
+        click(u"conflictWrite"_s);
+        QTRY_COMPARE(read(u"a.txt"_s), QByteArray("side\n"));
+        QTRY_VERIFY(idle());
+        click(u"markResolved"_s);
+        QTRY_VERIFY(idle() && finish->isEnabled());
+        click(u"finishOperation"_s);
+        click(u"finishMergeDialogConfirm"_s);
+        QTRY_VERIFY(idle() && window.state().snapshot()->unfinished == RepositorySnapshot::Unfinished::None);
+        QCOMPARE(repository.git({u"log"_s, u"-1"_s, u"--format=%s"_s}).trimmed(), u"Merge branch 'side'"_s);
+        QVERIFY(!window.findChild<QWidget *>(u"conflictsCard"_s)->isVisible());
+
+        // Recently discarded: the one left from the first discard is listed and restored.
+        repository.write(u"a.txt"_s, "later\n");
+        window.state().refresh();
+        QTRY_VERIFY(idle());
+        click(u"discardButton"_s);
+        click(u"discardDialogConfirm"_s);
+        QTRY_COMPARE(read(u"a.txt"_s), QByteArray("side\n"));
+        QTRY_VERIFY(idle());
+        click(u"recentlyDiscardedButton"_s);
+        QListView *list = nullptr;
+        QTRY_VERIFY((list = window.findChild<QListView *>(u"discardedList"_s)) && list->isVisible());
+        list->setCurrentIndex(list->model()->index(0, 0));
+        click(u"discardedRestore"_s);
+        QTRY_COMPARE(read(u"a.txt"_s), QByteArray("later\n"));
+    }
+
     void askpassQuestions_data()
     {
         QTest::addColumn<QString>("prompt");

@@ -326,7 +326,7 @@ private Q_SLOTS:
         // Nothing put aside: a plain line and only "Закрыть".
         dialog = ask({});
         QVERIFY(dialog);
-        QCOMPARE(part<QLabel>(dialog, u"discardedEmpty"_s)->text(), u"За последние 30 дней ничего не отменялось."_s);
+        QCOMPARE(part<QLabel>(dialog, u"discardedEmpty"_s)->text(), u"Отменённых изменений пока нет."_s);
         QVERIFY(!dialog->findChild<QListWidget *>());
         QVERIFY(!dialog->findChild<QPushButton *>(u"discardedRestore"_s));
         QTest::keyClick(dialog, Qt::Key_Return);

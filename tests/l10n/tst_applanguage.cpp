@@ -18,7 +18,7 @@ private Q_SLOTS:
     void tableHasEveryKeyOnce()
     {
         // The table is built from literal pairs; a repeated key would silently shrink it.
-        QCOMPARE(l10n::translationTable().size(), 228);
+        QCOMPARE(l10n::translationTable().size(), 327);
         QCOMPARE(l10n::translationTable().value(u"Tarnwick  ·  0.2.1"_s), u"Tarnwick  ·  0.2.1"_s);
     }
 
@@ -145,6 +145,24 @@ private Q_SLOTS:
                                           << u"Conflict markers remain in: a.txt, b.txt. Resolve the conflicts first."_s;
         QTest::newRow("load problem") << u"Часть сведений о репозитории не прочитана: fatal: bad object"_s
                                       << u"Some repository details could not be read: fatal: bad object"_s;
+        // The controls of recovery carry the same words everywhere.
+        const QList<std::pair<QString, QString>> names{
+            {u"Оставить мою версию"_s, u"Keep mine"_s},           {u"Взять их версию"_s, u"Take theirs"_s},
+            {u"Открыть в редакторе"_s, u"Open in editor"_s},     {u"Отметить как решённый"_s, u"Mark as resolved"_s},
+            {u"Прервать слияние"_s, u"Abort merge"_s},           {u"Завершить слияние"_s, u"Finish merge"_s},
+            {u"Отменить изменения"_s, u"Discard changes"_s},     {u"Недавно отменённые"_s, u"Recently discarded"_s},
+            {u"Вернуть"_s, u"Restore"_s},                        {u"Перенести изменения"_s, u"Bring my changes"_s},
+            {u"Оставить изменения здесь"_s, u"Leave my changes here"_s},
+            {u"Отменить последний коммит"_s, u"Undo last commit"_s},
+            {u"Исправить последний коммит"_s, u"Amend last commit"_s}, {u"Отменить действие"_s, u"Undo"_s}};
+        for (const auto &[russian, english] : names)
+            QTest::newRow(qPrintable(english)) << russian << english;
+        QTest::newRow("undo tip") << u"Отменить: отмену изменений"_s << u"Undo: discard"_s;
+        QTest::newRow("undone") << u"Действие отменено: переключение ветки"_s << u"Undone: branch switch"_s;
+        QTest::newRow("cannot bring") << u"Ваши изменения нельзя перенести: на ветке «side» эти файлы другие. Оставьте изменения здесь или создайте коммит: a.txt"_s
+                                      << u"Your changes cannot be brought: these files are different on branch “side”. Leave your changes here or make a commit: a.txt"_s;
+        QTest::newRow("amend staged") << u"В коммит войдут и изменения из индекса: 1 файл."_s
+                                      << u"The staged changes join the commit too: 1 file."_s;
     }
     void english()
     {
