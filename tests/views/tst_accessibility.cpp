@@ -8,6 +8,10 @@
 #include "widgets/Widgets.h"
 
 #include "AppHarness.h"
+#include "views/ConflictsCard.h"
+
+#include <QPushButton>
+#include <QTemporaryDir>
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -148,6 +152,48 @@ private Q_SLOTS:
         QCOMPARE(iface->childCount(), counted - 1);
         QVERIFY(!iface->child(counted - 1));
         askPastTheChildren(&window);
+    }
+
+    // Every conflicted file has the same choices: a reader hears which file each is for, in the
+    // interface language, and pressing one through the reader acts on that file.
+    void conflictChoicesNameTheirFile()
+    {
+        QTemporaryDir folder;
+        QFile blocks(folder.filePath(u"a.txt"_s));
+        QVERIFY(blocks.open(QIODevice::WriteOnly));
+        blocks.write("<<<<<<< HEAD\nmine\n=======\ntheirs\n>>>>>>> side\n");
+        blocks.close();
+        auto snapshot = std::make_shared<RepositorySnapshot>();
+        snapshot->path = folder.path();
+        snapshot->unfinished = RepositorySnapshot::Unfinished::Merge;
+        snapshot->changes = {GitChange{u"a.txt"_s, u"UU"_s}, GitChange{u"logo.png"_s, u"UD"_s},
+                             GitChange{u"b.txt"_s, u"M "_s}};
+        QList<std::pair<QString, bool>> kept;
+        ConflictsCard card({.keepSide = [&kept](const GitChange &change, bool mine) { kept.append({change.path, mine}); }});
+        AppLanguage::useEnglish = true;
+        card.resize(700, 500);
+        card.show();
+        card.render(snapshot, false, Theme::lightTheme());
+
+        QMap<QString, QStringList> heard; // file → the names of its buttons
+        for (QPushButton *button : card.findChildren<QPushButton *>()) {
+            QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(button);
+            QCOMPARE(iface->text(QAccessible::Name), button->text());
+            heard[iface->text(QAccessible::Description)].append(iface->text(QAccessible::Name));
+        }
+        QCOMPARE(heard.value(u"a.txt"_s), (QStringList{u"Keep mine"_s, u"Take theirs"_s, u"Choose block by block"_s,
+                                                      u"Open in editor"_s, u"Mark as resolved"_s}));
+        // Deleted on their side: the choices per file only.
+        QCOMPARE(heard.value(u"logo.png"_s),
+                 (QStringList{u"Keep mine"_s, u"Take theirs"_s, u"Open in editor"_s, u"Mark as resolved"_s}));
+        QCOMPARE(heard.value(QString()), (QStringList{u"Abort merge"_s, u"Finish merge"_s}));
+        QVERIFY(!card.findChild<QPushButton *>(u"finishOperation"_s)->isEnabled());
+
+        for (QPushButton *button : card.findChildren<QPushButton *>(u"takeTheirs"_s)) {
+            if (button->accessibleDescription() == u"logo.png"_s)
+                QAccessible::queryAccessibleInterface(button)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        }
+        QTRY_COMPARE(kept, (QList<std::pair<QString, bool>>{{u"logo.png"_s, false}})); // a press is an animated click
     }
 
     void rowsAreCheckBoxesThatStage()
