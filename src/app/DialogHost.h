@@ -3,6 +3,7 @@
 #include "app/DeletedBranchEvent.h"
 #include "git/ConflictText.h"
 #include "git/GitService.h"
+#include "git/PartialPatch.h"
 
 #include <QString>
 #include <QStringList>
@@ -98,6 +99,30 @@ struct ConflictRequest {
     ConflictText text;
 };
 
+// Both sides of a file's diff for choosing lines, and why only the whole file can be staged
+// (binary, a submodule, too large, deleted), when it can.
+struct DiffSides {
+    RawDiff unstaged;
+    RawDiff staged;
+    bool untracked = false;
+    QString wholeFileOnly;
+};
+// What applying a selection gave: the sides as they are now, and a line to show (an error when
+// nothing was applied).
+struct PartialOutcome {
+    DiffSides sides;
+    QString message;
+    bool error = false;
+};
+// The diff view's side of staging parts of a file: the sides it shows, and the action that stages,
+// unstages or discards the selected lines of the side it shows (`shown`: that side's bytes, so
+// that a file changed since is refused rather than patched blind).
+struct PartialStaging {
+    QString path;
+    DiffSides sides;
+    std::function<QCoro::Task<PartialOutcome>(FileDiffHunks::Direction, FileDiffHunks::Selection, QByteArray shown)> apply;
+};
+
 // Every dialog the controller opens goes through this interface: real dialogs in the window,
 // scripted answers in tests. Each dialog is a coroutine that completes with the user's answer.
 class DialogHost
@@ -117,9 +142,11 @@ public:
     // Asks whether to replace the remote branch's history with the local one (a push with lease).
     // True only for an explicit yes; a dismissal is a no.
     virtual QCoro::Task<bool> confirmForcePush(QString branch) = 0;
-    // Shows one file's diff over `context` (the view that asked) until the user closes it.
+    // Shows one file's diff over `context` (the view that asked) until the user closes it; with
+    // `staging`, line by line, with its hunks and lines to stage, unstage or discard.
     // Throws std::exception when it cannot be opened.
-    virtual QCoro::Task<> showFileDiff(QObject *context, QString title, GitFileDiff diff) = 0;
+    virtual QCoro::Task<> showFileDiff(QObject *context, QString title, GitFileDiff diff,
+                                       std::shared_ptr<PartialStaging> staging) = 0;
 
     // Branches and tags. Each dismissal (Escape, a click outside) is a cancel: false or none.
     virtual QCoro::Task<bool> confirmDeleteBranch(QObject *context, QString branch) = 0;

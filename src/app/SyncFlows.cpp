@@ -168,7 +168,10 @@ QCoro::Task<> TarnwickAppState::showFileDiff(QObject *context, GitChange change)
         GitFileDiff diff = co_await git->diffFile(m_snapshot->path, change);
         if (!self || (context && !view))
             co_return;
-        co_await m_dialogs.showFileDiff(view, change.path, std::move(diff));
+        std::shared_ptr<PartialStaging> staging = co_await partialStaging(change);
+        if (!self || (context && !view))
+            co_return;
+        co_await m_dialogs.showFileDiff(view, change.path, std::move(diff), std::move(staging));
     } catch (...) {
         failure = std::current_exception();
     }

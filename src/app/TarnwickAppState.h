@@ -4,6 +4,7 @@
 #include "app/OperationSlot.h"
 #include "app/SettingsDocument.h"
 #include "git/GitService.h"
+#include "git/PartialPatch.h"
 #include "platform/Platform.h"
 
 #include <QDateTime>
@@ -24,6 +25,8 @@ namespace tarnwick {
 
 class CommitGraphKeeper;
 class DialogHost;
+struct PartialOutcome;
+struct PartialStaging;
 class HostingSearchService;
 class SystemEnvironment;
 
@@ -122,8 +125,15 @@ public:
     // Commits with the trimmed commit message; clears it after a success, unless it was changed
     // while the commit ran.
     QCoro::Task<> commit();
-    // Loads the file's diff (without taking the slot) and shows it over `context`.
+    // Loads the file's diff (without taking the slot) and shows it over `context`, line by line
+    // with its parts to stage, unstage or discard where the file has such lines.
     QCoro::Task<> showFileDiff(QObject *context, GitChange change);
+    // The diff view's staging of parts of `change`; none for a conflicted file or a new folder.
+    QCoro::Task<std::shared_ptr<PartialStaging>> partialStaging(GitChange change);
+    // Stages, unstages or discards the selected lines of `path` (refused when its side is no longer
+    // `shown`), and gives the sides as they are afterwards.
+    QCoro::Task<PartialOutcome> applyPartial(QString path, FileDiffHunks::Direction direction,
+                                             FileDiffHunks::Selection selection, QByteArray shown);
     // Branches, tags, history and rollback.
     QCoro::Task<> confirmDeleteBranch(QObject *context, QString branch);
     QCoro::Task<> showMergeDialog();

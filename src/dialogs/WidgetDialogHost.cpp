@@ -7,6 +7,7 @@
 #include "dialogs/DialogAwait.h"
 #include "dialogs/FileDiffDialog.h"
 #include "dialogs/ForcePushDialog.h"
+#include "dialogs/PartialDiffDialog.h"
 #include "dialogs/ProjectSearchDialog.h"
 #include "dialogs/SettingsDialog.h"
 #include "dialogs/StartupSetupDialog.h"
@@ -134,14 +135,18 @@ QCoro::Task<bool> WidgetDialogHost::confirmForcePush(QString branch)
     co_return result == QDialog::Accepted;
 }
 
-QCoro::Task<> WidgetDialogHost::showFileDiff(QObject *context, QString title, GitFileDiff diff)
+QCoro::Task<> WidgetDialogHost::showFileDiff(QObject *context, QString title, GitFileDiff diff,
+                                             std::shared_ptr<PartialStaging> staging)
 {
     auto *over = qobject_cast<QWidget *>(context);
     if (!over)
         over = m_window;
     if (!over)
         throw std::runtime_error("the window is closed");
-    co_await runDialog(new FileDiffDialog(title, diff, m_theme(), over->window()));
+    if (staging)
+        co_await runDialog(new PartialDiffDialog(title, std::move(staging), m_theme(), over->window()));
+    else
+        co_await runDialog(new FileDiffDialog(title, diff, m_theme(), over->window()));
 }
 
 QWidget *WidgetDialogHost::over(QObject *context) const

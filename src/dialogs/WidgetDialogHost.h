@@ -29,7 +29,8 @@ public:
     QCoro::Task<std::optional<QString>> pickFolder(QString confirmText, std::optional<QString> startFolder) override;
     QCoro::Task<> showStartupGuide(std::optional<GitSshCheck> sshCheck) override;
     QCoro::Task<bool> confirmForcePush(QString branch) override;
-    QCoro::Task<> showFileDiff(QObject *context, QString title, GitFileDiff diff) override;
+    QCoro::Task<> showFileDiff(QObject *context, QString title, GitFileDiff diff,
+                               std::shared_ptr<PartialStaging> staging) override;
     QCoro::Task<bool> confirmDeleteBranch(QObject *context, QString branch) override;
     QCoro::Task<std::optional<QString>> chooseMergeBranch(MergeRequest request) override;
     QCoro::Task<std::optional<QString>> askBranchName(QObject *context) override;

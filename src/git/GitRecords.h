@@ -133,6 +133,15 @@ struct WorkState {
     bool operator==(const WorkState &) const = default;
 };
 
+// One side of a file's diff for choosing lines, as git wrote it. `tooLarge`: past the bound, only
+// counted (whole-file staging only).
+struct RawDiff {
+    QByteArray bytes;
+    bool tooLarge = false;
+
+    bool operator==(const RawDiff &) const = default;
+};
+
 // The diff of one changed file: what is staged, and what is not yet. For an untracked file,
 // `unstagedDiff` is a preview built from the file itself.
 struct GitFileDiff {

@@ -164,6 +164,22 @@ public:
     // kept among the discarded first.
     QCoro::Task<GitResult> restoreState(QString folder, WorkState before, WorkState after);
 
+    // Parts of a file. The diff of one path exactly as git writes it, whatever the user's
+    // configuration asks for (colour, prefixes, external tools): staged (HEAD → index) or not
+    // (index → work tree); a new file's as against nothing. Throws GitError.
+    static constexpr qsizetype partialDiffByteLimit = 32 * 1024 * 1024;
+    QCoro::Task<RawDiff> rawDiff(QString folder, QString path, bool staged, bool untracked);
+    // Applies a patch to the index (`cached`) or the work tree, forward or in reverse. Git checks
+    // every hunk before it changes anything: a patch that no longer fits changes nothing.
+    QCoro::Task<GitResult> applyPatch(QString folder, QByteArray patch, bool cached, bool reverse);
+    // Keeps `patch` (the discard of some lines of `path`, applied in reverse to the work tree) among
+    // the discarded under `ref`, to be applied forward again when they are brought back.
+    QCoro::Task<GitResult> keepDiscardedLines(QString folder, QString path, QByteArray patch, QString ref);
+    static QString discardedLinesDescription() { return QStringLiteral("Отменённые строки: "); }
+    static QString discardedLinesFile() { return QStringLiteral("discarded.patch"); }
+    // Adds the file to the index as an empty entry (intent to add), so that lines of it can be staged.
+    QCoro::Task<GitResult> intendToAdd(QString folder, QString path);
+
     // The repository's git folder shared by its worktrees (absolute); empty when it is none.
     QCoro::Task<QString> commonFolder(QString folder);
     // Writes the cache, or adds a layer to it, for every commit reachable from a ref. Touches only
@@ -231,6 +247,12 @@ private:
     // A refusal naming the user's files that moving from `from` to `to` (commits) would write
     // over: paths `to` tracks and `from` does not, where something is on disk. None when clear.
     QCoro::Task<std::optional<GitResult>> filesInTheWay(QString folder, QString from, QString to, QString refusal);
+    // Discarded lines brought back: the kept patch of `commit` applied forward to the work tree.
+    QCoro::Task<GitResult> restoreDiscardedLines(QString folder, QString commit);
+    // A run with `variables` added to git's environment.
+    QCoro::Task<GitResult> gitWithVariables(QString folder, QStringList arguments,
+                                            QList<std::pair<QString, QString>> variables, bool literalPaths = false,
+                                            std::function<void(const QByteArray &)> onOutput = {});
     // A run with git's editor set to one that accepts the prepared message as it is.
     QCoro::Task<GitResult> gitWithoutEditor(QString folder, QStringList arguments);
     // A run of git with the service's environment and the askpass program.

@@ -172,6 +172,12 @@ QCoro::Task<QList<SavedWork>> GitService::savedWork(QString folder, QString pref
         entry.when = snapshot::parseIsoDate(parts[2]).value_or(QDateTime());
         entry.branch = stashBranch(parts[3]);
         entry.description = stashDescription(parts[3]);
+        if (entry.description.startsWith(discardedLinesDescription())) {
+            // Lines of one file, kept as the patch that took them away.
+            entry.files = {entry.description.mid(discardedLinesDescription().size())};
+            entries.append(std::move(entry));
+            continue;
+        }
         // Tracked files as the work tree had them, then the new files kept in the third parent.
         QStringList tracked{QStringLiteral("diff"), QStringLiteral("--name-only"), QStringLiteral("--no-renames"),
                             QStringLiteral("-z"), entry.commit + QStringLiteral("^1"), entry.commit};
@@ -199,10 +205,18 @@ QCoro::Task<GitResult> GitService::restoreSaved(QString folder, QString ref)
     if (resolved.exitCode != 0 || commit.isEmpty())
         co_return GitResult::refusal(QStringLiteral("Сохранённые изменения не найдены."));
 
-    // Git writes the new files before it checks the others: check first, so that a refusal leaves
-    // the work tree exactly as it was.
     const QList<SavedWork> all = co_await savedWork(folder, ref);
     const auto entry = firstOrNull(all, [&ref](const SavedWork &work) { return work.ref == ref; });
+    if (entry && entry->description.startsWith(discardedLinesDescription())) {
+        const GitResult lines = co_await restoreDiscardedLines(folder, commit);
+        if (lines.exitCode == 0) {
+            QStringList forget{QStringLiteral("update-ref"), QStringLiteral("-d"), ref, commit};
+            co_await git(folder, std::move(forget));
+        }
+        co_return lines;
+    }
+    // Git writes the new files before it checks the others: check first, so that a refusal leaves
+    // the work tree exactly as it was.
     if (entry && !entry->files.isEmpty()) {
         QStringList statusQuery{QStringLiteral("status"), QStringLiteral("--porcelain=v1"), QStringLiteral("-z"),
                                 QStringLiteral("--untracked-files=all"), QStringLiteral("--ignored"),
@@ -343,17 +357,6 @@ QString GitService::preparedMergeMessage(const QString &gitFolder)
             kept.append(line);
     }
     return kept.join(u'\n').trimmed();
-}
-
-QCoro::Task<GitResult> GitService::gitWithoutEditor(QString folder, QStringList arguments)
-{
-    arguments.prepend(folder);
-    arguments.prepend(QStringLiteral("-C"));
-    detail::ProcessRequest run = request(std::move(folder), std::move(arguments));
-    // Git's own variables win over its configuration: set both to an editor that keeps the text.
-    run.environment.insert(QStringLiteral("GIT_EDITOR"), QStringLiteral("true"));
-    run.environment.insert(QStringLiteral("GIT_SEQUENCE_EDITOR"), QStringLiteral("true"));
-    co_return co_await execute(std::move(run));
 }
 
 QCoro::Task<GitResult> GitService::lastCommitMessage(QString folder)

@@ -18,7 +18,7 @@ private Q_SLOTS:
     void tableHasEveryKeyOnce()
     {
         // The table is built from literal pairs; a repeated key would silently shrink it.
-        QCOMPARE(l10n::translationTable().size(), 327);
+        QCOMPARE(l10n::translationTable().size(), 361);
         QCOMPARE(l10n::translationTable().value(u"Tarnwick  ·  0.2.1"_s), u"Tarnwick  ·  0.2.1"_s);
     }
 
@@ -154,9 +154,13 @@ private Q_SLOTS:
             {u"Вернуть"_s, u"Restore"_s},                        {u"Перенести изменения"_s, u"Bring my changes"_s},
             {u"Оставить изменения здесь"_s, u"Leave my changes here"_s},
             {u"Отменить последний коммит"_s, u"Undo last commit"_s},
-            {u"Исправить последний коммит"_s, u"Amend last commit"_s}, {u"Отменить действие"_s, u"Undo"_s}};
+            {u"Исправить последний коммит"_s, u"Amend last commit"_s}, {u"Отменить действие"_s, u"Undo"_s},
+            {u"Добавить фрагмент"_s, u"Stage hunk"_s},       {u"Убрать фрагмент"_s, u"Unstage hunk"_s},
+            {u"Отменить фрагмент"_s, u"Discard hunk"_s},     {u"Добавить строки"_s, u"Stage lines"_s},
+            {u"Убрать строки"_s, u"Unstage lines"_s},        {u"Отменить строки"_s, u"Discard lines"_s}};
         for (const auto &[russian, english] : names)
             QTest::newRow(qPrintable(english)) << russian << english;
+        QTest::newRow("whole file only") << u"Только целиком: бинарный файл"_s << u"Whole file only: a binary file"_s;
         QTest::newRow("undo tip") << u"Отменить: отмену изменений"_s << u"Undo: discard"_s;
         QTest::newRow("undone") << u"Действие отменено: переключение ветки"_s << u"Undone: branch switch"_s;
         QTest::newRow("cannot bring") << u"Ваши изменения нельзя перенести: на ветке «side» эти файлы другие. Оставьте изменения здесь или создайте коммит: a.txt"_s

@@ -39,6 +39,7 @@ public:
         QObject *context;
         QString title;
         GitFileDiff diff;
+        std::shared_ptr<PartialStaging> staging;
     };
     QList<DiffShown> diffsShown;
 
@@ -85,11 +86,12 @@ public:
         co_return forcePushAnswers.isEmpty() ? false : forcePushAnswers.takeFirst();
     }
 
-    QCoro::Task<> showFileDiff(QObject *context, QString title, GitFileDiff diff) override
+    QCoro::Task<> showFileDiff(QObject *context, QString title, GitFileDiff diff,
+                               std::shared_ptr<PartialStaging> staging) override
     {
         if (diffViewFails)
             throw std::runtime_error("the diff view cannot open");
-        diffsShown.append({context, title, diff});
+        diffsShown.append({context, title, diff, std::move(staging)});
         co_return;
     }
 

@@ -1,0 +1,190 @@
+#include "app/BoundAction.h"
+#include "app/DialogHost.h"
+#include "app/Failure.h"
+#include "app/TarnwickAppState.h"
+
+#include <QDateTime>
+#include <QPointer>
+
+// Parts of a file from the diff view: its hunks and lines staged, unstaged or discarded.
+namespace tarnwick {
+namespace {
+
+using Direction = FileDiffHunks::Direction;
+
+// Why only the whole file can be staged, or empty when its lines can be chosen.
+QString wholeFileReason(const DiffSides &sides, const GitChange &change)
+{
+    if (sides.unstaged.tooLarge || sides.staged.tooLarge)
+        return QStringLiteral("diff больше 32 МБ");
+    const QByteArray *const both[] = {&sides.unstaged.bytes, &sides.staged.bytes};
+    for (const QByteArray *bytes : both) {
+        if (bytes->isEmpty())
+            continue;
+        if (bytes->contains("\n+Subproject commit ") || bytes->contains("\n-Subproject commit "))
+            return QStringLiteral("это подмодуль");
+        const std::optional<FileDiffHunks> parsed = FileDiffHunks::parse(*bytes);
+        if (!parsed || parsed->binary)
+            return QStringLiteral("бинарный файл");
+        if (parsed->deletedFile)
+            return QStringLiteral("файл удалён");
+    }
+    if (!change.untracked() && change.status.contains(u'D'))
+        return QStringLiteral("файл удалён");
+    return QString();
+}
+
+QCoro::Task<DiffSides> loadSides(std::shared_ptr<GitService> git, QString folder, GitChange change)
+{
+    DiffSides sides;
+    sides.untracked = change.untracked();
+    if (sides.untracked) {
+        sides.unstaged = co_await git->rawDiff(folder, change.path, false, true);
+    } else {
+        sides.unstaged = co_await git->rawDiff(folder, change.path, false, false);
+        sides.staged = co_await git->rawDiff(folder, change.path, true, false);
+    }
+    sides.wholeFileOnly = wholeFileReason(sides, change);
+    co_return sides;
+}
+
+// Stages, unstages or discards the selected lines, only if the side is still what was shown.
+QCoro::Task<GitResult> applySelection(std::shared_ptr<GitService> git, QString folder, QString path, bool untracked,
+                                      Direction direction, FileDiffHunks::Selection selection, QByteArray shown,
+                                      QString discardRef)
+{
+    const bool staged = direction == Direction::Unstage;
+    const RawDiff now = co_await git->rawDiff(folder, path, staged, untracked);
+    if (now.bytes != shown)
+        co_return GitResult::refusal(QStringLiteral("Файл изменился с тех пор, как показан diff. Показано, какой он "
+                                                    "теперь; выберите строки снова."));
+    std::optional<FileDiffHunks> hunks = FileDiffHunks::parse(now.bytes);
+    if (!hunks)
+        co_return GitResult::refusal(QStringLiteral("Этот diff не разобрать по строкам; добавьте файл целиком."));
+    if (untracked) {
+        if (direction != Direction::Stage)
+            co_return GitResult::refusal(QStringLiteral("Новый файл можно отменить только целиком."));
+        // A new file gets an empty entry in the index first; its diff against it has the same lines.
+        const GitResult intended = co_await git->intendToAdd(folder, path);
+        if (intended.exitCode != 0)
+            co_return intended;
+        const RawDiff tracked = co_await git->rawDiff(folder, path, false, false);
+        std::optional<FileDiffHunks> same = FileDiffHunks::parse(tracked.bytes);
+        if (!same || same->hunks != hunks->hunks) {
+            QStringList undo{QStringLiteral("reset"), QStringLiteral("-q"), QStringLiteral("--"), path};
+            co_await git->gitWithPaths(folder, std::move(undo));
+            co_return GitResult::refusal(QStringLiteral("Файл изменился с тех пор, как показан diff. Показано, какой "
+                                                        "он теперь; выберите строки снова."));
+        }
+        hunks = std::move(same);
+    }
+    const QByteArray patch = hunks->patch(selection, direction);
+    if (patch.isEmpty())
+        co_return GitResult::refusal(QStringLiteral("Выберите изменённые строки."));
+    if (direction == Direction::Discard) {
+        const GitResult kept = co_await git->keepDiscardedLines(folder, path, patch, discardRef);
+        if (kept.exitCode != 0)
+            co_return kept;
+    }
+    const GitResult applied = co_await git->applyPatch(folder, patch, direction != Direction::Discard,
+                                                       direction != Direction::Stage);
+    if (applied.exitCode != 0 && untracked)
+        co_await git->gitWithPaths(folder, {QStringLiteral("reset"), QStringLiteral("-q"), QStringLiteral("--"), path});
+    if (applied.exitCode != 0 && direction == Direction::Discard) {
+        QStringList forget{QStringLiteral("update-ref"), QStringLiteral("-d"), discardRef};
+        co_await git->git(folder, std::move(forget));
+    }
+    co_return applied;
+}
+
+QCoro::Task<PartialOutcome> closedOutcome()
+{
+    co_return PartialOutcome{{}, QStringLiteral("Окно закрыто."), true};
+}
+
+} // namespace
+
+QCoro::Task<std::shared_ptr<PartialStaging>> TarnwickAppState::partialStaging(GitChange change)
+{
+    if (!m_snapshot || change.conflicted() || (change.untracked() && change.path.endsWith(u'/')))
+        co_return std::shared_ptr<PartialStaging>();
+    auto staging = std::make_shared<PartialStaging>();
+    staging->path = change.path;
+    staging->sides = co_await loadSides(m_git, m_snapshot->path, change);
+    QPointer<TarnwickAppState> self(this);
+    staging->apply = [self, path = change.path](Direction direction, FileDiffHunks::Selection selection, QByteArray shown) {
+        return self ? self->applyPartial(path, direction, std::move(selection), std::move(shown)) : closedOutcome();
+    };
+    co_return staging;
+}
+
+QCoro::Task<PartialOutcome> TarnwickAppState::applyPartial(QString path, Direction direction,
+                                                           FileDiffHunks::Selection selection, QByteArray shown)
+{
+    PartialOutcome outcome;
+    if (!m_snapshot) {
+        outcome.message = QStringLiteral("Сначала откройте Git-репозиторий.");
+        outcome.error = true;
+        co_return outcome;
+    }
+    QPointer<TarnwickAppState> self(this);
+    const auto git = m_git;
+    const QString folder = m_snapshot->path;
+    const auto change = [this, &path]() {
+        const std::optional<GitChange> found =
+            m_snapshot ? firstOrNull(m_snapshot->changes, [&](const GitChange &c) { return c.path == path; }) : std::nullopt;
+        return found.value_or(GitChange{path, QStringLiteral(" M")});
+    };
+    if (m_slot->held()) {
+        outcome.message = QStringLiteral("Дождитесь завершения текущей операции.");
+        outcome.error = true;
+    } else {
+        const bool untracked = change().untracked();
+        const QString ref = GitService::discardedPrefix() + QString::number(QDateTime::currentMSecsSinceEpoch())
+            + QStringLiteral("-lines");
+        auto record = std::make_shared<std::optional<UndoRecord>>();
+        GitAction action = [path, untracked, direction, selection, shown, ref](std::shared_ptr<GitService> service,
+                                                                               QString repository) {
+            return applySelection(std::move(service), std::move(repository), path, untracked, direction, selection,
+                                  shown, ref);
+        };
+        QString progress;
+        QString success;
+        switch (direction) {
+        case Direction::Stage:
+            progress = QStringLiteral("Добавляю строки в индекс…");
+            success = QStringLiteral("Строки добавлены в индекс");
+            break;
+        case Direction::Unstage:
+            progress = QStringLiteral("Убираю строки из индекса…");
+            success = QStringLiteral("Строки убраны из индекса");
+            break;
+        case Direction::Discard:
+            progress = QStringLiteral("Отменяю строки…");
+            success = QStringLiteral("Строки отменены. Вернуть их можно в «Недавно отменённые».");
+            break;
+        }
+        co_await runAction(progress, std::move(action), success);
+        if (!self)
+            co_return outcome;
+        outcome.message = m_status;
+        outcome.error = m_statusIsError;
+        if (direction == Direction::Discard && !m_statusIsError && m_snapshot) {
+            m_undo = UndoRecord{UndoRecord::Kind::Saved, QStringLiteral("отмену строк"), folder, {}, {}, ref, {}, {}};
+            Q_EMIT changed();
+        }
+    }
+    std::exception_ptr failure;
+    try {
+        outcome.sides = co_await loadSides(git, folder, change());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        outcome.message = QStringLiteral("Не удалось получить diff файла: ") + detail::describe(failure);
+        outcome.error = true;
+    }
+    co_return outcome;
+}
+
+} // namespace tarnwick

@@ -1,0 +1,371 @@
+#include "dialogs/PartialDiffDialog.h"
+
+#include "dialogs/DialogKit.h"
+#include "l10n/AppLanguage.h"
+#include "widgets/LocalizedText.h"
+#include "widgets/Shortcuts.h"
+#include "widgets/Theme.h"
+#include "widgets/Widgets.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QStringDecoder>
+#include <QVBoxLayout>
+
+namespace tarnwick {
+namespace {
+
+using Direction = FileDiffHunks::Direction;
+
+// For display only: bytes that are not UTF-8 show as replacement characters; the patch is made
+// from the bytes themselves.
+QString shown(const QByteArray &text)
+{
+    QByteArray line = text;
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    return decoder.decode(line);
+}
+
+QString kindWord(char kind)
+{
+    switch (kind) {
+    case '+':
+        return AppLanguage::localize(QStringLiteral("Добавлено"));
+    case '-':
+        return AppLanguage::localize(QStringLiteral("Удалено"));
+    case '\\':
+        return AppLanguage::localize(QStringLiteral("Примечание"));
+    default:
+        return AppLanguage::localize(QStringLiteral("Без изменений"));
+    }
+}
+
+QKeySequence stageLinesKey() { return QKeySequence(Qt::Key_S); }
+QKeySequence stageHunkKey() { return QKeySequence(Qt::SHIFT | Qt::Key_S); }
+QKeySequence unstageLinesKey() { return QKeySequence(Qt::Key_U); }
+QKeySequence unstageHunkKey() { return QKeySequence(Qt::SHIFT | Qt::Key_U); }
+QKeySequence discardLinesKey() { return QKeySequence(Qt::Key_Delete); }
+QKeySequence discardHunkKey() { return QKeySequence(Qt::SHIFT | Qt::Key_Delete); }
+
+} // namespace
+
+void DiffLinesModel::setHunks(const FileDiffHunks &hunks)
+{
+    beginResetModel();
+    m_rows.clear();
+    for (int h = 0; h < hunks.hunks.size(); ++h) {
+        const FileDiffHunks::Hunk &hunk = hunks.hunks[h];
+        const QString section = shown(hunk.section).trimmed();
+        m_rows.append(Row{'H', h, -1, section.isEmpty() ? hunkTitle(hunk) : hunkTitle(hunk) + QStringLiteral("  ·  ") + section, 0, 0});
+        for (int l = 0; l < hunk.lines.size(); ++l) {
+            const FileDiffHunks::Line &line = hunk.lines[l];
+            m_rows.append(Row{line.kind, h, l, shown(line.text), line.oldNumber, line.newNumber});
+        }
+    }
+    endResetModel();
+}
+
+QString DiffLinesModel::hunkTitle(const FileDiffHunks::Hunk &hunk)
+{
+    // The lines as the side that has them numbers them: the new side, or the old one for a hunk
+    // that only removes.
+    const bool onlyRemoves = hunk.newCount == 0;
+    const int start = onlyRemoves ? hunk.oldStart : hunk.newStart;
+    const int count = onlyRemoves ? hunk.oldCount : hunk.newCount;
+    const QString lines = count <= 1 ? AppLanguage::localize(QStringLiteral("Строка")) + u' ' + QString::number(start)
+                                     : AppLanguage::localize(QStringLiteral("Строки")) + u' ' + QString::number(start)
+            + u'–' + QString::number(start + count - 1);
+    return onlyRemoves ? lines + u' ' + AppLanguage::localize(QStringLiteral("(удалены)")) : lines;
+}
+
+int DiffLinesModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant DiffLinesModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const Row &row = m_rows[index.row()];
+    switch (role) {
+    case Qt::DisplayRole: {
+        if (row.kind == 'H')
+            return row.text;
+        const QString old = row.oldNumber > 0 ? QString::number(row.oldNumber) : QString();
+        const QString now = row.newNumber > 0 ? QString::number(row.newNumber) : QString();
+        return old.rightJustified(5) + u' ' + now.rightJustified(5) + QStringLiteral("  ") + QChar::fromLatin1(row.kind)
+            + u' ' + row.text;
+    }
+    case Qt::AccessibleTextRole:
+        if (row.kind == 'H')
+            return AppLanguage::localize(QStringLiteral("Фрагмент")) + QStringLiteral(": ") + row.text;
+        return kindWord(row.kind) + QStringLiteral(": ") + row.text;
+    case Qt::AccessibleDescriptionRole:
+        if (row.kind == 'H')
+            return QVariant();
+        return AppLanguage::localize(QStringLiteral("Строка")) + u' '
+            + QString::number(row.newNumber > 0 ? row.newNumber : row.oldNumber);
+    case Qt::ToolTipRole:
+        return row.kind == 'H' ? QVariant() : QVariant(row.text);
+    case KindRole:
+        return QChar::fromLatin1(row.kind);
+    case OldNumberRole:
+        return row.oldNumber;
+    case NewNumberRole:
+        return row.newNumber;
+    case HunkRole:
+        return row.hunk;
+    case LineRole:
+        return row.line;
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags DiffLinesModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return Qt::NoItemFlags;
+    const char kind = m_rows[index.row()].kind;
+    // Every row can be the current one (the keyboard walks all of them); only changes are chosen.
+    return kind == '+' || kind == '-' ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::ItemIsEnabled;
+}
+
+int DiffLinesModel::rowOf(int hunk, int line) const
+{
+    for (int i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].hunk == hunk && m_rows[i].line == line)
+            return i;
+    return -1;
+}
+
+int DiffLinesModel::hunkAt(int row) const
+{
+    return row >= 0 && row < m_rows.size() ? m_rows[row].hunk : -1;
+}
+
+DiffLinesView::DiffLinesView(QWidget *parent)
+    : QListView(parent)
+{
+    setObjectName(QStringLiteral("diffLines"));
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setFont(monospaceFont(11.5 * 0.75));
+    setFrameShape(QFrame::NoFrame);
+    setTextElideMode(Qt::ElideNone);
+}
+
+void DiffLinesView::setTheme(const Theme &theme)
+{
+    setStyleSheet(QStringLiteral("QListView#diffLines { background: %1; color: %2; }"
+                                 "QListView#diffLines::item:selected { background: %3; color: %2; }")
+                      .arg(theme.field.name(), theme.onSurface.name(), Theme::alpha(theme.primary, 0.28).name(QColor::HexArgb)));
+}
+
+void DiffLinesView::keyPressEvent(QKeyEvent *event)
+{
+    // Space toggles the current line in or out of the selection.
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier && currentIndex().isValid()) {
+        const QModelIndex current = currentIndex();
+        if (current.flags() & Qt::ItemIsSelectable)
+            selectionModel()->select(current, QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+PartialDiffDialog::PartialDiffDialog(const QString &title, std::shared_ptr<PartialStaging> staging, const Theme &theme,
+                                     QWidget *parent)
+    : QDialog(parent)
+    , m_staging(std::move(staging))
+{
+    setObjectName(QStringLiteral("partialDiffDialog"));
+    setAttribute(Qt::WA_WindowPropagation);
+    setModal(true);
+    setWindowTitle(title);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 22, 24, 16);
+    layout->setSpacing(10);
+    LocalizedText *heading = makeText(title, QString(), 17, QFont::Bold);
+    heading->setObjectName(QStringLiteral("diffTitle"));
+    heading->setElideMode(Qt::ElideMiddle);
+    heading->setToolTip(title);
+    layout->addWidget(heading);
+
+    auto *sides = new QHBoxLayout;
+    sides->setSpacing(6);
+    m_unstagedSide = makeButton(QStringLiteral("diffUnstagedSide"), QStringLiteral("toggle"), this);
+    m_stagedSide = makeButton(QStringLiteral("diffStagedSide"), QStringLiteral("toggle"), this);
+    for (QPushButton *side : {m_unstagedSide, m_stagedSide}) {
+        side->setCheckable(true);
+        sides->addWidget(side);
+    }
+    setButtonText(m_unstagedSide, QStringLiteral("Не в индексе"));
+    setButtonText(m_stagedSide, QStringLiteral("В индексе"));
+    connect(m_unstagedSide, &QPushButton::clicked, this, [this] { showSide(false); });
+    connect(m_stagedSide, &QPushButton::clicked, this, [this] { showSide(true); });
+    sides->addStretch(1);
+    layout->addLayout(sides);
+
+    m_note = makeText(QString(), QStringLiteral("secondary"), 9);
+    m_note->setObjectName(QStringLiteral("diffWholeFileOnly"));
+    m_note->setWordWrap(true);
+    layout->addWidget(m_note);
+
+    m_model = new DiffLinesModel(this);
+    m_view = new DiffLinesView(this);
+    m_view->setModel(m_model);
+    m_view->setTheme(theme);
+    m_view->setAccessibleName(AppLanguage::localize(QStringLiteral("Строки изменений")));
+    m_view->setMinimumSize(860, 460);
+    layout->addWidget(m_view, 1);
+
+    m_message = makeText(QString(), QStringLiteral("secondary"), 9);
+    m_message->setObjectName(QStringLiteral("diffMessage"));
+    m_message->setWordWrap(true);
+    m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(m_message);
+
+    auto *actions = new QHBoxLayout;
+    actions->setSpacing(6);
+    const auto add = [&](const QString &name, const QString &kind, const QString &text, const QKeySequence &keys,
+                         Direction direction, bool wholeHunk) {
+        QPushButton *button = makeButton(name, kind, this);
+        setButtonText(button, text);
+        button->setToolTip(shortcuts::tip(button->text(), keys));
+        connect(button, &QPushButton::clicked, this, [this, direction, wholeHunk] { act(direction, wholeHunk); });
+        auto *shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this, [button] {
+            if (button->isVisible() && button->isEnabled())
+                button->click();
+        });
+        actions->addWidget(button);
+        return button;
+    };
+    m_discardHunk = add(QStringLiteral("discardHunk"), QStringLiteral("text"), QStringLiteral("Отменить фрагмент"),
+                        discardHunkKey(), Direction::Discard, true);
+    m_discardLines = add(QStringLiteral("discardLines"), QStringLiteral("text"), QStringLiteral("Отменить строки"),
+                         discardLinesKey(), Direction::Discard, false);
+    actions->addStretch(1);
+    m_unstageHunk = add(QStringLiteral("unstageHunk"), QStringLiteral("outlined"), QStringLiteral("Убрать фрагмент"),
+                        unstageHunkKey(), Direction::Unstage, true);
+    m_unstageLines = add(QStringLiteral("unstageLines"), QStringLiteral("filled"), QStringLiteral("Убрать строки"),
+                         unstageLinesKey(), Direction::Unstage, false);
+    m_stageHunk = add(QStringLiteral("stageHunk"), QStringLiteral("outlined"), QStringLiteral("Добавить фрагмент"),
+                      stageHunkKey(), Direction::Stage, true);
+    m_stageLines = add(QStringLiteral("stageLines"), QStringLiteral("filled"), QStringLiteral("Добавить строки"),
+                       stageLinesKey(), Direction::Stage, false);
+    QPushButton *close = makeButton(QStringLiteral("diffClose"), QStringLiteral("text"), this);
+    setButtonText(close, QStringLiteral("Закрыть"));
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    actions->addWidget(close);
+    layout->addLayout(actions);
+    connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { render(m_message->text(), false); });
+
+    const DiffSides &current = m_staging->sides;
+    m_staged = current.unstaged.bytes.isEmpty() && !current.staged.bytes.isEmpty();
+    showSide(m_staged);
+}
+
+void PartialDiffDialog::showSide(bool staged)
+{
+    m_staged = staged;
+    const RawDiff &side = staged ? m_staging->sides.staged : m_staging->sides.unstaged;
+    m_hunks = FileDiffHunks::parse(side.bytes);
+    m_model->setHunks(m_hunks ? *m_hunks : FileDiffHunks());
+    render(QString(), false);
+    if (m_model->rowCount() > 0) {
+        const int first = m_model->rowOf(0, 0);
+        m_view->selectionModel()->setCurrentIndex(m_model->index(std::max(first, 0), 0), QItemSelectionModel::NoUpdate);
+    }
+}
+
+void PartialDiffDialog::render(const QString &message, bool error)
+{
+    const DiffSides &sides = m_staging->sides;
+    const bool hasUnstaged = !sides.unstaged.bytes.isEmpty() || sides.unstaged.tooLarge;
+    const bool hasStaged = !sides.staged.bytes.isEmpty() || sides.staged.tooLarge;
+    m_unstagedSide->setVisible(hasUnstaged && hasStaged);
+    m_stagedSide->setVisible(hasUnstaged && hasStaged);
+    m_unstagedSide->setChecked(!m_staged);
+    m_stagedSide->setChecked(m_staged);
+
+    const bool lines = m_hunks && !m_hunks->hunks.isEmpty() && sides.wholeFileOnly.isEmpty();
+    m_note->setSource(!sides.wholeFileOnly.isEmpty()
+                          ? QStringLiteral("Только целиком: ") + sides.wholeFileOnly
+                          : (m_model->rowCount() == 0 ? QStringLiteral("Изменений на этой стороне нет.") : QString()));
+    m_note->setVisible(!m_note->text().isEmpty());
+    const bool selected = m_view->selectionModel()->hasSelection();
+    const bool current = m_model->hunkAt(m_view->currentIndex().row()) >= 0;
+    m_stageHunk->setVisible(!m_staged && lines);
+    m_stageLines->setVisible(!m_staged && lines);
+    m_discardHunk->setVisible(!m_staged && lines && !sides.untracked);
+    m_discardLines->setVisible(!m_staged && lines && !sides.untracked);
+    m_unstageHunk->setVisible(m_staged && lines);
+    m_unstageLines->setVisible(m_staged && lines);
+    for (QPushButton *hunk : {m_stageHunk, m_discardHunk, m_unstageHunk})
+        hunk->setEnabled(!m_running && current);
+    for (QPushButton *line : {m_stageLines, m_discardLines, m_unstageLines})
+        line->setEnabled(!m_running && selected);
+    m_message->setSource(message);
+    setStyleProperty(m_message, "role", error ? QStringLiteral("error") : QStringLiteral("secondary"));
+    m_message->setVisible(!message.isEmpty());
+}
+
+void PartialDiffDialog::act(Direction direction, bool wholeHunk)
+{
+    if (m_running || !m_hunks)
+        return;
+    FileDiffHunks::Selection selection;
+    if (wholeHunk) {
+        const int hunk = m_model->hunkAt(m_view->currentIndex().row());
+        if (hunk < 0)
+            return;
+        selection = m_hunks->wholeHunk(hunk);
+    } else {
+        for (const QModelIndex &index : m_view->selectionModel()->selectedIndexes())
+            selection.insert({index.data(DiffLinesModel::HunkRole).toInt(), index.data(DiffLinesModel::LineRole).toInt()});
+    }
+    if (selection.isEmpty())
+        return;
+    run(direction, std::move(selection));
+}
+
+QCoro::Task<> PartialDiffDialog::run(Direction direction, FileDiffHunks::Selection selection)
+{
+    QPointer<PartialDiffDialog> self(this);
+    // Held here too: the dialog may close while git runs.
+    const std::shared_ptr<PartialStaging> staging = m_staging;
+    const QByteArray shownBytes = (m_staged ? staging->sides.staged : staging->sides.unstaged).bytes;
+    m_running = true;
+    render(QString(), false);
+    const PartialOutcome outcome = co_await staging->apply(direction, std::move(selection), shownBytes);
+    if (!self)
+        co_return;
+    m_running = false;
+    // The view stays where it was, on the same row (or the nearest one), with the new state.
+    const int scroll = m_view->verticalScrollBar()->value();
+    const int row = m_view->currentIndex().row();
+    staging->sides = outcome.sides;
+    const bool staged = m_staged && (!outcome.sides.staged.bytes.isEmpty() || outcome.sides.unstaged.bytes.isEmpty());
+    m_staged = staged;
+    const RawDiff &side = staged ? staging->sides.staged : staging->sides.unstaged;
+    m_hunks = FileDiffHunks::parse(side.bytes);
+    m_model->setHunks(m_hunks ? *m_hunks : FileDiffHunks());
+    if (m_model->rowCount() > 0)
+        m_view->selectionModel()->setCurrentIndex(m_model->index(std::clamp(row, 0, m_model->rowCount() - 1), 0),
+                                                  QItemSelectionModel::NoUpdate);
+    m_view->verticalScrollBar()->setValue(scroll);
+    render(outcome.message, outcome.error);
+}
+
+} // namespace tarnwick

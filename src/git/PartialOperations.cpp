@@ -1,0 +1,158 @@
+#include "git/GitService.h"
+#include "git/ProcessRun.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+// Parts of a file: its raw diff, a patch of chosen lines applied, and a copy kept before lines of
+// it are thrown away.
+namespace tarnwick {
+namespace {
+
+// Whatever the user's configuration says, the diff is git's plain one with a/ and b/ prefixes,
+// three lines of context and real file content (no textconv), so that it parses and applies.
+QStringList plainDiffOptions()
+{
+    return {QStringLiteral("--no-color"), QStringLiteral("--no-ext-diff"), QStringLiteral("--no-textconv"),
+            QStringLiteral("--unified=3"), QStringLiteral("--src-prefix=a/"), QStringLiteral("--dst-prefix=b/"),
+            QStringLiteral("--no-relative")};
+}
+
+} // namespace
+
+QCoro::Task<GitResult> GitService::gitWithVariables(QString folder, QStringList arguments,
+                                                    QList<std::pair<QString, QString>> variables, bool literalPaths,
+                                                    std::function<void(const QByteArray &)> onOutput)
+{
+    if (literalPaths)
+        arguments.prepend(QStringLiteral("--literal-pathspecs"));
+    arguments.prepend(folder);
+    arguments.prepend(QStringLiteral("-C"));
+    detail::ProcessRequest run = request(std::move(folder), std::move(arguments));
+    for (const auto &[name, value] : variables)
+        run.environment.insert(name, value);
+    run.onStandardOutput = std::move(onOutput);
+    co_return co_await execute(std::move(run));
+}
+
+QCoro::Task<GitResult> GitService::gitWithoutEditor(QString folder, QStringList arguments)
+{
+    // Git's own variables win over its configuration: set both to an editor that keeps the text.
+    QList<std::pair<QString, QString>> editors{{QStringLiteral("GIT_EDITOR"), QStringLiteral("true")},
+                                               {QStringLiteral("GIT_SEQUENCE_EDITOR"), QStringLiteral("true")}};
+    co_return co_await gitWithVariables(std::move(folder), std::move(arguments), std::move(editors));
+}
+
+QCoro::Task<RawDiff> GitService::rawDiff(QString folder, QString path, bool staged, bool untracked)
+{
+    auto diff = std::make_shared<RawDiff>();
+    QStringList arguments{QStringLiteral("diff")};
+    arguments += plainDiffOptions();
+    if (untracked) {
+        // Git exits with 1 when the two differ, which a new file always does.
+        arguments += {QStringLiteral("--no-index"), QStringLiteral("--"), QStringLiteral("/dev/null"), path};
+    } else {
+        if (staged)
+            arguments.append(QStringLiteral("--cached"));
+        arguments += {QStringLiteral("--"), path};
+    }
+    const auto collect = [diff](const QByteArray &chunk) {
+        if (diff->tooLarge)
+            return;
+        if (diff->bytes.size() + chunk.size() > partialDiffByteLimit) {
+            diff->tooLarge = true;
+            diff->bytes.clear();
+            return;
+        }
+        diff->bytes += chunk;
+    };
+    // --no-index takes real paths, which must not be read as patterns; the others take pathspecs.
+    const GitResult result = co_await gitWithVariables(folder, readOnly(std::move(arguments)), {}, !untracked, collect);
+    if (result.exitCode != 0 && !(untracked && result.exitCode == 1)) {
+        const QString message = result.message();
+        throw GitError(message.isEmpty() ? QStringLiteral("Не удалось получить diff файла.") : message);
+    }
+    co_return *diff;
+}
+
+QCoro::Task<GitResult> GitService::applyPatch(QString folder, QByteArray patch, bool cached, bool reverse)
+{
+    QTemporaryDir scratch;
+    const QString file = scratch.filePath(QStringLiteral("part.patch"));
+    QFile out(file);
+    if (!scratch.isValid() || !out.open(QIODevice::WriteOnly) || out.write(patch) != patch.size() || !out.flush())
+        co_return GitResult::refusal(QStringLiteral("Не удалось подготовить изменения: ") + out.errorString());
+    out.close();
+    // Whitespace is applied as it is: a user's apply.whitespace=fix would change the lines.
+    QStringList arguments{QStringLiteral("apply"), QStringLiteral("--whitespace=nowarn")};
+    if (cached)
+        arguments.append(QStringLiteral("--cached"));
+    if (reverse)
+        arguments.append(QStringLiteral("--reverse"));
+    arguments.append(QDir::toNativeSeparators(file));
+    co_return co_await git(std::move(folder), std::move(arguments));
+}
+
+QCoro::Task<GitResult> GitService::intendToAdd(QString folder, QString path)
+{
+    QStringList arguments{QStringLiteral("add"), QStringLiteral("--intent-to-add"), QStringLiteral("--"), std::move(path)};
+    co_return co_await gitWithPaths(std::move(folder), std::move(arguments));
+}
+
+QCoro::Task<GitResult> GitService::keepDiscardedLines(QString folder, QString path, QByteArray patch, QString ref)
+{
+    // The lines themselves are what goes, not the file: the patch that takes them away is kept, in a
+    // commit of its own, and applied forward to bring them back.
+    QTemporaryDir scratch;
+    const QString patchFile = scratch.filePath(QStringLiteral("discarded.patch"));
+    QFile out(patchFile);
+    if (!scratch.isValid() || !out.open(QIODevice::WriteOnly) || out.write(patch) != patch.size() || !out.flush())
+        co_return GitResult::refusal(QStringLiteral("Не удалось подготовить изменения: ") + out.errorString());
+    out.close();
+    QStringList store{QStringLiteral("hash-object"), QStringLiteral("-w"), QDir::toNativeSeparators(patchFile)};
+    const GitResult blob = co_await git(folder, std::move(store));
+    if (blob.exitCode != 0)
+        co_return blob;
+    const QList<std::pair<QString, QString>> ownIndex{
+        {QStringLiteral("GIT_INDEX_FILE"), scratch.filePath(QStringLiteral("index"))}};
+    QStringList place{QStringLiteral("update-index"), QStringLiteral("--add"), QStringLiteral("--cacheinfo"),
+                      QStringLiteral("100644,") + blob.standardOutput.trimmed() + QStringLiteral(",") + discardedLinesFile()};
+    const GitResult placed = co_await gitWithVariables(folder, std::move(place), ownIndex);
+    if (placed.exitCode != 0)
+        co_return placed;
+    QStringList writeTree{QStringLiteral("write-tree")};
+    const GitResult tree = co_await gitWithVariables(folder, std::move(writeTree), ownIndex);
+    if (tree.exitCode != 0)
+        co_return tree;
+    QStringList branchQuery{QStringLiteral("symbolic-ref"), QStringLiteral("-q"), QStringLiteral("--short"),
+                            QStringLiteral("HEAD")};
+    QString branch = (co_await git(folder, std::move(branchQuery))).standardOutput.trimmed();
+    if (branch.isEmpty())
+        branch = QStringLiteral("(no branch)");
+    QStringList commitArguments{QStringLiteral("commit-tree"), tree.standardOutput.trimmed(), QStringLiteral("-m"),
+                                QStringLiteral("On ") + branch + QStringLiteral(": ") + discardedLinesDescription() + path};
+    const GitResult commit = co_await git(folder, std::move(commitArguments));
+    if (commit.exitCode != 0)
+        co_return commit;
+    QStringList keep{QStringLiteral("update-ref"), ref, commit.standardOutput.trimmed(), QString()};
+    co_return co_await git(std::move(folder), std::move(keep));
+}
+
+QCoro::Task<GitResult> GitService::restoreDiscardedLines(QString folder, QString commit)
+{
+    auto patch = std::make_shared<QByteArray>();
+    QStringList show{QStringLiteral("cat-file"), QStringLiteral("blob"), commit + u':' + discardedLinesFile()};
+    const GitResult shown = co_await gitWithVariables(folder, std::move(show), {}, false,
+                                                      [patch](const QByteArray &chunk) { *patch += chunk; });
+    if (shown.exitCode != 0 || patch->isEmpty())
+        co_return GitResult::refusal(QStringLiteral("Сохранённые изменения не найдены."));
+    const GitResult applied = co_await applyPatch(std::move(folder), *patch, false, false);
+    if (applied.exitCode != 0)
+        co_return GitResult::refusal(QStringLiteral("Не возвращено: файл изменился там, где были эти строки. ")
+                                     + applied.message());
+    co_return applied;
+}
+
+} // namespace tarnwick
