@@ -22,4 +22,11 @@ inline double medianMilliseconds(int rounds, const std::function<void()> &work)
     return times[times.size() / 2];
 }
 
+// The median of figures measured one by one.
+inline double median(QList<double> figures)
+{
+    std::sort(figures.begin(), figures.end());
+    return figures.isEmpty() ? 0 : figures[figures.size() / 2];
+}
+
 } // namespace tarnwick::bench

@@ -13,6 +13,7 @@
 #include "dialogs/FileDiffDialog.h"
 #include "dialogs/ForcePushDialog.h"
 #include "dialogs/CloneRepositoryDialog.h"
+#include "dialogs/PartialDiffDialog.h"
 #include "dialogs/ProjectSearchDialog.h"
 #include "dialogs/RecoveryDialogs.h"
 #include "dialogs/SettingsDialog.h"
@@ -191,6 +192,23 @@ int main(int argc, char *argv[])
                 QString()));
             settle(window);
             save(window, folder, QStringLiteral("dashboard-interrupted-") + suffix);
+
+            // The diff view line by line, a line chosen.
+            if (std::shared_ptr<PartialStaging> staging =
+                    await(window.state().partialStaging(GitChange{QStringLiteral("src/app.cpp"), QStringLiteral(" M")}))) {
+                PartialDiffDialog partial(QStringLiteral("src/app.cpp"), staging, window.theme(), &window);
+                partial.show();
+                partial.view()->setFocus();
+                for (int row = 0; row < partial.view()->model()->rowCount(); ++row) {
+                    const QModelIndex index = partial.view()->model()->index(row, 0);
+                    if (index.data(DiffLinesModel::KindRole).toChar() == u'+') {
+                        partial.view()->setCurrentIndex(index);
+                        break;
+                    }
+                }
+                QTest::qWait(50);
+                save(partial, folder, QStringLiteral("diff-lines-") + suffix);
+            }
 
             // A discard, with its undo offered; taken back after the picture.
             dialogs.confirmAnswers = {true};

@@ -1,4 +1,5 @@
 #include "app/TarnwickAppState.h"
+#include "app/DialogHost.h"
 #include "git/GitService.h"
 
 #include "AppHarness.h"
@@ -494,6 +495,91 @@ private Q_SLOTS:
         QVERIFY(!state.canUndo());
         await(state.undo());
         QVERIFY(state.status().contains(u"отменить нельзя"_s));
+    }
+
+    // Parts of a file from the diff view, through the controller: a hunk staged and unstaged, a stale
+    // view refused, a hunk discarded and brought back, lines of a new file, a binary file whole only.
+    void partsOfAFile()
+    {
+        ControllerHarness h;
+        const TestRepository repository = TestRepository::create(h.sandbox, u"repo"_s);
+        QByteArray original;
+        for (int i = 1; i <= 20; ++i)
+            original += "line " + QByteArray::number(i) + "\n";
+        repository.commit(u"f.txt"_s, original);
+        repository.commit(u"logo.bin"_s, QByteArray("\0\1\2", 3));
+        QByteArray edited = original;
+        edited.replace("line 2\n", "line two\n").replace("line 18\n", "line eighteen\n");
+        repository.write(u"f.txt"_s, edited);
+        repository.write(u"logo.bin"_s, QByteArray("\0\1\3", 3));
+        repository.write(u"n.txt"_s, "a\nb\nc\n");
+        TarnwickAppState &state = h.open(repository.path());
+        const auto changeOf = [&state](const QString &path) {
+            return *firstOrNull(state.snapshot()->changes, [&](const GitChange &c) { return c.path == path; });
+        };
+        const auto stagingOf = [&](const QString &path) {
+            await(state.showFileDiff(nullptr, changeOf(path)));
+            return h.dialogs.diffsShown.last().staging;
+        };
+        const auto changesOf = [](const RawDiff &side, int hunk) {
+            const FileDiffHunks hunks = *FileDiffHunks::parse(side.bytes);
+            return hunks.wholeHunk(hunk);
+        };
+        using Direction = FileDiffHunks::Direction;
+
+        std::shared_ptr<PartialStaging> staging = stagingOf(u"f.txt"_s);
+        QVERIFY(staging);
+        QVERIFY(staging->sides.wholeFileOnly.isEmpty());
+        QCOMPARE(FileDiffHunks::parse(staging->sides.unstaged.bytes)->hunks.size(), 2);
+        PartialOutcome outcome = await(staging->apply(Direction::Stage, changesOf(staging->sides.unstaged, 0),
+                                                      staging->sides.unstaged.bytes));
+        QVERIFY2(!outcome.error, qPrintable(outcome.message));
+        QByteArray expected = original;
+        expected.replace("line 2\n", "line two\n");
+        QCOMPARE(repository.git({u"show"_s, u":f.txt"_s}).toUtf8(), expected);
+        QCOMPARE(read(repository, u"f.txt"_s), edited);
+        QCOMPARE(changeOf(u"f.txt"_s).status, u"MM"_s);
+        QCOMPARE(FileDiffHunks::parse(outcome.sides.staged.bytes)->hunks.size(), 1);
+
+        // Unstaged again from the staged side.
+        outcome = await(staging->apply(Direction::Unstage, changesOf(outcome.sides.staged, 0), outcome.sides.staged.bytes));
+        QVERIFY2(!outcome.error, qPrintable(outcome.message));
+        QCOMPARE(repository.git({u"show"_s, u":f.txt"_s}).toUtf8(), original);
+
+        // The file changed after the view was drawn: refused, nothing staged, the new state given.
+        const QByteArray stale = outcome.sides.unstaged.bytes;
+        repository.write(u"f.txt"_s, edited + "line 21\n");
+        outcome = await(staging->apply(Direction::Stage, changesOf(outcome.sides.unstaged, 0), stale));
+        QVERIFY(outcome.error);
+        QVERIFY2(outcome.message.contains(u"изменился"_s), qPrintable(outcome.message));
+        QCOMPARE(repository.git({u"show"_s, u":f.txt"_s}).toUtf8(), original);
+        QVERIFY(outcome.sides.unstaged.bytes != stale);
+        repository.write(u"f.txt"_s, edited);
+
+        // A hunk discarded is kept among the discarded, and comes back with the undo.
+        staging = stagingOf(u"f.txt"_s);
+        outcome = await(staging->apply(Direction::Discard, changesOf(staging->sides.unstaged, 1), staging->sides.unstaged.bytes));
+        QVERIFY2(!outcome.error, qPrintable(outcome.message));
+        QByteArray discarded = edited;
+        discarded.replace("line eighteen\n", "line 18\n");
+        QCOMPARE(read(repository, u"f.txt"_s), discarded);
+        QCOMPARE(state.snapshot()->discardedCount, 1);
+        QVERIFY(state.canUndo());
+        await(state.undo());
+        QVERIFY2(!state.statusIsError(), qPrintable(state.status()));
+        QCOMPARE(read(repository, u"f.txt"_s), edited);
+
+        // A new file: its second line staged alone; the file itself untouched.
+        staging = stagingOf(u"n.txt"_s);
+        QVERIFY(staging->sides.untracked);
+        FileDiffHunks::Selection second{{0, 1}};
+        outcome = await(staging->apply(Direction::Stage, second, staging->sides.unstaged.bytes));
+        QVERIFY2(!outcome.error, qPrintable(outcome.message));
+        QCOMPARE(repository.git({u"show"_s, u":n.txt"_s}), u"b\n"_s);
+        QCOMPARE(read(repository, u"n.txt"_s), QByteArray("a\nb\nc\n"));
+
+        // A binary file: the whole file only, and why.
+        QCOMPARE(stagingOf(u"logo.bin"_s)->sides.wholeFileOnly, u"бинарный файл"_s);
     }
 
     void deletedBranchComesBack()

@@ -7,6 +7,7 @@
 #include "dialogs/CommitHistoryList.h"
 #include "dialogs/FileDiffDialog.h"
 #include "dialogs/ForcePushDialog.h"
+#include "dialogs/PartialDiffDialog.h"
 #include "dialogs/StartupSetupDialog.h"
 #include "dialogs/WidgetDialogHost.h"
 #include "views/ChangesCard.h"
@@ -17,6 +18,7 @@
 #include "WindowHarness.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QComboBox>
@@ -458,6 +460,69 @@ private Q_SLOTS:
         list->setCurrentIndex(list->model()->index(0, 0));
         click(u"discardedRestore"_s);
         QTRY_COMPARE(read(u"a.txt"_s), QByteArray("later\n"));
+    }
+
+    // The diff view line by line: a line chosen with the keyboard and staged, a hunk unstaged with
+    // its key, and each row heard on its own by a screen reader.
+    void linesStagedInTheRealDiffView()
+    {
+        Harness h;
+        const TestRepository repository = TestRepository::create(h.sandbox, u"repo"_s);
+        QByteArray original;
+        for (int i = 1; i <= 12; ++i)
+            original += "line " + QByteArray::number(i) + "\n";
+        repository.commit(u"f.txt"_s, original);
+        QByteArray edited = original;
+        edited.replace("line 5\n", "line five\nline five and a half\n");
+        repository.write(u"f.txt"_s, edited);
+        h.writeSettings(u"{\"lastPath\":\"%1\"}"_s.arg(repository.path()).toUtf8());
+        TarnwickApp &window = h.open();
+        QTRY_VERIFY(window.state().snapshot() && !window.state().busy());
+        window.state().showFileDiff(&window, window.state().snapshot()->changes.first());
+        auto *dialog = h.waitForDialog<PartialDiffDialog>();
+        QVERIFY(dialog);
+        DiffLinesView *view = dialog->view();
+        QAbstractItemModel *model = view->model();
+
+        // Rows: the hunk's header, then its lines; the reader hears kind and text of each.
+        QVERIFY(model->index(0, 0).data().toString().startsWith(u"Строки 2–"_s));
+        QAccessibleInterface *list = QAccessible::queryAccessibleInterface(view);
+        QStringList heard;
+        for (int i = 0; i < list->childCount(); ++i)
+            heard.append(list->child(i)->text(QAccessible::Name));
+        QVERIFY2(heard.contains(u"Удалено: line 5"_s) && heard.contains(u"Добавлено: line five and a half"_s)
+                     && heard.contains(u"Без изменений: line 4"_s),
+                 qPrintable(heard.join(u" | "_s)));
+
+        // The keyboard: down to the second added line, Space chooses it, S stages it.
+        int row = -1;
+        for (int i = 0; i < model->rowCount(); ++i)
+            if (model->index(i, 0).data(Qt::AccessibleTextRole).toString() == u"Добавлено: line five and a half"_s)
+                row = i;
+        QVERIFY(row > 0);
+        view->setFocus();
+        view->setCurrentIndex(model->index(row, 0));
+        view->clearSelection();
+        QTest::keyClick(view, Qt::Key_Space);
+        QCOMPARE(view->selectionModel()->selectedIndexes().size(), 1);
+        auto *stageLines = dialog->findChild<QPushButton *>(u"stageLines"_s);
+        QVERIFY(stageLines->toolTip().endsWith(u"(S)"_s));
+        QTest::mouseClick(stageLines, Qt::LeftButton);
+        QByteArray expected = original;
+        expected.replace("line 5\n", "line 5\nline five and a half\n");
+        QTRY_COMPARE(repository.git({u"show"_s, u":f.txt"_s}).toUtf8(), expected);
+        QTRY_VERIFY(!window.state().busy());
+        auto *message = dialog->findChild<QLabel *>(u"diffMessage"_s);
+        QTRY_COMPARE(message->text(), u"Строки добавлены в индекс"_s);
+
+        // The staged side, and its hunk unstaged with Shift+U.
+        QTest::mouseClick(dialog->findChild<QPushButton *>(u"diffStagedSide"_s), Qt::LeftButton);
+        QVERIFY(dialog->showingStaged());
+        view->setCurrentIndex(model->index(1, 0));
+        QTest::keyClick(dialog, Qt::Key_U, Qt::ShiftModifier);
+        QTRY_COMPARE(repository.git({u"show"_s, u":f.txt"_s}).toUtf8(), original);
+        QTRY_VERIFY(!window.state().busy());
+        dialog->reject();
     }
 
     void askpassQuestions_data()
