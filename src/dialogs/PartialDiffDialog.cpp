@@ -114,6 +114,26 @@ QVariant DiffLinesModel::data(const QModelIndex &index, int role) const
             + QString::number(row.newNumber > 0 ? row.newNumber : row.oldNumber);
     case Qt::ToolTipRole:
         return row.kind == 'H' ? QVariant() : QVariant(row.text);
+    case Qt::BackgroundRole:
+        if (!m_theme)
+            return {};
+        if (row.kind == '+')
+            return Theme::alpha(m_theme->diffAdded, 0.14);
+        if (row.kind == '-')
+            return Theme::alpha(m_theme->diffRemoved, 0.14);
+        if (row.kind == 'H')
+            return Theme::alpha(m_theme->primary, 0.08);
+        return {};
+    case Qt::ForegroundRole:
+        if (!m_theme)
+            return {};
+        if (row.kind == '+')
+            return m_theme->diffAdded;
+        if (row.kind == '-')
+            return m_theme->diffRemoved;
+        if (row.kind == 'H' || row.kind == '\\')
+            return m_theme->onSurfaceVariant;
+        return m_theme->onSurface;
     case KindRole:
         return QChar::fromLatin1(row.kind);
     case OldNumberRole:
@@ -166,7 +186,8 @@ DiffLinesView::DiffLinesView(QWidget *parent)
 
 void DiffLinesView::setTheme(const Theme &theme)
 {
-    setStyleSheet(QStringLiteral("QListView#diffLines { background: %1; color: %2; }"
+    setStyleSheet(QStringLiteral("QListView#diffLines { background: %1; color: %2; border-radius: 10px; padding: 6px 0; }"
+                                 "QListView#diffLines::item { padding: 1px 8px; }"
                                  "QListView#diffLines::item:selected { background: %3; color: %2; }")
                       .arg(theme.field.name(), theme.onSurface.name(), Theme::alpha(theme.primary, 0.28).name(QColor::HexArgb)));
 }
@@ -225,8 +246,9 @@ PartialDiffDialog::PartialDiffDialog(const QString &title, std::shared_ptr<Parti
     m_view = new DiffLinesView(this);
     m_view->setModel(m_model);
     m_view->setTheme(theme);
+    m_model->setTheme(theme);
     m_view->setAccessibleName(AppLanguage::localize(QStringLiteral("Строки изменений")));
-    m_view->setMinimumSize(860, 460);
+    m_view->setMinimumWidth(860);
     layout->addWidget(m_view, 1);
 
     m_message = makeText(QString(), QStringLiteral("secondary"), 9);
@@ -274,6 +296,12 @@ PartialDiffDialog::PartialDiffDialog(const QString &title, std::shared_ptr<Parti
     const DiffSides &current = m_staging->sides;
     m_staged = current.unstaged.bytes.isEmpty() && !current.staged.bytes.isEmpty();
     showSide(m_staged);
+    // As tall as the longer side needs, within bounds: a one-line change gets a small dialog.
+    int rows = 0;
+    for (const RawDiff *side : {&current.unstaged, &current.staged})
+        rows = std::max(rows, int(side->bytes.count('\n')) + 2);
+    const int rowHeight = m_view->sizeHintForRow(0) > 0 ? m_view->sizeHintForRow(0) : QFontMetrics(m_view->font()).height() + 2;
+    m_view->setMinimumHeight(std::clamp(rows * rowHeight + 16, 140, 520));
 }
 
 void PartialDiffDialog::showSide(bool staged)

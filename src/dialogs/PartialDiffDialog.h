@@ -25,6 +25,8 @@ public:
 
     using QAbstractListModel::QAbstractListModel;
     void setHunks(const FileDiffHunks &hunks);
+    // The colours of added and removed lines and of hunk headers.
+    void setTheme(const Theme &theme) { m_theme = &theme; }
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
@@ -45,6 +47,7 @@ private:
         int newNumber;
     };
     QList<Row> m_rows;
+    const Theme *m_theme = nullptr;
 };
 
 class DiffLinesView : public QListView
