@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPlainTextEdit>
 #include <QTcpServer>
 #include <QtTest>
 
@@ -202,19 +203,30 @@ private Q_SLOTS:
         QTRY_COMPARE(list->model()->rowCount(), 1);
 
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
-        FileDiffDialog *dialog = h.waitForDialog<FileDiffDialog>();
+        PartialDiffDialog *dialog = h.waitForDialog<PartialDiffDialog>();
         QVERIFY(dialog);
         // The window under it is kept from use; a click there cancels, as Escape does.
         QWidget *scrim = window.findChild<QWidget *>(u"dialogScrim"_s);
         QVERIFY(scrim && scrim->isVisible());
         QCOMPARE(dialog->windowTitle(), u"a.txt"_s);
         clickButton(dialog, u"diffClose"_s);
-        QTRY_VERIFY(!window.findChild<FileDiffDialog *>());
+        QTRY_VERIFY(!window.findChild<PartialDiffDialog *>());
         QVERIFY(!window.state().statusIsError());
+
+        // A new folder has no lines to choose: the list of its files.
+        repository.write(u"docs/guide.md"_s, "guide\n");
+        window.state().refresh();
+        QTRY_COMPARE(list->model()->rowCount(), 2);
+        window.state().showFileDiff(&window, GitChange{u"docs/"_s, u"??"_s});
+        FileDiffDialog *folder = h.waitForDialog<FileDiffDialog>();
+        QVERIFY(folder);
+        QVERIFY(folder->sectionViews().first()->toPlainText().contains(u"guide.md"_s));
+        clickButton(folder, u"diffClose"_s);
+        QTRY_VERIFY(!window.findChild<FileDiffDialog *>());
 
         // Open again, and close the window under it: the wait ends without effect.
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
-        QVERIFY(h.waitForDialog<FileDiffDialog>());
+        QVERIFY(h.waitForDialog<PartialDiffDialog>());
         h.window.reset();
         QTest::qWait(50);
     }
