@@ -64,8 +64,12 @@ wanted=$(printf '%s\n' "${expected[@]}" | sort)
 $(diff <(echo "$wanted") <(echo "$actual"))"
 
 # The program as installed reports the project's version (and runs after stripping).
-shown=$(HOME="$work" QT_QPA_PLATFORM=offscreen "$work/root/usr/bin/tarnwick" --version 2>&1)
-[ "$shown" = "Tarnwick $version" ] || fail "tarnwick --version printed '$shown'"
+installed() {
+  HOME="$work" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=offscreen "$work/root/usr/bin/tarnwick" "$@" 2>"$work/stderr"
+}
+mkdir -m 700 "$work/runtime"
+shown=$(installed --version)
+[ "$shown" = "Tarnwick $version" ] || fail "tarnwick --version printed '$shown', and on stderr: $(cat "$work/stderr")"
 newest=$(zcat "$work/root/usr/share/doc/tarnwick/changelog.gz" | head -n 1)
 [[ "$newest" == "tarnwick ($version) "* ]] || fail "the changelog's newest entry is not $version: $newest"
 
@@ -82,7 +86,7 @@ for page in tarnwick tarnwick-askpass; do
   [ -z "$warnings" ] || fail "man $page.1 warns: $warnings"
 done
 manual=$(MANWIDTH=200 LC_ALL=C.UTF-8 man -l "$work/root/usr/share/man/man1/tarnwick.1.gz" 2>/dev/null)
-options=$(HOME="$work" QT_QPA_PLATFORM=offscreen "$work/root/usr/bin/tarnwick" --help 2>&1 | grep -oE -- '--?[a-z][a-z-]*' | sort -u)
+options=$(installed --help | grep -oE -- '(^|[ ,])--?[a-z][a-z-]*' | grep -oE -- '--?[a-z-]+' | sort -u)
 [ -n "$options" ] || fail "tarnwick --help listed no options"
 for option in $options; do
   grep -qF -- "$option" <<<"$manual" || fail "tarnwick.1 does not document $option"
