@@ -11,6 +11,7 @@ packages=(
   nlohmann-json3-dev
   fonts-material-design-icons-iconfont fonts-inter
   desktop-file-utils
+  dpkg-dev file lintian appstream man-db  # the Debian package: cpack's shlibdeps, and its checks
   e2fsprogs  # chattr: a read-only folder for tests that run as root
 )
 

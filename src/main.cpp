@@ -3,6 +3,7 @@
 #include "dialogs/WidgetDialogHost.h"
 #include "git/GitService.h"
 #include "git/ProcessRun.h"
+#include "platform/ProductVersion.h"
 #include "views/QtSystemEnvironment.h"
 #include "views/TarnwickApp.h"
 #include "widgets/Icons.h"
@@ -21,7 +22,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarnwick"));
-    QApplication::setApplicationVersion(QStringLiteral("0.2.1"));
+    QApplication::setApplicationVersion(QString::fromLatin1(tarnwick::product::version));
     tarnwick::applyApplicationLook();
     tarnwick::icons::ensureFont();
     tarnwick::QtSystemEnvironment system;

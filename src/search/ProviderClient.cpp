@@ -1,6 +1,7 @@
 #include "search/ProviderClient.h"
 
 #include "search/ProviderAnswers.h"
+#include "platform/ProductVersion.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -118,7 +119,7 @@ QCoro::Task<nlohmann::json> ProviderClient::getJson(QUrl address, HostingProvide
     QNetworkRequest request(address);
     request.setTransferTimeout(15000);
     request.setRawHeader("accept", "application/json");
-    request.setRawHeader("user-agent", "Tarnwick/0.2.1");
+    request.setRawHeader("user-agent", QByteArrayLiteral("Tarnwick/") + product::version);
     if (provider == HostingProvider::github)
         request.setRawHeader("X-GitHub-Api-Version", "2022-11-28");
     QPointer<QNetworkReply> reply = m_client->get(request);

@@ -4,6 +4,7 @@
 
 #include "l10n/AppLanguage.h"
 #include "l10n/Plural.h"
+#include "platform/ProductVersion.h"
 #include "widgets/Icons.h"
 #include "widgets/LocalizedText.h"
 #include "views/NavTile.h"
@@ -167,7 +168,7 @@ Sidebar::Sidebar(Actions actions, QWidget *parent)
     m_settings = new NavTile(Icon::Settings, QStringLiteral("navSettings"), this);
     connectAction(m_settings, m_actions.settings);
     column->addWidget(m_settings);
-    LocalizedText *version = makeText(QStringLiteral("Tarnwick  ·  0.2.1"), QStringLiteral("faint"), 8);
+    LocalizedText *version = makeText(QStringLiteral("Tarnwick  ·  ") + QLatin1String(product::version), QStringLiteral("faint"), 8);
     version->setObjectName(QStringLiteral("versionLine"));
     version->setContentsMargins(12, 6, 0, 0);
     column->addWidget(version);
