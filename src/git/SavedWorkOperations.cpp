@@ -73,29 +73,47 @@ QString GitService::leftRef(const QString &branch)
 
 QCoro::Task<GitResult> GitService::putAside(QString folder, QStringList paths, QString ref, QString description)
 {
+    // The whole status, not limited to the paths: a rename is paired only when both its names
+    // are in view.
     QStringList statusQuery{QStringLiteral("status"), QStringLiteral("--porcelain=v1"), QStringLiteral("-z"),
                             QStringLiteral("--untracked-files=all")};
-    if (!paths.isEmpty()) {
-        statusQuery.append(QStringLiteral("--"));
-        statusQuery += paths;
-    }
-    const GitResult status = co_await gitWithPaths(folder, std::move(statusQuery));
+    const GitResult status = co_await git(folder, std::move(statusQuery));
     if (status.exitCode != 0)
         co_return status;
+    // A path of the list, or inside a folder of it ("docs/").
+    const auto chosen = [&paths](const QString &path) {
+        return paths.isEmpty() || std::any_of(paths.cbegin(), paths.cend(), [&path](const QString &wanted) {
+                   return path == wanted || (wanted.endsWith(u'/') && path.startsWith(wanted));
+               });
+    };
     QStringList conflicted;
+    QStringList extra;
+    QStringList unstageFirst;
     bool anything = false;
     const QStringList entries = nulSeparated(status.standardOutput);
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const QString &entry = entries[i];
-        if (entry.size() < 4)
+        const bool renamed = entry.startsWith(u'R') || entry.startsWith(u'C');
+        // The original path follows a rename: it goes with the new one, or its deletion would stay
+        // staged on its own.
+        const QString original = renamed && i + 1 < entries.size() ? entries[++i] : QString();
+        if (entry.size() < 4 || !chosen(entry.mid(3)))
             continue;
         anything = true;
         const GitChange change{entry.mid(3), entry.left(2)};
         if (change.conflicted())
             conflicted.append(change.path);
-        if (entry[0] == u'R' || entry[0] == u'C')
-            ++i; // the original path follows a rename
+        if (!original.isEmpty() && !paths.isEmpty() && !paths.contains(original))
+            extra.append(original);
+        // A path named on its own must be in the index for git to stash it: a staged deletion, or
+        // a rename's two names, are unstaged first (their content is kept all the same).
+        if (!paths.isEmpty() && (entry.startsWith(u'D') || renamed)) {
+            unstageFirst.append(change.path);
+            if (!original.isEmpty())
+                unstageFirst.append(original);
+        }
     }
+    paths += extra;
     if (!conflicted.isEmpty())
         co_return GitResult::refusal(QStringLiteral("Сначала разрешите конфликты в: ") + firstNames(conflicted));
     if (!anything)
@@ -103,6 +121,13 @@ QCoro::Task<GitResult> GitService::putAside(QString folder, QStringList paths, Q
     if (!co_await hasHead(folder))
         co_return GitResult::refusal(QStringLiteral("Отложить изменения можно после первого коммита."));
 
+    if (!unstageFirst.isEmpty()) {
+        QStringList reset{QStringLiteral("reset"), QStringLiteral("-q"), QStringLiteral("--")};
+        reset += unstageFirst;
+        const GitResult unstaged = co_await gitWithPaths(folder, std::move(reset));
+        if (unstaged.exitCode != 0)
+            co_return unstaged;
+    }
     QStringList topQuery{QStringLiteral("rev-parse"), QStringLiteral("-q"), QStringLiteral("--verify"),
                          QStringLiteral("refs/stash")};
     const QString stashBefore = (co_await git(folder, topQuery)).standardOutput.trimmed();

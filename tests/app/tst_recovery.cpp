@@ -95,6 +95,24 @@ private Q_SLOTS:
         QCOMPARE(read(repository, u"new *.txt"_s), QByteArray("<missing>"));
         QCOMPARE(status(repository), u" M a.txt\n"_s);
 
+        // A staged rename goes whole when its new name is discarded: nothing of it stays staged.
+        repository.git({u"mv"_s, u"a.txt"_s, u"moved.txt"_s});
+        QCOMPARE(await(git.putAside(repository.path(), {u"moved.txt"_s}, ref + u"-rename"_s, u"x"_s)).exitCode, 0);
+        QCOMPARE(status(repository), QString());
+        QCOMPARE(read(repository, u"a.txt"_s), QByteArray("a\n"));
+        // Back as a deletion and a new file (the rename is no longer staged), contents whole.
+        QCOMPARE(await(git.restoreSaved(repository.path(), ref + u"-rename"_s)).exitCode, 0);
+        QCOMPARE(status(repository), u" D a.txt\n?? moved.txt\n"_s);
+        QCOMPARE(read(repository, u"moved.txt"_s), QByteArray("a changed\n"));
+        QVERIFY(QFile::rename(repository.filePath(u"moved.txt"_s), repository.filePath(u"a.txt"_s)));
+        // A staged deletion alone.
+        repository.git({u"rm"_s, u"-q"_s, u"sub/b.txt"_s});
+        QCOMPARE(await(git.putAside(repository.path(), {u"sub/b.txt"_s}, ref + u"-deleted"_s, u"x"_s)).exitCode, 0);
+        QCOMPARE(read(repository, u"sub/b.txt"_s), QByteArray("b\n"));
+        QCOMPARE(await(git.restoreSaved(repository.path(), ref + u"-deleted"_s)).exitCode, 0);
+        QCOMPARE(read(repository, u"sub/b.txt"_s), QByteArray("<missing>"));
+        repository.git({u"checkout"_s, u"HEAD"_s, u"--"_s, u"sub/b.txt"_s});
+
         // Brought back over a file changed since: refused, nothing written, still kept.
         repository.write(u"sub/b.txt"_s, "edited since\n");
         const GitResult refused = await(git.restoreSaved(repository.path(), ref));
