@@ -137,6 +137,13 @@ LargeRepositoryShape millionCommits()
             .repack = false};
 }
 
+LargeRepositoryShape millionDeepTags()
+{
+    LargeRepositoryShape shape = millionCommits();
+    shape.tags = 200;
+    return shape;
+}
+
 LargeRepositoryShape manyChanges()
 {
     return {.commits = 1000, .files = 100000, .branches = 10, .tags = 10, .modifiedFiles = 100000, .untrackedFiles = 0};
@@ -144,7 +151,9 @@ LargeRepositoryShape manyChanges()
 
 QString ensureLargeRepository(const QString &cacheFolder, const LargeRepositoryShape &shape)
 {
-    const QString folder = cacheFolder + QStringLiteral("/large-%1-commits-%2-files").arg(shape.commits).arg(shape.files);
+    QString folder = cacheFolder + QStringLiteral("/large-%1-commits-%2-files").arg(shape.commits).arg(shape.files);
+    if (shape.commits == millionCommits().commits && shape.tags > 0)
+        folder += QStringLiteral("-%1-tags").arg(shape.tags);
     buildOnce(folder, [&] {
         const QString stream = cacheFolder + QStringLiteral("/fast-import.stream");
         writeStream(stream, shape);

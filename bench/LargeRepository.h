@@ -16,6 +16,8 @@ struct LargeRepositoryShape {
 
 // The history benchmark's repository: 1,000,000 linear commits over 1,000 files, no changes.
 LargeRepositoryShape millionCommits();
+// The same history with 200 annotated tags spread through it, the oldest near the first commit.
+LargeRepositoryShape millionDeepTags();
 // A short history with 100,000 files, every one of them changed in the working tree.
 LargeRepositoryShape manyChanges();
 

@@ -1,7 +1,9 @@
 // Times GitService::load on a large repository beside each of its seven git commands run alone.
 // The seven run together, so a load should take about as long as the slowest one.
 // Modes: (none) 100,000 commits, 501 branches, 300 tags; "million" 1,000,000 linear commits with
-// the commit-graph written, as Tarnwick leaves it; "changes" 100,000 changed files.
+// the commit-graph written, as Tarnwick leaves it; "million-fresh" the same without it, as a fresh
+// clone has it; "deep-tags" 1,000,000 commits with 200 annotated tags through the history and the
+// commit-graph written; "changes" 100,000 changed files.
 #include "LargeRepository.h"
 #include "Median.h"
 
@@ -10,6 +12,8 @@
 #include "git/SnapshotParsers.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
@@ -26,15 +30,22 @@ int main(int argc, char *argv[])
     const QString cache = QCoreApplication::applicationDirPath() + QStringLiteral("/bench-cache");
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     bench::LargeRepositoryShape shape;
-    if (mode == u"million") {
+    if (mode == u"million" || mode == u"million-fresh") {
         shape = bench::millionCommits();
+    } else if (mode == u"deep-tags") {
+        shape = bench::millionDeepTags();
     } else if (mode == u"changes") {
         shape = bench::manyChanges();
     }
     const QString repository = bench::ensureLargeRepository(cache, shape);
-    if (mode == u"million")
+    if (mode == u"million" || mode == u"deep-tags") {
         QProcess::execute(QStringLiteral("git"), {QStringLiteral("-C"), repository, QStringLiteral("commit-graph"),
                                                   QStringLiteral("write"), QStringLiteral("--reachable"), QStringLiteral("--split")});
+    } else if (mode == u"million-fresh") {
+        // As a fresh clone has it: no commit-graph at all.
+        QDir(repository + QStringLiteral("/.git/objects/info/commit-graphs")).removeRecursively();
+        QFile::remove(repository + QStringLiteral("/.git/objects/info/commit-graph"));
+    }
 
     GitService service;
     test::await(service.checkGitInstallation());
@@ -88,9 +99,23 @@ int main(int argc, char *argv[])
                 together / slowest);
     std::printf("GitService::load median: %.1f ms; slowest command alone (%s): %.1f ms; ratio %.2f\n", load,
                 slowestName, slowest, load / slowest);
-    if (mode == u"million") {
-        std::printf("ROW|snapshot load, 1M commits, commit-graph written|%.1f|%.1f|the slowest command alone (%s)|ms\n",
-                    load, slowest, slowestName);
+    // The recent commits as git's topological order would give them: the same five on every shape here.
+    const GitResult topological = test::await(service.git(
+        repository, {QStringLiteral("log"), QStringLiteral("--all"), QStringLiteral("--topo-order"), QStringLiteral("-n"),
+                     QStringLiteral("5"), QStringLiteral("--format=%H")}));
+    QStringList ours;
+    for (const GitCommit &commit : last.commits)
+        ours.append(commit.hash);
+    QStringList theirs;
+    for (const QString &hash : topological.standardOutput.split(u'\n', Qt::SkipEmptyParts))
+        theirs.append(hash.left(7));
+    std::printf("recent commits as with --topo-order: %s\n", theirs == ours ? "the same" : "DIFFERENT");
+    if (mode == u"million" || mode == u"million-fresh" || mode == u"deep-tags") {
+        const char *which = mode == u"million" ? "1M commits, commit-graph written"
+            : mode == u"million-fresh"          ? "1M commits, no commit-graph (a fresh clone)"
+                                                : "1M commits, 200 deep annotated tags, commit-graph written";
+        std::printf("ROW|snapshot load, %s|%.1f|%.1f|the slowest command alone (%s)|ms\n", which, load, slowest,
+                    slowestName);
     } else if (mode == u"changes") {
         const double status = bench::medianMilliseconds(
             rounds, [&] { test::await(service.git(repository, {QStringLiteral("status"), QStringLiteral("--porcelain=v1")})); });

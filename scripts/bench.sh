@@ -15,7 +15,9 @@ run() {
   "$@" 2>/dev/null | tee /dev/stderr | grep '^ROW|' >>"$rows" || true
 }
 run "$bench/bench_snapshot_load"
+run "$bench/bench_snapshot_load" million-fresh
 run "$bench/bench_snapshot_load" million
+run "$bench/bench_snapshot_load" deep-tags
 run "$bench/bench_snapshot_load" changes
 run "$bench/bench_history"
 run "$bench/bench_views"

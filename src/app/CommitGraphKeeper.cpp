@@ -10,6 +10,30 @@ CommitGraphKeeper::CommitGraphKeeper(std::shared_ptr<GitService> git, QObject *p
     : QObject(parent)
     , m_git(std::move(git))
 {
+    // Opening a repository draws it first; the write comes after, when nothing else wants the disk.
+    m_quiet.setSingleShot(true);
+    m_quiet.setInterval(std::chrono::milliseconds(1500));
+    connect(&m_quiet, &QTimer::timeout, this, [this] {
+        if (m_busy && m_busy()) {
+            m_quiet.start();
+            return;
+        }
+        write(std::exchange(m_pending, QString()));
+    });
+}
+
+void CommitGraphKeeper::maintain(const QString &path)
+{
+    if (!m_enabled || m_failed.contains(path) || m_run)
+        return;
+    m_pending = path;
+    m_quiet.start(); // again from the start: each load moves the moment on
+}
+
+void CommitGraphKeeper::yieldToOperation()
+{
+    // Asked to stop, not killed: git removes its lock file on the way out.
+    delete m_run.data();
 }
 
 QString CommitGraphKeeper::note() const
@@ -17,10 +41,10 @@ QString CommitGraphKeeper::note() const
     return m_noteShown ? QStringLiteral("Ускоряю работу с большим репозиторием…") : QString();
 }
 
-QCoro::Task<> CommitGraphKeeper::maintain(QString path)
+QCoro::Task<> CommitGraphKeeper::write(QString path)
 {
     // One write at a time, for any repository; the next load looks again.
-    if (!m_enabled || m_run || m_failed.contains(path))
+    if (!m_enabled || m_run || m_failed.contains(path) || path.isEmpty())
         co_return;
     QPointer<CommitGraphKeeper> self(this);
     const auto git = m_git;

@@ -6,6 +6,9 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QTimer>
+#include <chrono>
+#include <functional>
 #include <QCoro/QCoroTask>
 #include <memory>
 
@@ -15,8 +18,10 @@ class GitService;
 
 // Keeps git's commit-graph cache of the repositories Tarnwick opens up to date, in the
 // background and outside the operation slot: written when it is missing or behind the refs, one
-// write at a time; a failure is silent and not tried again in this run. Writes end (git asked to
-// stop, so that it removes its lock) when the keeper goes.
+// write at a time, in layers (--split), at the lowest priority, and only once the window has been
+// quiet a moment and no operation runs; a failure is silent and not tried again in this run.
+// Writes end (git asked to stop, so that it removes its lock) when an operation starts or the
+// keeper goes.
 class CommitGraphKeeper : public QObject
 {
     Q_OBJECT
@@ -27,9 +32,16 @@ public:
     // Off when the settings file says "writeCommitGraph": false.
     bool enabled() const { return m_enabled; }
     void setEnabled(bool enabled) { m_enabled = enabled; }
-    // Looks at the repository at `path` (after each load) and writes its cache when it is behind.
-    QCoro::Task<> maintain(QString path);
-    bool running() const { return !m_run.isNull(); }
+    // Looks at the repository at `path` (after each load) once things have been quiet for the
+    // delay, and writes its cache when it is behind.
+    void maintain(const QString &path);
+    // Whether a write runs or waits for its moment.
+    bool running() const { return !m_run.isNull() || m_quiet.isActive(); }
+    // A running write is stopped (the next load looks again); a waiting one waits on.
+    void yieldToOperation();
+    // What counts as an operation running, which the write never competes with.
+    void setBusy(std::function<bool()> busy) { m_busy = std::move(busy); }
+    void setQuietDelay(std::chrono::milliseconds delay) { m_quiet.setInterval(delay); }
     // A line about a write that has run for longer than a moment; empty otherwise.
     QString note() const;
 
@@ -38,7 +50,12 @@ Q_SIGNALS:
     void changed();
 
 private:
+    QCoro::Task<> write(QString path);
+
     std::shared_ptr<GitService> m_git;
+    QTimer m_quiet;             // the moment of quiet before a write
+    QString m_pending;          // the repository to look at when it ends
+    std::function<bool()> m_busy;
     bool m_enabled = true;
     QPointer<QObject> m_run;             // destroyed to stop the running write
     QSet<QString> m_failed;              // not tried again in this run

@@ -1,3 +1,4 @@
+#include "app/CommitGraphKeeper.h"
 #include "app/DialogHost.h"
 #include "app/Failure.h"
 #include "app/TarnwickAppState.h"
@@ -99,6 +100,7 @@ QCoro::Task<> TarnwickAppState::runHeld(OperationSlot::Lease &lease, QString pro
     m_slot->startRunning(lease, true);
     // The next action: the one before it can no longer be undone.
     m_undo.reset();
+    m_graphKeeper->yieldToOperation();
     setStatus(progressMessage, false);
     Q_EMIT changed();
 

@@ -67,6 +67,7 @@ TarnwickAppState::TarnwickAppState(DialogHost &dialogs, SystemEnvironment &syste
     , m_graphKeeper(new CommitGraphKeeper(m_git, this))
 {
     connect(m_graphKeeper, &CommitGraphKeeper::changed, this, &TarnwickAppState::changed);
+    m_graphKeeper->setBusy([this] { return m_slot->running(); });
 }
 
 TarnwickAppState::~TarnwickAppState() = default;
@@ -184,6 +185,7 @@ QCoro::Task<> TarnwickAppState::openRepository(QString path)
     if (!lease)
         co_return;
     m_dialogs.cancelDialogs();
+    m_graphKeeper->yieldToOperation();
     if (!m_snapshot || m_snapshot->path != trimmed)
         m_undo.reset();
     QPointer<TarnwickAppState> self(this);

@@ -63,6 +63,7 @@ QCoro::Task<GitResult> GitService::writeCommitGraph(QString folder, QObject *own
     write.owner = owner;
     write.hasOwner = owner != nullptr;
     write.stopGently = true;
+    write.background = true;
     co_return co_await execute(std::move(write));
 }
 

@@ -95,7 +95,7 @@ QCoro::Task<ProcessOutcome> runProcess(ProcessRequest request)
     process->setProcessEnvironment(request.environment);
     // Git must never wait for input: its standard input is at end-of-file from the start.
     process->setStandardInputFile(QProcess::nullDevice());
-    platform::prepareChild(*process);
+    platform::prepareChild(*process, request.background);
 
     auto completion = std::make_shared<Completion>();
     QObject::connect(process.get(), &QProcess::finished, process.get(),

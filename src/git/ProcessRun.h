@@ -34,6 +34,8 @@ struct ProcessRequest {
     bool awaitEndAfterKill = false;
     // Ended by a request to stop (SIGTERM) rather than a kill: git then cleans up after itself.
     bool stopGently = false;
+    // Maintenance nobody waits for: the lowest CPU and disk priority the system has.
+    bool background = false;
 };
 
 struct ProcessOutcome {

@@ -1,5 +1,7 @@
 #include "git/SnapshotParsers.h"
 
+#include <QHash>
+
 #include "git/GitPathQuoting.h"
 
 #include <QRegularExpression>
@@ -112,7 +114,9 @@ QStringList savedWorkArguments()
 
 QStringList recentCommitArguments()
 {
-    return {QStringLiteral("log"), excludeOwnRefs(), QStringLiteral("--all"), QStringLiteral("--topo-order"), QStringLiteral("-n"),
+    // Newest first by date, not --topo-order: git stops after five commits instead of walking the
+    // history down to the oldest tag (a million commits, without a commit-graph).
+    return {QStringLiteral("log"), excludeOwnRefs(), QStringLiteral("--all"), QStringLiteral("-n"),
             QStringLiteral("5"), QStringLiteral("--date=iso-strict"), commitFormat()};
 }
 
@@ -191,7 +195,7 @@ QStringList graphArguments(const QStringList &extraRevisions)
                           excludeOwnRefs(),
                           QStringLiteral("--all"),
                           QStringLiteral("--reflog"),
-                          QStringLiteral("--topo-order"),
+                          // Date order, which git can stop early on; parseGraph puts children first.
                           QStringLiteral("--decorate"),
                           QStringLiteral("--color=never"),
                           QStringLiteral("--date=short"),
@@ -227,7 +231,38 @@ QList<GitGraphRow> parseGraph(const QString &output)
         row.refs = parts[5].trimmed();
         rows.append(row);
     }
-    return rows;
+    return childrenFirst(std::move(rows));
+}
+
+QList<GitGraphRow> childrenFirst(QList<GitGraphRow> rows)
+{
+    // In date order a parent with a clock ahead of its child's can come first; the graph needs
+    // every commit below its children. The earliest row whose children are all placed goes next.
+    QHash<QString, int> rowOf;
+    for (int i = 0; i < rows.size(); ++i)
+        rowOf.insert(rows[i].hash, i);
+    QList<int> waitingChildren(rows.size(), 0);
+    for (const GitGraphRow &row : std::as_const(rows))
+        for (const QString &parent : row.parents)
+            if (const auto found = rowOf.constFind(parent); found != rowOf.cend())
+                ++waitingChildren[*found];
+    QList<GitGraphRow> ordered;
+    ordered.reserve(rows.size());
+    QList<bool> placed(rows.size(), false);
+    while (ordered.size() < rows.size()) {
+        int next = -1;
+        for (int i = 0; i < rows.size() && next < 0; ++i)
+            if (!placed[i] && waitingChildren[i] == 0)
+                next = i;
+        if (next < 0) // a cycle cannot happen in git; keep the rest as they came
+            next = int(std::find(placed.cbegin(), placed.cend(), false) - placed.cbegin());
+        placed[next] = true;
+        for (const QString &parent : rows[next].parents)
+            if (const auto found = rowOf.constFind(parent); found != rowOf.cend())
+                --waitingChildren[*found];
+        ordered.append(rows[next]);
+    }
+    return ordered;
 }
 
 } // namespace tarnwick::snapshot

@@ -55,6 +55,8 @@ QString repositoryName(const QString &path);
 
 // Only full lower-case commit hashes from `extraRevisions` reach git.
 QStringList graphArguments(const QStringList &extraRevisions);
+// The rows with every commit after all of its children among them, otherwise in the order given.
+QList<GitGraphRow> childrenFirst(QList<GitGraphRow> rows);
 QList<GitGraphRow> parseGraph(const QString &output);
 
 std::optional<QDateTime> parseIsoDate(const QString &text);

@@ -1,5 +1,13 @@
 #include "platform/Platform.h"
 
+#ifndef Q_OS_WIN
+#include <sys/resource.h>
+#endif
+#ifdef Q_OS_LINUX
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 #include <QFileInfo>
 
 #include <QDir>
@@ -63,15 +71,29 @@ private:
 } // namespace
 #endif
 
-void prepareChild(QProcess &process)
+void prepareChild(QProcess &process, bool background)
 {
 #ifdef Q_OS_WIN
     // A GUI program's children have no console to read a password from; QProcess already starts
     // console programs without a window.
-    Q_UNUSED(process);
+    if (background) {
+        process.setCreateProcessArgumentsModifier(
+            [](QProcess::CreateProcessArguments *arguments) { arguments->flags |= IDLE_PRIORITY_CLASS; });
+    }
 #else
     // setsid also makes the child the leader of a new process group.
-    process.setChildProcessModifier([] { ::setsid(); });
+    process.setChildProcessModifier([background] {
+        ::setsid();
+        if (!background)
+            return;
+        // Only async-signal-safe calls here (between fork and exec): both are plain system calls.
+        (void)::setpriority(PRIO_PROCESS, 0, 19);
+#ifdef Q_OS_LINUX
+        constexpr int whoProcess = 1;
+        constexpr int idleClass = 3;
+        (void)::syscall(SYS_ioprio_set, whoProcess, 0, idleClass << 13);
+#endif
+    });
 #endif
 }
 

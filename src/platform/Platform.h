@@ -21,8 +21,9 @@ QChar listSeparator();
 
 // Prepares a child before QProcess::start: it gets no controlling terminal (a session of its own
 // on Unix, so neither git nor ssh can wait on /dev/tty for a password) and leads a process group
-// that can be ended as a whole.
-void prepareChild(QProcess &process);
+// that can be ended as a whole. `background`: it runs at the lowest priority for the processor and
+// the disk (nice 19 and the idle I/O class on Linux, the idle priority class on Windows).
+void prepareChild(QProcess &process, bool background = false);
 
 // Right after the child started: on Windows its tree goes into a job object, so that what git
 // starts later (ssh, hooks) can be ended with it.

@@ -136,6 +136,39 @@ fi)"_s);
         }());
     }
 
+    // The write waits until the repository is shown, runs at the lowest priority, and gives way to
+    // an operation: stopped (git cleans up), and looked at again after it.
+    void writeGivesWay()
+    {
+        Harness h(uR"sh(if [ "$3" = commit-graph ]; then
+  echo "nice $(cut -d' ' -f19 /proc/$$/stat) $(ionice -p $$ 2>/dev/null)" >> "$PIDS/priority"
+  if [ ! -e "$PIDS/once" ]; then
+    touch "$PIDS/once"
+    trap 'touch "$PIDS/stopped"; exit 143' TERM
+    sleep 600 &
+    echo $! > "$PIDS/sleeper"
+    wait
+  fi
+fi)sh"_s);
+        TarnwickAppState &state = h.open(h.repository.path());
+        QVERIFY(state.snapshot());
+        QCOMPARE(h.writes(), 0); // the dashboard first
+        QTRY_VERIFY(QFile::exists(h.sandbox.pathFor(u"pids/sleeper"_s)));
+        QFile priority(h.sandbox.pathFor(u"pids/priority"_s));
+        QVERIFY(priority.open(QIODevice::ReadOnly));
+        const QByteArray niceness = priority.readAll();
+        QVERIFY2(niceness.startsWith("nice 19"), niceness.constData());
+        QVERIFY2(!niceness.contains("none") && !niceness.contains("best-effort"), niceness.constData());
+
+        h.repository.write(u"b.txt"_s, "b\n");
+        await(state.stageAll());
+        QVERIFY(QFile::exists(h.sandbox.pathFor(u"pids/stopped"_s)));
+        QCOMPARE(state.status(), u"Изменения добавлены в индекс"_s);
+        h.settle();
+        QCOMPARE(h.writes(), 1); // the stopped one never reached git
+        QVERIFY(QFile::exists(h.chain()));
+    }
+
     void outdatedByFiles()
     {
         TestSandbox sandbox;

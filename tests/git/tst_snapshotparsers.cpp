@@ -184,6 +184,25 @@ private Q_SLOTS:
         QCOMPARE(rows[1].refs, u""_s);
     }
 
+    // Git's date order puts a parent whose clock ran ahead before its child; the graph needs every
+    // child above its parents, and otherwise the order git gave.
+    void graphChildrenFirst()
+    {
+        const auto row = [](const char *hash, QStringList parents) {
+            return GitGraphRow{QString::fromLatin1(hash).repeated(40), std::move(parents), {}, {}, {}, {}};
+        };
+        const QString a = u"a"_s.repeated(40), b = u"b"_s.repeated(40), c = u"c"_s.repeated(40);
+        // b (the parent, dated later) came first, then c (unrelated), then a (b's child).
+        const QList<GitGraphRow> ordered = snapshot::childrenFirst({row("b", {}), row("c", {}), row("a", {b})});
+        QStringList hashes;
+        for (const GitGraphRow &r : ordered)
+            hashes.append(r.hash);
+        QCOMPARE(hashes, (QStringList{c, a, b}));
+        // Already in order: unchanged.
+        const QList<GitGraphRow> linear{row("a", {b}), row("b", {c}), row("c", {})};
+        QCOMPARE(snapshot::childrenFirst(linear), linear);
+    }
+
     void graphRevisions()
     {
         const QString full(40, u'e');
