@@ -39,7 +39,8 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "%s\n", qPrintable(parser.errorText()));
         return 2;
     }
-    if (parser.isSet(help)) {
+    // Qt lists --help-all beside --help; both print the help (Tarnwick has no Qt options of its own to add).
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
         std::fputs(qPrintable(parser.helpText()), stdout);
         return 0;
     }

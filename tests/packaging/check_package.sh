@@ -70,6 +70,11 @@ installed() {
 mkdir -m 700 "$work/runtime"
 shown=$(installed --version)
 [ "$shown" = "Tarnwick $version" ] || fail "tarnwick --version printed '$shown', and on stderr: $(cat "$work/stderr")"
+# Both help options print the help and end, rather than start the program.
+for option in --help --help-all; do
+  timeout 20 bash -c "$(declare -f installed); work='$work'; installed $option" | grep -q -- '--version' ||
+    fail "tarnwick $option did not print the help"
+done
 newest=$(zcat "$work/root/usr/share/doc/tarnwick/changelog.gz" | head -n 1)
 [[ "$newest" == "tarnwick ($version) "* ]] || fail "the changelog's newest entry is not $version: $newest"
 
