@@ -58,65 +58,7 @@ TarnwickApp::TarnwickApp(SystemEnvironment &system, DialogHost &dialogs, QProces
                              .clone = [this, state] { state->showCloneDialog(this); },
                              .cancel = [state] { state->cancelOperation(); }},
                             m_main);
-    m_dashboard = new Dashboard({.refresh = [state] { state->refresh(); },
-                                 .clone = [this, state] { state->showCloneDialog(this); },
-                                 .graph = [this, state] { state->showGraphDialog(this, state->snapshot()); },
-                                 .newBranch = [this, state] { state->showBranchDialog(this); },
-                                 .fetch = [state] { state->fetch(); },
-                                 .pull = [state] { state->pull(); },
-                                 .push = [state] { state->push(); },
-                                 .cancel = [state] { state->cancelOperation(); },
-                                 .undo = [state] { state->undo(); },
-                                 .restoreLeftChanges = [state] { state->restoreLeftChanges(); },
-                                 .conflicts = {.keepSide = [state](const GitChange &change, bool mine) {
-                                                   state->keepConflictSide(change, mine);
-                                               },
-                                               .resolveInView = [state](const GitChange &change) {
-                                                   state->resolveInView(change);
-                                               },
-                                               .openInEditor = [state](const GitChange &change) {
-                                                   state->openInEditor(change);
-                                               },
-                                               .markResolved = [state](QObject *context, const GitChange &change) {
-                                                   state->markResolved(context, change);
-                                               },
-                                               .abort = [state](QObject *context) { state->abortUnfinished(context); },
-                                               .finish = [state] { state->finishUnfinished(); }},
-                                 .changes = {.stageAll = [state] { state->stageAll(); },
-                                             .unstageAll = [state] { state->unstageAll(); },
-                                             .toggleStage = [state](const GitChange &change, bool stage) {
-                                                 state->toggleFileStage(change, stage);
-                                             },
-                                             .showDiff = [this, state](const GitChange &change) {
-                                                 state->showFileDiff(this, change);
-                                             },
-                                             .commit = [state] { state->commit(); },
-                                             .setCommitMessage = [state](const QString &text) {
-                                                 state->setCommitMessage(text);
-                                             },
-                                             .discard = [state](QObject *context, const QList<GitChange> &changes) {
-                                                 state->discardChanges(context, changes);
-                                             },
-                                             .showDiscarded = [state] { state->showDiscarded(); },
-                                             .amendLastCommit = [state] { state->amendLastCommit(); },
-                                             .undoLastCommit = [state] { state->undoLastCommit(); }},
-                                 .branches = {.create = [this, state] { state->showBranchDialog(this); },
-                                              .merge = [state] { state->showMergeDialog(); },
-                                              .switchTo = [state](const QString &branch) { state->switchBranch(branch); },
-                                              .remove = [state](QObject *context, const QString &branch) {
-                                                  state->confirmDeleteBranch(context, branch);
-                                              },
-                                              .graph = [state](QObject *context) {
-                                                  state->showGraphDialog(context, state->snapshot());
-                                              }},
-                                 .tags = {.create = [state] { state->showCreateTagDialog(); },
-                                          .publish = [state] { state->showPublishTagDialog(); }},
-                                 .activity = {.history = [state](QObject *context) {
-                                     state->showHistoryDialog(context, state->snapshot());
-                                 }}},
-                                m_main);
     m_main->addWidget(m_welcome);
-    m_main->addWidget(m_dashboard);
     row->addWidget(m_main, 1);
 
     connect(state, &TarnwickAppState::changed, this, &TarnwickApp::render);
@@ -214,6 +156,74 @@ void TarnwickApp::closeEvent(QCloseEvent *event)
     QWidget::closeEvent(event);
 }
 
+Dashboard *TarnwickApp::ensureDashboard()
+{
+    // Built when the first repository arrives, not at start: the first frame shows the welcome
+    // screen (or nothing yet), and the dashboard's widgets are a large part of building the window.
+    if (m_dashboard)
+        return m_dashboard;
+    TarnwickAppState *state = m_state.get();
+    m_dashboard = new Dashboard({.refresh = [state] { state->refresh(); },
+                                 .clone = [this, state] { state->showCloneDialog(this); },
+                                 .graph = [this, state] { state->showGraphDialog(this, state->snapshot()); },
+                                 .newBranch = [this, state] { state->showBranchDialog(this); },
+                                 .fetch = [state] { state->fetch(); },
+                                 .pull = [state] { state->pull(); },
+                                 .push = [state] { state->push(); },
+                                 .cancel = [state] { state->cancelOperation(); },
+                                 .undo = [state] { state->undo(); },
+                                 .restoreLeftChanges = [state] { state->restoreLeftChanges(); },
+                                 .conflicts = {.keepSide = [state](const GitChange &change, bool mine) {
+                                                   state->keepConflictSide(change, mine);
+                                               },
+                                               .resolveInView = [state](const GitChange &change) {
+                                                   state->resolveInView(change);
+                                               },
+                                               .openInEditor = [state](const GitChange &change) {
+                                                   state->openInEditor(change);
+                                               },
+                                               .markResolved = [state](QObject *context, const GitChange &change) {
+                                                   state->markResolved(context, change);
+                                               },
+                                               .abort = [state](QObject *context) { state->abortUnfinished(context); },
+                                               .finish = [state] { state->finishUnfinished(); }},
+                                 .changes = {.stageAll = [state] { state->stageAll(); },
+                                             .unstageAll = [state] { state->unstageAll(); },
+                                             .toggleStage = [state](const GitChange &change, bool stage) {
+                                                 state->toggleFileStage(change, stage);
+                                             },
+                                             .showDiff = [this, state](const GitChange &change) {
+                                                 state->showFileDiff(this, change);
+                                             },
+                                             .commit = [state] { state->commit(); },
+                                             .setCommitMessage = [state](const QString &text) {
+                                                 state->setCommitMessage(text);
+                                             },
+                                             .discard = [state](QObject *context, const QList<GitChange> &changes) {
+                                                 state->discardChanges(context, changes);
+                                             },
+                                             .showDiscarded = [state] { state->showDiscarded(); },
+                                             .amendLastCommit = [state] { state->amendLastCommit(); },
+                                             .undoLastCommit = [state] { state->undoLastCommit(); }},
+                                 .branches = {.create = [this, state] { state->showBranchDialog(this); },
+                                              .merge = [state] { state->showMergeDialog(); },
+                                              .switchTo = [state](const QString &branch) { state->switchBranch(branch); },
+                                              .remove = [state](QObject *context, const QString &branch) {
+                                                  state->confirmDeleteBranch(context, branch);
+                                              },
+                                              .graph = [state](QObject *context) {
+                                                  state->showGraphDialog(context, state->snapshot());
+                                              }},
+                                 .tags = {.create = [state] { state->showCreateTagDialog(); },
+                                          .publish = [state] { state->showPublishTagDialog(); }},
+                                 .activity = {.history = [state](QObject *context) {
+                                     state->showHistoryDialog(context, state->snapshot());
+                                 }}},
+                                m_main);
+    m_main->addWidget(m_dashboard);
+    return m_dashboard;
+}
+
 void TarnwickApp::render()
 {
     const TarnwickAppState &state = *m_state;
@@ -223,6 +233,7 @@ void TarnwickApp::render()
 
     m_sidebar->render(state.english(), state.snapshot(), state.recentRepositories(), theme);
     if (state.snapshot()) {
+        ensureDashboard();
         m_dashboard->render(state.snapshot(), state.busy(), state.status(), state.statusIsError(),
                             state.commitMessage(), theme);
         m_dashboard->showProgress(state.progress(), state.canCancel());

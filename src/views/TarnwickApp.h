@@ -32,6 +32,7 @@ public:
 
     TarnwickAppState &state() { return *m_state; }
     const Theme &theme() const;
+    // None until the first repository is shown.
     Dashboard *dashboard() const { return m_dashboard; }
 
     // Draws the window from the controller's state.
@@ -49,6 +50,7 @@ private:
     void applyTheme(const Theme &theme);
     void bindShortcuts();
     void applyLanguage(bool english);
+    Dashboard *ensureDashboard();
 
     std::unique_ptr<TarnwickAppState> m_state;
     Sidebar *m_sidebar = nullptr;

@@ -115,7 +115,8 @@ private Q_SLOTS:
         for (const QString &entry : {u"navRepository"_s, u"navClone"_s, u"navSearch"_s, u"navSettings"_s})
             QVERIFY(h.child(entry)->isEnabled());
 
-        QTRY_VERIFY_WITH_TIMEOUT(h.child(u"dashboardPage"_s)->isVisible(), 10000);
+        // Built when the repository arrives.
+        QTRY_VERIFY_WITH_TIMEOUT(window.dashboard() && window.dashboard()->isVisible(), 10000);
         QVERIFY(!window.state().busy());
         QVERIFY(h.child<NavTile>(u"navRepository"_s)->selected());
         QCOMPARE(h.text(u"currentProjectCounts"_s), u"3 ветки  ·  12 изменений"_s);
