@@ -21,6 +21,7 @@
 #include <QLibraryInfo>
 #include <QPropertyAnimation>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QTranslator>
 
 namespace tarnwick {
@@ -148,6 +149,17 @@ void TarnwickApp::dropEvent(QDropEvent *event)
         return;
     event->acceptProposedAction();
     m_state->requestOpen(QDir::cleanPath(folder));
+}
+
+bool TarnwickApp::event(QEvent *event)
+{
+    // Once the first frame is drawn, the dashboard is built while git still loads the repository
+    // (its children run on their own), so neither waits for the other.
+    if (event->type() == QEvent::Paint && !m_dashboard && !m_dashboardScheduled) {
+        m_dashboardScheduled = true;
+        QTimer::singleShot(0, this, [this] { ensureDashboard(); });
+    }
+    return QWidget::event(event);
 }
 
 void TarnwickApp::closeEvent(QCloseEvent *event)

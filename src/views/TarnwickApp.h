@@ -42,6 +42,7 @@ public:
     static constexpr QSize minimumSize{1100, 680};
 
 protected:
+    bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
@@ -60,6 +61,7 @@ private:
     const Theme *m_theme = nullptr;
     std::optional<bool> m_english;
     bool m_away = false; // the user went to another program
+    bool m_dashboardScheduled = false;
     QPointer<QLabel> m_fade;
     QShortcut *m_stopShortcut = nullptr; // Escape, while an operation can be stopped
     std::unique_ptr<QTranslator> m_qtTranslator;
