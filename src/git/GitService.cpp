@@ -1,5 +1,7 @@
 #include "git/GitService.h"
 
+#include <QFileInfo>
+
 #include "git/ProcessRun.h"
 #include "platform/Platform.h"
 
@@ -113,6 +115,14 @@ QCoro::Task<GitResult> GitService::checkGitInstallation()
     std::optional<QString> lastError;
     int lastCode = 127;
     for (const QString &candidate : gitCandidates()) {
+        // A folder of PATH without git in it costs a started process each; a look at the file
+        // system costs nothing (PATH often holds a dozen folders, and start-up waits for this).
+        // Without an extension, as the system's process start takes it ("git.exe" on Windows).
+        const QFileInfo file(candidate);
+        const bool present = file.exists() || QFileInfo::exists(candidate + QStringLiteral(".exe"))
+            || QFileInfo::exists(candidate + QStringLiteral(".cmd")) || QFileInfo::exists(candidate + QStringLiteral(".bat"));
+        if (file.isAbsolute() && !present)
+            continue;
         const detail::ProcessOutcome outcome = co_await runVersion(candidate, m_environment);
         switch (outcome.kind) {
         case Kind::Finished:
