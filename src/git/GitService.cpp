@@ -114,6 +114,7 @@ QCoro::Task<GitResult> GitService::checkGitInstallation()
 
     std::optional<QString> lastError;
     int lastCode = 127;
+    bool skipped = false; // a folder of PATH was looked in: git is missing, not merely unnamed
     for (const QString &candidate : gitCandidates()) {
         // A folder of PATH without git in it costs a started process each; a look at the file
         // system costs nothing (PATH often holds a dozen folders, and start-up waits for this).
@@ -121,8 +122,10 @@ QCoro::Task<GitResult> GitService::checkGitInstallation()
         const QFileInfo file(candidate);
         const bool present = file.exists() || QFileInfo::exists(candidate + QStringLiteral(".exe"))
             || QFileInfo::exists(candidate + QStringLiteral(".cmd")) || QFileInfo::exists(candidate + QStringLiteral(".bat"));
-        if (file.isAbsolute() && !present)
+        if (file.isAbsolute() && !present) {
+            skipped = true;
             continue;
+        }
         const detail::ProcessOutcome outcome = co_await runVersion(candidate, m_environment);
         switch (outcome.kind) {
         case Kind::Finished:
@@ -148,6 +151,8 @@ QCoro::Task<GitResult> GitService::checkGitInstallation()
 
     if (lastError && !lastError->isEmpty())
         co_return GitResult{QString(), *lastError, lastCode};
+    if (skipped)
+        co_return GitResult{QString(), QStringLiteral("Git was not found in any folder of PATH."), 127};
 
     // Nothing on PATH said anything: let the system search for the bare name itself.
     const detail::ProcessOutcome outcome = co_await runVersion(bareGitName, m_environment);
