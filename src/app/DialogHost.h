@@ -121,6 +121,8 @@ struct PartialStaging {
     QString path;
     DiffSides sides;
     std::function<QCoro::Task<PartialOutcome>(FileDiffHunks::Direction, FileDiffHunks::Selection, QByteArray shown)> apply;
+    // The whole file staged (true) or unstaged, where its lines cannot be chosen.
+    std::function<QCoro::Task<PartialOutcome>(bool stage)> whole;
 };
 
 // Every dialog the controller opens goes through this interface: real dialogs in the window,

@@ -115,6 +115,9 @@ QCoro::Task<std::shared_ptr<PartialStaging>> TarnwickAppState::partialStaging(Gi
     staging->apply = [self, path = change.path](Direction direction, FileDiffHunks::Selection selection, QByteArray shown) {
         return self ? self->applyPartial(path, direction, std::move(selection), std::move(shown)) : closedOutcome();
     };
+    staging->whole = [self, path = change.path](bool stage) {
+        return self ? self->applyWhole(path, stage) : closedOutcome();
+    };
     co_return staging;
 }
 
@@ -177,6 +180,45 @@ QCoro::Task<PartialOutcome> TarnwickAppState::applyPartial(QString path, Directi
     std::exception_ptr failure;
     try {
         outcome.sides = co_await loadSides(git, folder, change());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        outcome.message = QStringLiteral("Не удалось получить diff файла: ") + detail::describe(failure);
+        outcome.error = true;
+    }
+    co_return outcome;
+}
+
+QCoro::Task<PartialOutcome> TarnwickAppState::applyWhole(QString path, bool stage)
+{
+    PartialOutcome outcome;
+    if (!m_snapshot) {
+        outcome.message = QStringLiteral("Сначала откройте Git-репозиторий.");
+        outcome.error = true;
+        co_return outcome;
+    }
+    QPointer<TarnwickAppState> self(this);
+    const auto git = m_git;
+    const QString folder = m_snapshot->path;
+    if (m_slot->held()) {
+        outcome.message = QStringLiteral("Дождитесь завершения текущей операции.");
+        outcome.error = true;
+    } else {
+        // The changes list's own staging of the file, with its refusal of conflict markers.
+        const std::optional<GitChange> found =
+            firstOrNull(m_snapshot->changes, [&](const GitChange &c) { return c.path == path; });
+        co_await toggleFileStage(found.value_or(GitChange{path, QStringLiteral(" M")}), stage);
+        if (!self)
+            co_return outcome;
+        outcome.message = m_status;
+        outcome.error = m_statusIsError;
+    }
+    const std::optional<GitChange> now =
+        m_snapshot ? firstOrNull(m_snapshot->changes, [&](const GitChange &c) { return c.path == path; }) : std::nullopt;
+    std::exception_ptr failure;
+    try {
+        outcome.sides = co_await loadSides(git, folder, now.value_or(GitChange{path, QStringLiteral(" M")}));
     } catch (...) {
         failure = std::current_exception();
     }

@@ -134,6 +134,8 @@ public:
     // `shown`), and gives the sides as they are afterwards.
     QCoro::Task<PartialOutcome> applyPartial(QString path, FileDiffHunks::Direction direction,
                                              FileDiffHunks::Selection selection, QByteArray shown);
+    // The whole of `path` staged or unstaged from the diff view, and the sides as they are afterwards.
+    QCoro::Task<PartialOutcome> applyWhole(QString path, bool stage);
     // Branches, tags, history and rollback.
     QCoro::Task<> confirmDeleteBranch(QObject *context, QString branch);
     QCoro::Task<> showMergeDialog();

@@ -286,6 +286,15 @@ PartialDiffDialog::PartialDiffDialog(const QString &title, std::shared_ptr<Parti
                       stageHunkKey(), Direction::Stage, true);
     m_stageLines = add(QStringLiteral("stageLines"), QStringLiteral("filled"), QStringLiteral("Добавить строки"),
                        stageLinesKey(), Direction::Stage, false);
+    // Where lines cannot be chosen (binary, a submodule, too large, deleted): the whole file.
+    m_unstageFile = makeButton(QStringLiteral("unstageFile"), QStringLiteral("outlined"), this);
+    setButtonText(m_unstageFile, QStringLiteral("Убрать файл из индекса"));
+    connect(m_unstageFile, &QPushButton::clicked, this, [this] { runWhole(false); });
+    actions->addWidget(m_unstageFile);
+    m_stageFile = makeButton(QStringLiteral("stageFile"), QStringLiteral("filled"), this);
+    setButtonText(m_stageFile, QStringLiteral("Добавить файл в индекс"));
+    connect(m_stageFile, &QPushButton::clicked, this, [this] { runWhole(true); });
+    actions->addWidget(m_stageFile);
     QPushButton *close = makeButton(QStringLiteral("diffClose"), QStringLiteral("text"), this);
     setButtonText(close, QStringLiteral("Закрыть"));
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
@@ -340,6 +349,11 @@ void PartialDiffDialog::render(const QString &message, bool error)
     m_discardLines->setVisible(!m_staged && lines && !sides.untracked);
     m_unstageHunk->setVisible(m_staged && lines);
     m_unstageLines->setVisible(m_staged && lines);
+    const bool wholeOnly = !sides.wholeFileOnly.isEmpty() && m_staging->whole;
+    m_stageFile->setVisible(wholeOnly && hasUnstaged && !m_staged);
+    m_unstageFile->setVisible(wholeOnly && hasStaged && (m_staged || !hasUnstaged));
+    m_stageFile->setEnabled(!m_running);
+    m_unstageFile->setEnabled(!m_running);
     for (QPushButton *hunk : {m_stageHunk, m_discardHunk, m_unstageHunk})
         hunk->setEnabled(!m_running && current);
     for (QPushButton *line : {m_stageLines, m_discardLines, m_unstageLines})
@@ -380,13 +394,40 @@ QCoro::Task<> PartialDiffDialog::run(Direction direction, FileDiffHunks::Selecti
     if (!self)
         co_return;
     m_running = false;
+    show(outcome);
+}
+
+QCoro::Task<> PartialDiffDialog::runWhole(bool stage)
+{
+    if (m_running || !m_staging->whole)
+        co_return;
+    QPointer<PartialDiffDialog> self(this);
+    const std::shared_ptr<PartialStaging> staging = m_staging;
+    m_running = true;
+    render(QString(), false);
+    const PartialOutcome outcome = co_await staging->whole(stage);
+    if (!self)
+        co_return;
+    m_running = false;
+    show(outcome);
+}
+
+void PartialDiffDialog::show(const PartialOutcome &outcome)
+{
     // The view stays where it was, on the same row (or the nearest one), with the new state.
     const int scroll = m_view->verticalScrollBar()->value();
     const int row = m_view->currentIndex().row();
-    staging->sides = outcome.sides;
-    const bool staged = m_staged && (!outcome.sides.staged.bytes.isEmpty() || outcome.sides.unstaged.bytes.isEmpty());
+    m_staging->sides = outcome.sides;
+    // A side the action emptied gives way to the other one.
+    const bool stagedEmpty = outcome.sides.staged.bytes.isEmpty() && !outcome.sides.staged.tooLarge;
+    const bool unstagedEmpty = outcome.sides.unstaged.bytes.isEmpty() && !outcome.sides.unstaged.tooLarge;
+    bool staged = m_staged;
+    if (staged && stagedEmpty && !unstagedEmpty)
+        staged = false;
+    else if (!staged && unstagedEmpty && !stagedEmpty)
+        staged = true;
     m_staged = staged;
-    const RawDiff &side = staged ? staging->sides.staged : staging->sides.unstaged;
+    const RawDiff &side = staged ? m_staging->sides.staged : m_staging->sides.unstaged;
     m_hunks = FileDiffHunks::parse(side.bytes);
     m_model->setHunks(m_hunks ? *m_hunks : FileDiffHunks());
     if (m_model->rowCount() > 0)

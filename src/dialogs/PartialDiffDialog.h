@@ -77,6 +77,9 @@ private:
     // Acts on the selected lines, or on every line of the current hunk.
     void act(FileDiffHunks::Direction direction, bool wholeHunk);
     QCoro::Task<> run(FileDiffHunks::Direction direction, FileDiffHunks::Selection selection);
+    QCoro::Task<> runWhole(bool stage);
+    // Shows what an action gave, staying where the view was.
+    void show(const PartialOutcome &outcome);
     void render(const QString &message, bool error);
 
     std::shared_ptr<PartialStaging> m_staging;
@@ -93,6 +96,8 @@ private:
     QPushButton *m_discardLines = nullptr;
     QPushButton *m_unstageHunk = nullptr;
     QPushButton *m_unstageLines = nullptr;
+    QPushButton *m_stageFile = nullptr;
+    QPushButton *m_unstageFile = nullptr;
     LocalizedText *m_note = nullptr;
     LocalizedText *m_message = nullptr;
 };

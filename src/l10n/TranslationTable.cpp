@@ -252,6 +252,8 @@ const QHash<QString, QString> &translationTable()
         {u"Убрать строки"_s, u"Unstage lines"_s},
         {u"Отменить строки"_s, u"Discard lines"_s},
         {u"Строки изменений"_s, u"Changed lines"_s},
+        {u"Добавить файл в индекс"_s, u"Stage file"_s},
+        {u"Убрать файл из индекса"_s, u"Unstage file"_s},
         {u"Изменений на этой стороне нет."_s, u"No changes on this side."_s},
         {u"Добавлено"_s, u"Added"_s},
         {u"Удалено"_s, u"Removed"_s},

@@ -596,8 +596,13 @@ private Q_SLOTS:
         QCOMPARE(repository.git({u"show"_s, u":n.txt"_s}), u"b\n"_s);
         QCOMPARE(read(repository, u"n.txt"_s), QByteArray("a\nb\nc\n"));
 
-        // A binary file: the whole file only, and why.
-        QCOMPARE(stagingOf(u"logo.bin"_s)->sides.wholeFileOnly, u"бинарный файл"_s);
+        // A binary file: the whole file only, and why; staged whole from the view.
+        staging = stagingOf(u"logo.bin"_s);
+        QCOMPARE(staging->sides.wholeFileOnly, u"бинарный файл"_s);
+        outcome = await(staging->whole(true));
+        QVERIFY2(!outcome.error, qPrintable(outcome.message));
+        QCOMPARE(changeOf(u"logo.bin"_s).status, u"M "_s);
+        QVERIFY(outcome.sides.unstaged.bytes.isEmpty() && !outcome.sides.staged.bytes.isEmpty());
     }
 
     void deletedBranchComesBack()

@@ -535,6 +535,23 @@ private Q_SLOTS:
         QTRY_COMPARE(repository.git({u"show"_s, u":f.txt"_s}).toUtf8(), original);
         QTRY_VERIFY(!window.state().busy());
         dialog->reject();
+        QTRY_VERIFY(!window.findChild<PartialDiffDialog *>());
+
+        // A binary file: no lines to choose, the reason said, the whole file staged from the view.
+        repository.git({u"checkout"_s, u"--"_s, u"f.txt"_s});
+        repository.commit(u"logo.bin"_s, QByteArray("\0\1\2", 3));
+        repository.write(u"logo.bin"_s, QByteArray("\0\1\3", 3));
+        window.state().refresh();
+        QTRY_VERIFY(!window.state().busy() && window.state().snapshot()->changes.size() == 1);
+        window.state().showFileDiff(&window, window.state().snapshot()->changes.first());
+        QTRY_VERIFY((dialog = window.findChild<PartialDiffDialog *>()) && dialog->isVisible());
+        QCOMPARE(dialog->findChild<QLabel *>(u"diffWholeFileOnly"_s)->text(), u"Только целиком: бинарный файл"_s);
+        QVERIFY(!dialog->findChild<QPushButton *>(u"stageLines"_s)->isVisible());
+        QTest::mouseClick(dialog->findChild<QPushButton *>(u"stageFile"_s), Qt::LeftButton);
+        QTRY_COMPARE(repository.git({u"diff"_s, u"--cached"_s, u"--name-only"_s}).trimmed(), u"logo.bin"_s);
+        QTRY_VERIFY(dialog->findChild<QPushButton *>(u"unstageFile"_s)->isVisible());
+        dialog->reject();
+        QTRY_VERIFY(!window.findChild<PartialDiffDialog *>()); // the view's wait ends before the window goes
     }
 
     void askpassQuestions_data()
