@@ -394,7 +394,7 @@ QCoro::Task<> PartialDiffDialog::run(Direction direction, FileDiffHunks::Selecti
     if (!self)
         co_return;
     m_running = false;
-    show(outcome);
+    showOutcome(outcome);
 }
 
 QCoro::Task<> PartialDiffDialog::runWhole(bool stage)
@@ -409,10 +409,10 @@ QCoro::Task<> PartialDiffDialog::runWhole(bool stage)
     if (!self)
         co_return;
     m_running = false;
-    show(outcome);
+    showOutcome(outcome);
 }
 
-void PartialDiffDialog::show(const PartialOutcome &outcome)
+void PartialDiffDialog::showOutcome(const PartialOutcome &outcome)
 {
     // The view stays where it was, on the same row (or the nearest one), with the new state.
     const int scroll = m_view->verticalScrollBar()->value();

@@ -79,7 +79,7 @@ private:
     QCoro::Task<> run(FileDiffHunks::Direction direction, FileDiffHunks::Selection selection);
     QCoro::Task<> runWhole(bool stage);
     // Shows what an action gave, staying where the view was.
-    void show(const PartialOutcome &outcome);
+    void showOutcome(const PartialOutcome &outcome);
     void render(const QString &message, bool error);
 
     std::shared_ptr<PartialStaging> m_staging;
