@@ -97,12 +97,38 @@ QCoro::Task<GitResult> applySelection(std::shared_ptr<GitService> git, QString f
     co_return applied;
 }
 
+// The outcome with the sides of `path` as they are now, read for the change the snapshot lists
+// (a new file until it is staged).
+QCoro::Task<PartialOutcome> withSides(std::shared_ptr<GitService> git, QString folder, GitChange change,
+                                      PartialOutcome outcome)
+{
+    std::exception_ptr failure;
+    try {
+        outcome.sides = co_await loadSides(std::move(git), std::move(folder), std::move(change));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        outcome.message = QStringLiteral("Не удалось получить diff файла: ") + detail::describe(failure);
+        outcome.error = true;
+    }
+    co_return outcome;
+}
+
 QCoro::Task<PartialOutcome> closedOutcome()
 {
     co_return PartialOutcome{{}, QStringLiteral("Окно закрыто."), true};
 }
 
 } // namespace
+
+GitChange TarnwickAppState::changeOf(const QString &path) const
+{
+    // A file no longer listed (its changes went) reads as tracked: its sides are then empty.
+    const std::optional<GitChange> found =
+        m_snapshot ? firstOrNull(m_snapshot->changes, [&](const GitChange &c) { return c.path == path; }) : std::nullopt;
+    return found.value_or(GitChange{path, QStringLiteral(" M")});
+}
 
 QCoro::Task<std::shared_ptr<PartialStaging>> TarnwickAppState::partialStaging(GitChange change)
 {
@@ -133,19 +159,13 @@ QCoro::Task<PartialOutcome> TarnwickAppState::applyPartial(QString path, Directi
     QPointer<TarnwickAppState> self(this);
     const auto git = m_git;
     const QString folder = m_snapshot->path;
-    const auto change = [this, &path]() {
-        const std::optional<GitChange> found =
-            m_snapshot ? firstOrNull(m_snapshot->changes, [&](const GitChange &c) { return c.path == path; }) : std::nullopt;
-        return found.value_or(GitChange{path, QStringLiteral(" M")});
-    };
     if (m_slot->held()) {
         outcome.message = QStringLiteral("Дождитесь завершения текущей операции.");
         outcome.error = true;
     } else {
-        const bool untracked = change().untracked();
+        const bool untracked = changeOf(path).untracked();
         const QString ref = GitService::discardedPrefix() + QString::number(QDateTime::currentMSecsSinceEpoch())
             + QStringLiteral("-lines");
-        auto record = std::make_shared<std::optional<UndoRecord>>();
         GitAction action = [path, untracked, direction, selection, shown, ref](std::shared_ptr<GitService> service,
                                                                                QString repository) {
             return applySelection(std::move(service), std::move(repository), path, untracked, direction, selection,
@@ -177,17 +197,7 @@ QCoro::Task<PartialOutcome> TarnwickAppState::applyPartial(QString path, Directi
             Q_EMIT changed();
         }
     }
-    std::exception_ptr failure;
-    try {
-        outcome.sides = co_await loadSides(git, folder, change());
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        outcome.message = QStringLiteral("Не удалось получить diff файла: ") + detail::describe(failure);
-        outcome.error = true;
-    }
-    co_return outcome;
+    co_return co_await withSides(git, folder, changeOf(path), std::move(outcome));
 }
 
 QCoro::Task<PartialOutcome> TarnwickAppState::applyWhole(QString path, bool stage)
@@ -206,27 +216,13 @@ QCoro::Task<PartialOutcome> TarnwickAppState::applyWhole(QString path, bool stag
         outcome.error = true;
     } else {
         // The changes list's own staging of the file, with its refusal of conflict markers.
-        const std::optional<GitChange> found =
-            firstOrNull(m_snapshot->changes, [&](const GitChange &c) { return c.path == path; });
-        co_await toggleFileStage(found.value_or(GitChange{path, QStringLiteral(" M")}), stage);
+        co_await toggleFileStage(changeOf(path), stage);
         if (!self)
             co_return outcome;
         outcome.message = m_status;
         outcome.error = m_statusIsError;
     }
-    const std::optional<GitChange> now =
-        m_snapshot ? firstOrNull(m_snapshot->changes, [&](const GitChange &c) { return c.path == path; }) : std::nullopt;
-    std::exception_ptr failure;
-    try {
-        outcome.sides = co_await loadSides(git, folder, now.value_or(GitChange{path, QStringLiteral(" M")}));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        outcome.message = QStringLiteral("Не удалось получить diff файла: ") + detail::describe(failure);
-        outcome.error = true;
-    }
-    co_return outcome;
+    co_return co_await withSides(git, folder, changeOf(path), std::move(outcome));
 }
 
 } // namespace tarnwick

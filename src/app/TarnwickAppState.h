@@ -267,6 +267,8 @@ private:
     // The status after the user stopped a run: what git may have left behind in the open
     // repository's git folder.
     QString stoppedText() const;
+    // The open snapshot's change of `path`; a plain modification when it lists none.
+    GitChange changeOf(const QString &path) const;
     // `message` followed by the line that says which part of the snapshot could not be read.
     QString withLoadProblem(const QString &message) const;
 

@@ -52,6 +52,25 @@ QString stashBranch(const QString &subject)
     return branch == u"(no branch)" ? QString() : branch;
 }
 
+// The git command that started the operation: it aborts and continues it. Empty for none.
+QString unfinishedCommand(RepositorySnapshot::Unfinished operation)
+{
+    using Unfinished = RepositorySnapshot::Unfinished;
+    switch (operation) {
+    case Unfinished::Merge:
+        return QStringLiteral("merge");
+    case Unfinished::Rebase:
+        return QStringLiteral("rebase");
+    case Unfinished::CherryPick:
+        return QStringLiteral("cherry-pick");
+    case Unfinished::Revert:
+        return QStringLiteral("revert");
+    case Unfinished::None:
+        break;
+    }
+    return QString();
+}
+
 bool oursExists(const GitChange &change)
 {
     return change.status == u"UU" || change.status == u"AA" || change.status == u"AU" || change.status == u"UD";
@@ -322,24 +341,9 @@ QCoro::Task<GitResult> GitService::markResolved(QString folder, QString path)
 
 QCoro::Task<GitResult> GitService::abortUnfinished(QString folder, RepositorySnapshot::Unfinished operation)
 {
-    using Unfinished = RepositorySnapshot::Unfinished;
-    QString command;
-    switch (operation) {
-    case Unfinished::None:
+    const QString command = unfinishedCommand(operation);
+    if (command.isEmpty())
         co_return GitResult::refusal(QStringLiteral("Незавершённой операции нет."));
-    case Unfinished::Merge:
-        command = QStringLiteral("merge");
-        break;
-    case Unfinished::Rebase:
-        command = QStringLiteral("rebase");
-        break;
-    case Unfinished::CherryPick:
-        command = QStringLiteral("cherry-pick");
-        break;
-    case Unfinished::Revert:
-        command = QStringLiteral("revert");
-        break;
-    }
     QStringList arguments{command, QStringLiteral("--abort")};
     co_return co_await git(std::move(folder), std::move(arguments));
 }
@@ -347,27 +351,13 @@ QCoro::Task<GitResult> GitService::abortUnfinished(QString folder, RepositorySna
 QCoro::Task<GitResult> GitService::finishUnfinished(QString folder, RepositorySnapshot::Unfinished operation,
                                                     QString message)
 {
-    using Unfinished = RepositorySnapshot::Unfinished;
-    QString command;
-    switch (operation) {
-    case Unfinished::None:
+    const QString command = unfinishedCommand(operation);
+    if (command.isEmpty())
         co_return GitResult::refusal(QStringLiteral("Незавершённой операции нет."));
-    case Unfinished::Merge: {
-        QStringList commit{QStringLiteral("commit"), QStringLiteral("--cleanup=strip"), QStringLiteral("-m"),
-                           std::move(message)};
-        co_return co_await gitWithoutEditor(std::move(folder), std::move(commit));
-    }
-    case Unfinished::Rebase:
-        command = QStringLiteral("rebase");
-        break;
-    case Unfinished::CherryPick:
-        command = QStringLiteral("cherry-pick");
-        break;
-    case Unfinished::Revert:
-        command = QStringLiteral("revert");
-        break;
-    }
-    QStringList arguments{command, QStringLiteral("--continue")};
+    // A merge is finished by its commit; the others go on with git's next step.
+    QStringList arguments = operation == RepositorySnapshot::Unfinished::Merge
+        ? QStringList{QStringLiteral("commit"), QStringLiteral("--cleanup=strip"), QStringLiteral("-m"), std::move(message)}
+        : QStringList{command, QStringLiteral("--continue")};
     co_return co_await gitWithoutEditor(std::move(folder), std::move(arguments));
 }
 
@@ -458,8 +448,7 @@ QCoro::Task<GitResult> GitService::switchBranch(QString folder, QString branch)
                     + QStringLiteral("» заменили бы ваши файлы, которых нет в текущем коммите. Переместите их и повторите: ")))
             co_return *refused;
     }
-    QStringList arguments{QStringLiteral("switch"), endOfOptions(), branch};
-    const GitResult switched = co_await git(folder, std::move(arguments));
+    const GitResult switched = co_await checkout(folder, branch);
     if (switched.exitCode == 0)
         co_return switched;
     const QString message = switched.message();
