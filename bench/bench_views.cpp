@@ -46,6 +46,19 @@ QString bigDiff(int lines)
     return text;
 }
 
+// A repository with `count` local branches; `generation` renames them, so the chips are made anew.
+std::shared_ptr<const RepositorySnapshot> branchesSnapshot(int count, int generation)
+{
+    auto snapshot = std::make_shared<RepositorySnapshot>();
+    snapshot->name = QStringLiteral("branches");
+    snapshot->path = QStringLiteral("/home/ann/branches");
+    snapshot->branch = QStringLiteral("main");
+    snapshot->branches.append(GitBranch{QStringLiteral("main"), true});
+    for (int i = 1; i < count; ++i)
+        snapshot->branches.append(GitBranch{QStringLiteral("feature/topic-%1-%2").arg(i).arg(generation)});
+    return snapshot;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -60,7 +73,9 @@ int main(int argc, char *argv[])
     dashboard.resize(1300, 900);
     dashboard.show();
     int generation = 0;
-    for (const int files : {10000, 100000}) {
+    // "branches" times only the many-branches dashboard.
+    const bool onlyBranches = argc > 1 && qstrcmp(argv[1], "branches") == 0;
+    for (const int files : onlyBranches ? std::initializer_list<int>{} : std::initializer_list<int>{10000, 100000}) {
         // A new snapshot each time, as after a reload (made beforehand), then one complete paint.
         QList<std::shared_ptr<const RepositorySnapshot>> fresh;
         for (int i = 0; i <= rounds; ++i)
@@ -81,6 +96,48 @@ int main(int argc, char *argv[])
         std::printf("ROW|dashboard redrawn, %d changes|%.1f|-|-|ms\n", files, redraw);
     }
 
+    // Hundreds of branches: the first frame with the new list, then every chip made; and a reload
+    // that leaves the branches as they were.
+    {
+        const int branches = 500;
+        QList<std::shared_ptr<const RepositorySnapshot>> fresh;
+        for (int i = 0; i <= rounds; ++i)
+            fresh.append(branchesSnapshot(branches, ++generation));
+        QList<double> drawnIn, complete;
+        std::shared_ptr<const RepositorySnapshot> shown;
+        bench::medianMilliseconds(rounds, [&] {
+            QElapsedTimer all;
+            all.start();
+            shown = fresh.takeLast();
+            dashboard.render(shown, false, QStringLiteral("Готово"), false, QString(), theme);
+            dashboard.grab();
+            const double drawn = all.nsecsElapsed() / 1e6;
+            drawnIn.append(drawn);
+            while (dashboard.findChildren<QWidget *>(QStringLiteral("branchChip")).size() < branches)
+                QCoreApplication::processEvents();
+            dashboard.grab();
+            complete.append(all.nsecsElapsed() / 1e6 - drawn);
+        });
+        const auto median = [](QList<double> values) {
+            std::sort(values.begin(), values.end());
+            return values[values.size() / 2];
+        };
+        const double first = median(drawnIn);
+        const double rest = median(complete);
+        const double reload = bench::medianMilliseconds(rounds, [&] {
+            auto same = std::make_shared<const RepositorySnapshot>(*shown);
+            dashboard.render(same, false, QStringLiteral("Готово"), false, QString(), theme);
+            dashboard.grab();
+        });
+        std::printf("dashboard, %d branches: first frame %.1f ms, the other chips %.1f ms after; reload with the same branches %.1f ms\n",
+                    branches, first, rest, reload);
+        std::printf("ROW|dashboard, new list of %d branches, first frame|%.1f|-|-|ms\n", branches, first);
+        std::printf("ROW|dashboard, %d branches, the other chips made after the first frame|%.1f|-|-|ms\n", branches, rest);
+        std::printf("ROW|dashboard, reload keeping %d branches|%.1f|-|-|ms\n", branches, reload);
+    }
+
+    if (onlyBranches)
+        return 0;
     const auto openDiff = [&](const QString &text) {
         return bench::medianMilliseconds(rounds, [&] {
             FileDiffDialog dialog(QStringLiteral("big.txt"), GitFileDiff{QString(), text, false}, theme);

@@ -10,6 +10,7 @@ packages=(
   qcoro-qt6-dev
   nlohmann-json3-dev
   fonts-material-design-icons-iconfont fonts-inter
+  fonttools  # pyftsubset: only the icon font's used glyphs are embedded
   desktop-file-utils
   dpkg-dev file lintian appstream man-db  # the Debian package: cpack's shlibdeps, and its checks
   e2fsprogs  # chattr: a read-only folder for tests that run as root

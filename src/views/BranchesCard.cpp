@@ -11,6 +11,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -52,53 +54,118 @@ BranchesCard::BranchesCard(Actions actions, QWidget *parent)
     frame.column->addWidget(m_remoteChips);
 }
 
+void BranchesCard::addBranchChip(const GitBranch &branch)
+{
+    auto *chip = new QFrame(m_branchChips);
+    chip->setObjectName(QStringLiteral("branchChip"));
+    auto *row = new QHBoxLayout(chip);
+    row->setContentsMargins(4, 2, 4, 2);
+    row->setSpacing(0);
+    auto *name = new QPushButton(chip);
+    name->setObjectName(QStringLiteral("branchChipName"));
+    name->setProperty("kind", QStringLiteral("chip"));
+    name->setCursor(Qt::PointingHandCursor);
+    // The chip's branch is read when clicked: a chip can be shown again for another state of it.
+    if (m_actions.switchTo)
+        connect(name, &QPushButton::clicked, this, [this, name] { m_actions.switchTo(name->text()); });
+    auto *remove = new QToolButton(chip);
+    remove->setObjectName(QStringLiteral("branchChipDelete"));
+    remove->setProperty("kind", QStringLiteral("chipClose"));
+    remove->setIcon(icons::icon(Icon::Close, m_theme->onSurfaceVariant, 14));
+    if (m_actions.remove)
+        connect(remove, &QToolButton::clicked, this, [this, name] { m_actions.remove(this, name->text()); });
+    row->addWidget(name);
+    row->addWidget(remove);
+    m_chips.append({chip, name, remove});
+    showBranch(int(m_chips.size()) - 1, branch);
+    m_branchFlow->addWidget(chip);
+    chip->show();
+}
+
+void BranchesCard::showBranch(int index, const GitBranch &branch)
+{
+    const Chip &chip = m_chips[index];
+    const Theme &theme = *m_theme;
+    const QString look = branch.current ? QStringLiteral("current") : QStringLiteral("plain");
+    const bool restyle = chip.frame->property("chip").toString() != look && chip.frame->testAttribute(Qt::WA_WState_Polished);
+    chip.frame->setProperty("chip", look);
+    chip.name->setProperty("current", branch.current);
+    if (restyle) {
+        // Properties the style sheet selects on: a chip already styled is styled again.
+        for (QWidget *widget : {static_cast<QWidget *>(chip.frame), static_cast<QWidget *>(chip.name)}) {
+            widget->style()->unpolish(widget);
+            widget->style()->polish(widget);
+        }
+    }
+    chip.name->setText(branch.name);
+    chip.name->setAccessibleName(branch.name);
+    chip.name->setIcon(icons::icon(branch.current ? Icon::RadioButtonChecked : Icon::CallSplit,
+                                   branch.current ? theme.primary : theme.onSurfaceVariant, 16));
+    const QString tip = branch.current ? QStringLiteral("Нельзя удалить активную ветку")
+                                       : QStringLiteral("Удалить ветку ") + branch.name;
+    chip.remove->setToolTip(AppLanguage::localize(tip));
+    chip.remove->setAccessibleName(AppLanguage::localize(tip));
+    chip.remove->setProperty("current", branch.current);
+    chip.name->setEnabled(!m_busy && !branch.current);
+    chip.remove->setEnabled(!m_busy && !branch.current);
+}
+
+void BranchesCard::addBranchChips(int count)
+{
+    const int end = std::min<int>(m_chipsMade + count, m_localBranches.size());
+    // Qt lays the parent out again each time a child is shown; with the layout off meanwhile the
+    // batch is laid out once, not once per chip over all the chips before it.
+    m_branchFlow->setEnabled(false);
+    for (; m_chipsMade < end; ++m_chipsMade)
+        addBranchChip(m_localBranches[m_chipsMade]);
+    m_branchFlow->setEnabled(true);
+    m_branchFlow->invalidate();
+    m_branchFlow->activate();
+    if (m_chipsMade >= m_localBranches.size())
+        return;
+    QTimer::singleShot(0, this, [this, generation = m_chipGeneration] {
+        if (generation == m_chipGeneration)
+            addBranchChips(chipBatch);
+    });
+}
+
 void BranchesCard::rebuild(const RepositorySnapshot &snapshot, const Theme &theme)
 {
-    m_branchFlow->clear();
-    m_remoteFlow->clear();
-    m_busyControls.clear();
-    int local = 0;
+    QList<GitBranch> local;
     for (const GitBranch &branch : snapshot.branches) {
-        if (branch.remote)
-            continue;
-        ++local;
-        auto *chip = new QFrame(m_branchChips);
-        chip->setObjectName(QStringLiteral("branchChip"));
-        chip->setProperty("chip", branch.current ? QStringLiteral("current") : QStringLiteral("plain"));
-        auto *row = new QHBoxLayout(chip);
-        row->setContentsMargins(4, 2, 4, 2);
-        row->setSpacing(0);
-        auto *name = new QPushButton(chip);
-        name->setObjectName(QStringLiteral("branchChipName"));
-        name->setProperty("kind", QStringLiteral("chip"));
-        name->setText(branch.name);
-        name->setAccessibleName(branch.name);
-        name->setIcon(icons::icon(branch.current ? Icon::RadioButtonChecked : Icon::CallSplit,
-                                  branch.current ? theme.primary : theme.onSurfaceVariant, 16));
-        name->setCursor(Qt::PointingHandCursor);
-        name->setProperty("current", branch.current);
-        if (m_actions.switchTo)
-            connect(name, &QPushButton::clicked, this, [this, branch = branch.name] { m_actions.switchTo(branch); });
-        auto *remove = new QToolButton(chip);
-        remove->setObjectName(QStringLiteral("branchChipDelete"));
-        remove->setProperty("kind", QStringLiteral("chipClose"));
-        remove->setIcon(icons::icon(Icon::Close, theme.onSurfaceVariant, 14));
-        const QString tip = branch.current ? QStringLiteral("Нельзя удалить активную ветку")
-                                           : QStringLiteral("Удалить ветку ") + branch.name;
-        remove->setToolTip(AppLanguage::localize(tip));
-        remove->setAccessibleName(AppLanguage::localize(tip));
-        remove->setProperty("current", branch.current);
-        if (m_actions.remove)
-            connect(remove, &QToolButton::clicked, this, [this, branch = branch.name] { m_actions.remove(this, branch); });
-        row->addWidget(name);
-        row->addWidget(remove);
-        m_branchFlow->addWidget(chip);
-        chip->show();
-        m_busyControls << name << remove;
+        if (!branch.remote)
+            local << branch;
     }
-    m_none->setVisible(local == 0);
-    m_branchChips->setVisible(local > 0);
+    const bool sameLook = m_theme == &theme && m_english == AppLanguage::useEnglish;
+    m_theme = &theme;
+    m_english = AppLanguage::useEnglish;
+    const auto sameName = [](const GitBranch &a, const GitBranch &b) { return a.name == b.name; };
+    if (sameLook && std::equal(local.cbegin(), local.cend(), m_localBranches.cbegin(), m_localBranches.cend(), sameName)) {
+        // The same branches (a reload after a commit, or a switch): only the chips that changed
+        // are shown again, and the ones still to be made will show the new state.
+        for (int i = 0; i < m_chipsMade; ++i) {
+            if (local[i].current != m_localBranches[i].current)
+                showBranch(i, local[i]);
+        }
+        m_localBranches = std::move(local);
+    } else {
+        ++m_chipGeneration;
+        // Hidden while the old chips go and the first new ones come: deleting visible chips one
+        // by one makes Qt work out each one's siblings again, which grows with the square of their count.
+        m_branchChips->hide();
+        m_branchFlow->clear();
+        m_chips.clear();
+        m_localBranches = std::move(local);
+        m_chipsMade = 0;
+        addBranchChips(chipBatch);
+    }
+    m_none->setVisible(m_localBranches.isEmpty());
+    m_branchChips->setVisible(!m_localBranches.isEmpty());
 
+    if (sameLook && snapshot.remotes == m_remotes)
+        return;
+    m_remotes = snapshot.remotes;
+    m_remoteFlow->clear();
     for (const QString &remote : snapshot.remotes) {
         auto *chip = new QFrame(m_remoteChips);
         chip->setObjectName(QStringLiteral("remoteChip"));
@@ -133,8 +200,6 @@ void BranchesCard::render(const std::shared_ptr<const RepositorySnapshot> &snaps
         return;
     if (snapshot != m_shown || &theme != m_theme || m_english != AppLanguage::useEnglish) {
         m_shown = snapshot;
-        m_theme = &theme;
-        m_english = AppLanguage::useEnglish;
         rebuild(*snapshot, theme);
         m_graph->setIcon(icons::icon(Icon::AccountTree, theme.primary, 18));
     }
@@ -145,8 +210,12 @@ void BranchesCard::render(const std::shared_ptr<const RepositorySnapshot> &snaps
     m_create->setEnabled(!busy && m_actions.create);
     // Only a viewer: it opens while an operation runs too.
     m_graph->setEnabled(bool(m_actions.graph));
-    for (QWidget *control : std::as_const(m_busyControls))
-        control->setEnabled(!busy && !control->property("current").toBool());
+    m_busy = busy;
+    for (int i = 0; i < m_chipsMade; ++i) {
+        const bool usable = !busy && !m_localBranches[i].current;
+        m_chips[i].name->setEnabled(usable);
+        m_chips[i].remove->setEnabled(usable);
+    }
 }
 
 } // namespace tarnwick

@@ -7,6 +7,7 @@
 #include <memory>
 
 class QPushButton;
+class QToolButton;
 
 namespace tarnwick {
 
@@ -30,8 +31,15 @@ public:
     explicit BranchesCard(Actions actions, QWidget *parent = nullptr);
     void render(const std::shared_ptr<const RepositorySnapshot> &snapshot, bool busy, const Theme &theme);
 
+    // Chips made at once when the list is drawn anew; the rest follow in batches of this size, one
+    // batch per pass of the event loop, so hundreds of branches never hold up the first frame.
+    static constexpr int chipBatch = 40;
+
 private:
     void rebuild(const RepositorySnapshot &snapshot, const Theme &theme);
+    void addBranchChips(int count);
+    void addBranchChip(const GitBranch &branch);
+    void showBranch(int index, const GitBranch &branch);
 
     Actions m_actions;
     std::shared_ptr<const RepositorySnapshot> m_shown;
@@ -45,7 +53,17 @@ private:
     LocalizedText *m_none = nullptr;
     QWidget *m_remoteChips = nullptr;
     FlowLayout *m_remoteFlow = nullptr;
-    QList<QWidget *> m_busyControls; // the chips' controls that change the repository
+    struct Chip {
+        QFrame *frame;
+        QPushButton *name;
+        QToolButton *remove;
+    };
+    QList<Chip> m_chips; // in the order of m_localBranches; the first m_chipsMade of them
+    QList<GitBranch> m_localBranches; // what the chips show, or are about to
+    QStringList m_remotes;
+    int m_chipsMade = 0;
+    quint64 m_chipGeneration = 0; // a later rebuild drops the batches still queued for an earlier one
+    bool m_busy = false;
 };
 
 } // namespace tarnwick

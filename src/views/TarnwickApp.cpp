@@ -39,6 +39,10 @@ TarnwickApp::TarnwickApp(SystemEnvironment &system, DialogHost &dialogs, QProces
 
     m_state = std::make_unique<TarnwickAppState>(dialogs, system, std::move(environment));
     TarnwickAppState *state = m_state.get();
+    // Started before the widgets are made: the settings are read, and git's own check runs in its
+    // process while the window is built, so the repository's load can start at the first turn of
+    // the event loop. What it reports arrives through `changed`, connected below before then.
+    state->initState();
     // The style sheet before the first child: each widget is then styled once, as it is made,
     // instead of every one of them again when the sheet arrives (a large part of start-up).
     applyTheme(Theme::forBrightness(state->dark()));
@@ -74,7 +78,6 @@ TarnwickApp::TarnwickApp(SystemEnvironment &system, DialogHost &dialogs, QProces
             m_state->refreshOnActivation();
     });
     setAcceptDrops(true);
-    state->initState();
     render();
 }
 
@@ -153,11 +156,9 @@ void TarnwickApp::dropEvent(QDropEvent *event)
 
 bool TarnwickApp::event(QEvent *event)
 {
-    // Once the first frame is drawn, the dashboard is built while git still loads the repository
-    // (its children run on their own), so neither waits for the other.
-    if (event->type() == QEvent::Paint && !m_dashboard && !m_dashboardScheduled) {
-        m_dashboardScheduled = true;
-        QTimer::singleShot(0, this, [this] { ensureDashboard(); });
+    if (event->type() == QEvent::Paint && !m_painted) {
+        m_painted = true;
+        prepareDashboard();
     }
     return QWidget::event(event);
 }
@@ -166,6 +167,17 @@ void TarnwickApp::closeEvent(QCloseEvent *event)
 {
     m_state->dispose();
     QWidget::closeEvent(event);
+}
+
+void TarnwickApp::prepareDashboard()
+{
+    // Once the first frame is drawn and git loads a repository, the dashboard is built while git's
+    // children run on their own, so neither waits for the other. Not before the load has started:
+    // its git commands go first.
+    if (m_dashboard || m_dashboardScheduled || !m_painted || !m_state->busy() || m_state->snapshot())
+        return;
+    m_dashboardScheduled = true;
+    QTimer::singleShot(0, this, [this] { ensureDashboard(); });
 }
 
 Dashboard *TarnwickApp::ensureDashboard()
@@ -253,6 +265,7 @@ void TarnwickApp::render()
         m_dashboard->showUndo(state.busy() ? QString() : state.undoLabel());
         m_main->setCurrentWidget(m_dashboard);
     } else {
+        prepareDashboard();
         m_welcome->render(state.busy(), state.status(), state.statusIsError(), theme);
         m_welcome->showProgress(state.progress(), state.canCancel());
         m_main->setCurrentWidget(m_welcome);

@@ -52,6 +52,7 @@ private:
     void bindShortcuts();
     void applyLanguage(bool english);
     Dashboard *ensureDashboard();
+    void prepareDashboard();
 
     std::unique_ptr<TarnwickAppState> m_state;
     Sidebar *m_sidebar = nullptr;
@@ -62,6 +63,7 @@ private:
     std::optional<bool> m_english;
     bool m_away = false; // the user went to another program
     bool m_dashboardScheduled = false;
+    bool m_painted = false; // the first frame is drawn
     QPointer<QLabel> m_fade;
     QShortcut *m_stopShortcut = nullptr; // Escape, while an operation can be stopped
     std::unique_ptr<QTranslator> m_qtTranslator;

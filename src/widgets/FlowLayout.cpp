@@ -37,7 +37,17 @@ void FlowLayout::clear()
 
 int FlowLayout::heightForWidth(int width) const
 {
-    return arrange(QRect(0, 0, width, 0), false);
+    if (width != m_heightWidth) {
+        m_height = arrange(QRect(0, 0, width, 0), false);
+        m_heightWidth = width;
+    }
+    return m_height;
+}
+
+void FlowLayout::invalidate()
+{
+    m_heightWidth = -1;
+    QLayout::invalidate();
 }
 
 QSize FlowLayout::sizeHint() const

@@ -25,12 +25,17 @@ public:
     QSize sizeHint() const override;
     QSize minimumSize() const override;
     void setGeometry(const QRect &rect) override;
+    void invalidate() override;
 
 private:
     int arrange(const QRect &rect, bool apply) const;
 
     QList<QLayoutItem *> m_items;
     int m_gap;
+    // The enclosing layouts ask for the height at a width many times over in one pass; with
+    // hundreds of chips each answer is a walk over all of them.
+    mutable int m_heightWidth = -1;
+    mutable int m_height = 0;
 };
 
 } // namespace tarnwick

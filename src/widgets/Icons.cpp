@@ -71,14 +71,24 @@ QString resource(Icon icon, const QColor &colour, int size)
 QIcon icon(Icon icon, const QColor &colour, int size, const QColor &disabledColour)
 {
     const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
-    QIcon result;
-    result.addPixmap(pixmap(icon, colour, size, ratio), QIcon::Normal);
     QColor disabled = disabledColour;
     if (!disabled.isValid()) {
         disabled = colour;
         disabled.setAlphaF(0.38f);
     }
+    // Drawn once per look: a list of hundreds of branches asks for the same few icons again and again.
+    static QHash<QString, QIcon> drawn;
+    const QString key = QStringLiteral("%1-%2-%3-%4-%5")
+                            .arg(quint32(icon), 0, 16)
+                            .arg(colour.name(QColor::HexArgb), disabled.name(QColor::HexArgb))
+                            .arg(size)
+                            .arg(ratio);
+    if (const auto found = drawn.constFind(key); found != drawn.cend())
+        return *found;
+    QIcon result;
+    result.addPixmap(pixmap(icon, colour, size, ratio), QIcon::Normal);
     result.addPixmap(pixmap(icon, disabled, size, ratio), QIcon::Disabled);
+    drawn.insert(key, result);
     return result;
 }
 

@@ -12,6 +12,8 @@
 #include <QFileDialog>
 #include <QHash>
 #include <QHeaderView>
+#include <QRawFont>
+#include <QRegularExpression>
 #include <QTreeView>
 #include <QtTest>
 #include <cmath>
@@ -118,6 +120,30 @@ public:
 
 private Q_SLOTS:
     void initTestCase() { applyApplicationLook(); }
+
+    // The program carries only the icon glyphs it names: every one of them is in the font it embeds.
+    void iconFontHasEveryGlyph()
+    {
+        QFile header(QStringLiteral(TARNWICK_ICONS_HEADER));
+        QVERIFY(header.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(header.readAll());
+        QFile embedded(u":/fonts/MaterialIcons-Regular.ttf"_s);
+        QVERIFY(embedded.open(QIODevice::ReadOnly));
+        const QRawFont font(embedded.readAll(), 24);
+        QVERIFY(font.isValid());
+        int named = 0;
+        const QRegularExpression point(u"(\\w+) = 0x([0-9a-fA-F]+)"_s);
+        for (auto match = point.globalMatch(text); match.hasNext();) {
+            const QRegularExpressionMatch glyph = match.next();
+            ++named;
+            QVERIFY2(font.supportsCharacter(char32_t(glyph.captured(2).toUInt(nullptr, 16))),
+                     qPrintable(glyph.captured(1)));
+        }
+        QVERIFY(named >= 30);
+#ifdef TARNWICK_ICON_FONT_SUBSET
+        QVERIFY(!font.supportsCharacter(char32_t(0xe88a))); // "home": not used, so not carried
+#endif
+    }
 
     // Images drawn at run time reach the style sheet as resources made in memory: every file of
     // one comes back whole (Qt finds them by a binary search over their name hashes).

@@ -102,6 +102,57 @@ private Q_SLOTS:
         QVERIFY(card.findChild<QLabel *>(u"noBranches"_s)->isVisibleTo(&card));
     }
 
+    // Hundreds of branches: the first chips come with the first frame, the rest in later turns of
+    // the event loop, all in the snapshot's order; a reload or a switch keeps the chips it can.
+    void branchesCardManyBranches()
+    {
+        QStringList switched;
+        BranchesCard card({{}, {}, [&](const QString &b) { switched << b; }, {}, {}});
+        const auto many = [&](const QString &prefix, int current) {
+            auto result = snapshot();
+            for (int i = 0; i < 150; ++i)
+                result->branches.append({prefix + QString::number(i), i == current, false, {}});
+            return result;
+        };
+        const auto names = [&] {
+            QStringList shown;
+            for (QPushButton *name : card.findChildren<QPushButton *>(u"branchChipName"_s))
+                shown << name->text();
+            return shown;
+        };
+        QStringList expected;
+        for (int i = 0; i < 150; ++i)
+            expected << u"b%1"_s.arg(i);
+
+        card.show();
+        card.render(many(u"old"_s, 0), false, Theme::lightTheme());
+        // Replaced before its chips are all made: nothing of the old list is left or still to come.
+        card.render(many(u"b"_s, 0), false, Theme::lightTheme());
+        QCOMPARE(names().size(), BranchesCard::chipBatch);
+        card.render(many(u"b"_s, 0), true, Theme::lightTheme()); // busy while chips are still made
+        QTRY_COMPARE(names(), expected);
+        for (QPushButton *name : card.findChildren<QPushButton *>(u"branchChipName"_s))
+            QVERIFY2(!name->isEnabled(), qPrintable(name->text()));
+
+        // A reload with the same branches, then a switch to b120: the chips stay, two change.
+        const QList<QPushButton *> before = card.findChildren<QPushButton *>(u"branchChipName"_s);
+        card.render(many(u"b"_s, 0), false, Theme::lightTheme());
+        card.render(many(u"b"_s, 120), false, Theme::lightTheme());
+        const QList<QPushButton *> after = card.findChildren<QPushButton *>(u"branchChipName"_s);
+        QCOMPARE(after, before);
+        const auto deleteOf = [](QPushButton *name) {
+            return name->parentWidget()->findChild<QToolButton *>(u"branchChipDelete"_s);
+        };
+        QPushButton *b0 = after[0], *b120 = after[120];
+        QVERIFY(b0->isEnabled() && !b120->isEnabled());
+        QCOMPARE(b0->parentWidget()->property("chip").toString(), u"plain"_s);
+        QCOMPARE(b120->parentWidget()->property("chip").toString(), u"current"_s);
+        QCOMPARE(deleteOf(b0)->toolTip(), u"Удалить ветку b0"_s);
+        QCOMPARE(deleteOf(b120)->toolTip(), u"Нельзя удалить активную ветку"_s);
+        QTest::mouseClick(b0, Qt::LeftButton);
+        QCOMPARE(switched, QStringList{u"b0"_s});
+    }
+
     void tagsCardShowsTwelve()
     {
         TagsCard card({[] {}, [] {}});
