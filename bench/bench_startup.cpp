@@ -2,6 +2,8 @@
 // reopened (the benchmark repository of 100,000 commits), beside an empty Qt window started the
 // same way; and until the reopened repository's dashboard is drawn, beside the empty window plus
 // the snapshot load alone. Each start is a child process of this program, timed from its launch.
+// With "million-fresh" or "deep-tags" only the reopened repository's rows are printed, for the
+// 1,000,000-commit repository without a commit-graph (a fresh clone), or with 200 deep annotated tags.
 #include "LargeRepository.h"
 #include "Median.h"
 
@@ -23,6 +25,8 @@
 #include <QTimer>
 #include <cstdio>
 #include <ctime>
+#include <sys/resource.h>
+#include "ProcessMemory.h"
 
 using namespace tarnwick;
 
@@ -81,6 +85,10 @@ int child(int argc, char *argv[], bool empty)
     AfterPaint first(&window, [] { return true; }, [] { std::printf("FRAME %lld\n", monotonicNanoseconds()); });
     AfterPaint dashboard(&window, [&window] { return window.state().snapshot() != nullptr; }, [] {
         std::printf("DASHBOARD %lld\n", monotonicNanoseconds());
+        // The peaks so far: this process's, and the largest of its git children's.
+        rusage children{};
+        getrusage(RUSAGE_CHILDREN, &children);
+        std::printf("MEMORY %lld %ld\n", bench::statusKilobytes("VmHWM:"), children.ru_maxrss);
         QCoreApplication::quit();
     });
     window.show();
@@ -90,6 +98,8 @@ int child(int argc, char *argv[], bool empty)
 struct Start {
     double frame = 0;
     double dashboard = 0;
+    double ownPeak = 0; // MB
+    double childPeak = 0; // MB
 };
 
 Start startChild(const QString &mode, const QProcessEnvironment &environment)
@@ -102,6 +112,11 @@ Start startChild(const QString &mode, const QProcessEnvironment &environment)
     Start start;
     for (const QByteArray &line : process.readAllStandardOutput().split('\n')) {
         const QList<QByteArray> parts = line.split(' ');
+        if (parts.size() == 3 && parts[0] == "MEMORY") {
+            start.ownPeak = parts[1].toDouble() / 1024;
+            start.childPeak = parts[2].toDouble() / 1024;
+            continue;
+        }
         if (parts.size() != 2)
             continue;
         const double milliseconds = double(parts[1].toLongLong() - launched) / 1e6;
@@ -119,7 +134,16 @@ int main(int argc, char *argv[])
 
     QCoreApplication app(argc, argv);
     const QString cache = QCoreApplication::applicationDirPath() + QStringLiteral("/bench-cache");
-    const QString repository = bench::ensureLargeRepository(cache);
+    const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    const QString repository = bench::ensureLargeRepository(
+        cache, mode == u"million-fresh" ? bench::millionCommits() : mode == u"deep-tags" ? bench::millionDeepTags() : bench::LargeRepositoryShape{});
+    if (mode == u"deep-tags") {
+        QProcess::execute(QStringLiteral("git"), {QStringLiteral("-C"), repository, QStringLiteral("commit-graph"),
+                                                  QStringLiteral("write"), QStringLiteral("--reachable"), QStringLiteral("--split")});
+    } else if (mode == u"million-fresh") {
+        QDir(repository + QStringLiteral("/.git/objects/info/commit-graphs")).removeRecursively();
+        QFile::remove(repository + QStringLiteral("/.git/objects/info/commit-graph"));
+    }
     test::TestSandbox home;
     QDir().mkpath(home.pathFor(QStringLiteral("home/.tarnwick")));
     QFile settings(home.pathFor(QStringLiteral("home/.tarnwick/settings.json")));
@@ -130,7 +154,7 @@ int main(int argc, char *argv[])
     const QProcessEnvironment environment = home.environment();
 
     const int rounds = 7;
-    QList<double> empty, frame, dashboard;
+    QList<double> empty, frame, dashboard, ownPeak, childPeak;
     startChild(QStringLiteral("empty"), environment); // warm the caches
     startChild(QStringLiteral("tarnwick"), environment);
     for (int i = 0; i < rounds; ++i) {
@@ -138,6 +162,8 @@ int main(int argc, char *argv[])
         const Start start = startChild(QStringLiteral("tarnwick"), environment);
         frame.append(start.frame);
         dashboard.append(start.dashboard);
+        ownPeak.append(start.ownPeak);
+        childPeak.append(start.childPeak);
     }
     const auto median = [](QList<double> values) {
         std::sort(values.begin(), values.end());
@@ -146,12 +172,19 @@ int main(int argc, char *argv[])
     GitService service(environment);
     test::await(service.checkGitInstallation());
     const double load = bench::medianMilliseconds(5, [&] { test::await(service.load(repository)); });
-    std::printf("empty Qt window, first frame: %.0f ms\n", median(empty));
-    std::printf("Tarnwick, first frame: %.0f ms; dashboard of the reopened repository: %.0f ms (load alone %.0f ms)\n",
-                median(frame), median(dashboard), load);
-    std::printf("ROW|cold start to the first drawn frame, last repository reopened|%.0f|%.0f|an empty Qt window's start|ms\n",
-                median(frame), median(empty));
-    std::printf("ROW|cold start until the reopened repository is drawn|%.0f|%.0f|the empty window's start + the load alone|ms\n",
-                median(dashboard), median(empty) + load);
+    const char *which = mode == u"million-fresh" ? "1M commits, no commit-graph (a fresh clone)"
+        : mode == u"deep-tags"                      ? "1M commits, 200 deep annotated tags, commit-graph written"
+                                                    : "100k commits, 501 branches, 300 tags";
+    std::printf("%s: empty Qt window, first frame: %.0f ms\n", which, median(empty));
+    std::printf("Tarnwick, first frame: %.0f ms; dashboard of the reopened repository: %.0f ms (load alone %.0f ms); "
+                "peaks %.0f MB own, %.0f MB the largest git child\n",
+                median(frame), median(dashboard), load, median(ownPeak), median(childPeak));
+    if (mode.isEmpty())
+        std::printf("ROW|cold start to the first drawn frame, last repository reopened|%.0f|%.0f|an empty Qt window's start|ms\n",
+                    median(frame), median(empty));
+    std::printf("ROW|cold start until the reopened repository is drawn, %s|%.0f|%.0f|the empty window's start + the load alone|ms\n",
+                which, median(dashboard), median(empty) + load);
+    std::printf("ROW|peak memory while reopening it, %s: Tarnwick's process + its largest git child|%.0f|-|-|MB\n", which,
+                median(ownPeak) + median(childPeak));
     return 0;
 }

@@ -26,6 +26,8 @@ run "$bench/bench_bigdiff" whole
 run "$bench/bench_partial"
 run "$bench/bench_window" 2000
 run "$bench/bench_startup"
+run "$bench/bench_startup" million-fresh
+run "$bench/bench_startup" deep-tags
 echo
 echo "| figure | Tarnwick | floor | floor is | ratio |"
 echo "|---|---:|---:|---|---:|"
