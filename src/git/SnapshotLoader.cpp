@@ -37,9 +37,30 @@ QCoro::Task<RepositorySnapshot> GitService::load(QString folder, GraphRevisionsF
     if (!QFileInfo(folder).isDir())
         throw GitError(QStringLiteral("Папка не найдена: ") + folder);
 
-    // One run answers both whether this is a work tree and where its top level is, so that the
-    // graph's extra commits can be chosen for this repository before the other runs start.
-    const GitResult inside = co_await git(folder, readOnly(snapshot::topLevelArguments()));
+    // Every run starts at once, in the folder as given: a reopened repository is named by its top
+    // level, and each answer but the graph's is the same from anywhere in the work tree. One run
+    // answers whether this is a work tree and where its top level is; the graph runs again only
+    // when that top level wants other extra commits than the folder did.
+    const QStringList guessedRevisions = graphRevisionsFor ? graphRevisionsFor(folder) : QStringList();
+    auto insideRun = git(folder, readOnly(snapshot::topLevelArguments()));
+    auto branchRun = git(folder, readOnly(snapshot::branchArguments()));
+    auto statusRun = git(folder, readOnly(snapshot::statusArguments()));
+    auto commitRun = git(folder, readOnly(snapshot::recentCommitArguments()));
+    auto remoteRun = git(folder, readOnly(snapshot::remoteArguments()));
+    auto tagRun = git(folder, readOnly(snapshot::tagArguments()));
+    auto graphRun = git(folder, readOnly(snapshot::graphArguments(guessedRevisions)));
+    auto savedRun = git(folder, readOnly(snapshot::savedWorkArguments()));
+
+    // All of them are collected before any answer is judged: none is left running behind a refusal.
+    const GitResult inside = co_await insideRun;
+    const GitResult branches = co_await branchRun;
+    const GitResult status = co_await statusRun;
+    const GitResult commits = co_await commitRun;
+    const GitResult remotes = co_await remoteRun;
+    const GitResult tags = co_await tagRun;
+    GitResult graph = co_await graphRun;
+    const GitResult saved = co_await savedRun;
+
     const QString answer = inside.standardOutput;
     const qsizetype lineEnd = answer.indexOf(u'\n');
     if (answer.left(lineEnd).trimmed() == u"false")
@@ -54,25 +75,13 @@ QCoro::Task<RepositorySnapshot> GitService::load(QString folder, GraphRevisionsF
     const QStringList answered = answer.mid(lineEnd + 1).split(u'\n');
     const QString top = answered.value(0).trimmed();
     const QString gitFolder = answered.value(1).trimmed();
-    const QStringList extraGraphRevisions = graphRevisionsFor ? graphRevisionsFor(top.isEmpty() ? folder : top)
-                                                              : QStringList();
-
-    // Tasks start at once: all six children run together and are collected afterwards.
-    auto branchRun = git(folder, readOnly(snapshot::branchArguments()));
-    auto statusRun = git(folder, readOnly(snapshot::statusArguments()));
-    auto commitRun = git(folder, readOnly(snapshot::recentCommitArguments()));
-    auto remoteRun = git(folder, readOnly(snapshot::remoteArguments()));
-    auto tagRun = git(folder, readOnly(snapshot::tagArguments()));
-    auto graphRun = git(folder, readOnly(snapshot::graphArguments(extraGraphRevisions)));
-    auto savedRun = git(folder, readOnly(snapshot::savedWorkArguments()));
-
-    const GitResult branches = co_await branchRun;
-    const GitResult status = co_await statusRun;
-    const GitResult commits = co_await commitRun;
-    const GitResult remotes = co_await remoteRun;
-    const GitResult tags = co_await tagRun;
-    const GitResult graph = co_await graphRun;
-    const GitResult saved = co_await savedRun;
+    if (graphRevisionsFor && !top.isEmpty()) {
+        const QStringList wanted = graphRevisionsFor(top);
+        if (wanted != guessedRevisions) {
+            QStringList arguments = readOnly(snapshot::graphArguments(wanted));
+            graph = co_await git(folder, std::move(arguments));
+        }
+    }
 
     if (branches.exitCode != 0 || status.exitCode != 0) {
         const QString statusMessage = status.message();
