@@ -1,5 +1,5 @@
-// Draws Tarnwick's logo, docs/assets/tarnwick-logo.png: a branch mark in white on a violet
-// gradient. Run: make_logo <output.png> [size]
+// Draws Tarnwick's logo, docs/assets/tarnwick-logo.png (and tarnwick-logo-128.png at size 128): a
+// branch mark in white on a violet gradient. Run: make_logo <output.png> [size]
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>

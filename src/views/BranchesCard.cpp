@@ -157,7 +157,7 @@ void BranchesCard::rebuild(const RepositorySnapshot &snapshot, const Theme &them
         m_chips.clear();
         m_localBranches = std::move(local);
         m_chipsMade = 0;
-        addBranchChips(chipBatch);
+        addBranchChips(firstChipBatch);
     }
     m_none->setVisible(m_localBranches.isEmpty());
     m_branchChips->setVisible(!m_localBranches.isEmpty());

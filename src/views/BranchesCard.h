@@ -31,8 +31,10 @@ public:
     explicit BranchesCard(Actions actions, QWidget *parent = nullptr);
     void render(const std::shared_ptr<const RepositorySnapshot> &snapshot, bool busy, const Theme &theme);
 
-    // Chips made at once when the list is drawn anew; the rest follow in batches of this size, one
-    // batch per pass of the event loop, so hundreds of branches never hold up the first frame.
+    // Chips made at once when the list is drawn anew (the card starts below the fold of a new
+    // window); the rest follow in batches of `chipBatch`, one per pass of the event loop, so
+    // hundreds of branches never hold up the first frame.
+    static constexpr int firstChipBatch = 12;
     static constexpr int chipBatch = 40;
 
 private:

@@ -35,7 +35,7 @@ LocalizedText *sectionLabel(const QString &source, const QString &objectName)
 
 QPixmap roundedLogo(int size)
 {
-    const QPixmap source(QStringLiteral(":/assets/tarnwick-logo.png"));
+    const QPixmap source(QStringLiteral(":/assets/tarnwick-logo-128.png"));
     const qreal ratio = qApp->devicePixelRatio();
     QPixmap result(QSize(size, size) * ratio);
     result.setDevicePixelRatio(ratio);

@@ -45,10 +45,14 @@ void TagsCard::render(const std::shared_ptr<const RepositorySnapshot> &snapshot,
     if (!snapshot)
         return;
     const QList<GitTag> &tags = snapshot->tags;
-    if (snapshot != m_shown || &theme != m_theme) {
-        m_shown = snapshot;
+    const QList<GitTag> shown = tags.mid(0, shownTags);
+    // A reload mostly brings the same tags: their chips stay.
+    if (shown != m_shownTags || &theme != m_theme) {
+        m_shownTags = shown;
         m_theme = &theme;
         m_flow->clear();
+        // Laid out once when all are in, not again as each one is shown.
+        m_flow->setEnabled(false);
         for (qsizetype i = 0; i < std::min<qsizetype>(tags.size(), shownTags); ++i) {
             auto *chip = new QFrame(m_chips);
             chip->setObjectName(QStringLiteral("tagChip"));
@@ -75,6 +79,9 @@ void TagsCard::render(const std::shared_ptr<const RepositorySnapshot> &snapshot,
             m_flow->addWidget(chip);
             chip->show();
         }
+        m_flow->setEnabled(true);
+        m_flow->invalidate();
+        m_flow->activate();
     }
     m_chips->setVisible(!tags.isEmpty());
     m_none->setVisible(tags.isEmpty());

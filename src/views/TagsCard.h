@@ -30,7 +30,7 @@ public:
 
 private:
     Actions m_actions;
-    std::shared_ptr<const RepositorySnapshot> m_shown;
+    QList<GitTag> m_shownTags; // what the chips show
     const Theme *m_theme = nullptr;
     QPushButton *m_create = nullptr;
     QPushButton *m_publish = nullptr;

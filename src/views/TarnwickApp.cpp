@@ -33,7 +33,6 @@ TarnwickApp::TarnwickApp(SystemEnvironment &system, DialogHost &dialogs, QProces
     setObjectName(QStringLiteral("TarnwickApp"));
     setAttribute(Qt::WA_StyledBackground);
     setWindowTitle(QStringLiteral("Tarnwick"));
-    setWindowIcon(QIcon(QStringLiteral(":/assets/tarnwick-logo.png")));
     resize(initialSize);
     setMinimumSize(minimumSize);
 
@@ -158,6 +157,9 @@ bool TarnwickApp::event(QEvent *event)
 {
     if (event->type() == QEvent::Paint && !m_painted) {
         m_painted = true;
+        // After the first frame: an icon named by its file has Qt look through its icon plugins
+        // first, a few milliseconds the first frame need not wait for.
+        QTimer::singleShot(0, this, [this] { setWindowIcon(QIcon(QStringLiteral(":/assets/tarnwick-logo.png"))); });
         prepareDashboard();
     }
     return QWidget::event(event);

@@ -3,7 +3,9 @@
 #include "widgets/MemoryResource.h"
 
 #include <QBuffer>
-#include <QFontDatabase>
+#include <QFile>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QGuiApplication>
 #include <QHash>
 #include <QPainter>
@@ -11,36 +13,68 @@
 
 namespace tarnwick::icons {
 
-bool ensureFont()
+namespace {
+
+// The font read straight from its bytes: no family to register and match against the system's
+// fonts (half of what drawing the first icon used to cost at start), and no fallback to another
+// font for a glyph it lacks.
+const QRawFont &iconFont()
 {
-    static const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"));
-    return id >= 0;
+    static const QRawFont font = [] {
+        QFile file(QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"));
+        return file.open(QIODevice::ReadOnly) ? QRawFont(file.readAll(), 24) : QRawFont();
+    }();
+    return font;
 }
 
-QString fontFamily()
-{
-    ensureFont();
-    return QStringLiteral("Material Icons");
-}
-
-QString glyph(Icon icon)
-{
-    return QString(QChar(static_cast<char16_t>(icon)));
-}
-
-QPixmap pixmap(Icon icon, const QColor &colour, int size, qreal devicePixelRatio)
+QPixmap drawnPixmap(Icon icon, const QColor &colour, int size, qreal devicePixelRatio)
 {
     QPixmap image(QSize(size, size) * devicePixelRatio);
     image.setDevicePixelRatio(devicePixelRatio);
     image.fill(Qt::transparent);
+    QRawFont font = iconFont();
+    if (!font.isValid())
+        return image;
+    font.setPixelSize(size);
+    const QList<quint32> glyphs = font.glyphIndexesForString(QString(QChar(static_cast<char16_t>(icon))));
+    if (glyphs.isEmpty() || glyphs.first() == 0)
+        return image;
+    // Centred in the square as a line of text is: its advance across, its ascent and descent down.
+    const QList<QPointF> advances = font.advancesForGlyphIndexes(glyphs);
+    const qreal x = (size - advances.value(0).x()) / 2;
+    const qreal baseline = (size - (font.ascent() + font.descent())) / 2 + font.ascent();
+    QGlyphRun run;
+    run.setRawFont(font);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions({QPointF(x, baseline)});
     QPainter painter(&image);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    QFont font(fontFamily());
-    font.setPixelSize(size);
-    font.setStyleStrategy(QFont::NoFontMerging);
-    painter.setFont(font);
+    painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(colour);
-    painter.drawText(QRect(0, 0, size, size), Qt::AlignCenter, glyph(icon));
+    painter.drawGlyphRun(QPointF(), run);
+    return image;
+}
+
+} // namespace
+
+bool ensureFont()
+{
+    return iconFont().isValid();
+}
+
+QPixmap pixmap(Icon icon, const QColor &colour, int size, qreal devicePixelRatio)
+{
+    // Drawn once per look: lists of chips and rows ask for the same few glyphs again and again.
+    static QHash<QString, QPixmap> drawn;
+    const QString key = QStringLiteral("%1-%2-%3-%4")
+                            .arg(quint32(icon), 0, 16)
+                            .arg(colour.name(QColor::HexArgb))
+                            .arg(size)
+                            .arg(devicePixelRatio);
+    if (const auto found = drawn.constFind(key); found != drawn.cend())
+        return *found;
+    const QPixmap image = drawnPixmap(icon, colour, size, devicePixelRatio);
+    drawn.insert(key, image);
     return image;
 }
 

@@ -48,10 +48,8 @@ enum class Icon : char16_t {
 
 namespace icons {
 
-// Registers the icon font once; true when it is available.
+// Reads the icon font once; true when it is available.
 bool ensureFont();
-QString fontFamily();
-QString glyph(Icon icon);
 // The glyph drawn in one colour at the given logical size, for buttons and labels; disabled, in
 // `disabledColour` when given (a filled button's greyed background needs a darker glyph), else
 // in the colour at 38 %.

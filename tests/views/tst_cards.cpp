@@ -128,7 +128,7 @@ private Q_SLOTS:
         card.render(many(u"old"_s, 0), false, Theme::lightTheme());
         // Replaced before its chips are all made: nothing of the old list is left or still to come.
         card.render(many(u"b"_s, 0), false, Theme::lightTheme());
-        QCOMPARE(names().size(), BranchesCard::chipBatch);
+        QCOMPARE(names().size(), BranchesCard::firstChipBatch);
         card.render(many(u"b"_s, 0), true, Theme::lightTheme()); // busy while chips are still made
         QTRY_COMPARE(names(), expected);
         for (QPushButton *name : card.findChildren<QPushButton *>(u"branchChipName"_s))
