@@ -28,6 +28,13 @@ run "$bench/bench_window" 2000
 run "$bench/bench_startup"
 run "$bench/bench_startup" million-fresh
 run "$bench/bench_startup" deep-tags
+# The whole process tree of a real start, to idle; the repositories were made by the runs above.
+idle() { run bash "$root/bench/tree_idle.sh" "$root/build/release/src/tarnwick" "$@"; }
+cache="$bench/bench-cache"
+idle "$cache/large-100000-commits-20000-files" "100k commits, 501 branches, 300 tags"
+idle "$cache/large-1000000-commits-1000-files" "1M commits, no commit-graph (a fresh clone), which Tarnwick then writes" fresh
+idle "$cache/large-1000000-commits-1000-files" "1M commits, no commit-graph (a fresh clone), commit-graph write off" fresh no-write
+idle "$cache/large-1000000-commits-1000-files-200-tags" "1M commits, 200 deep annotated tags, commit-graph written"
 echo
 echo "| figure | Tarnwick | floor | floor is | ratio |"
 echo "|---|---:|---:|---|---:|"
