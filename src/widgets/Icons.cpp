@@ -17,14 +17,15 @@ namespace {
 
 // The font read straight from its bytes: no family to register and match against the system's
 // fonts (half of what drawing the first icon used to cost at start), and no fallback to another
-// font for a glyph it lacks.
+// font for a glyph it lacks. Kept for the whole run, and never destroyed: a font engine must not
+// outlive the application object, as a static's destructor would.
 const QRawFont &iconFont()
 {
-    static const QRawFont font = [] {
+    static const QRawFont *const font = [] {
         QFile file(QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"));
-        return file.open(QIODevice::ReadOnly) ? QRawFont(file.readAll(), 24) : QRawFont();
+        return new QRawFont(file.open(QIODevice::ReadOnly) ? QRawFont(file.readAll(), 24) : QRawFont());
     }();
-    return font;
+    return *font;
 }
 
 QPixmap drawnPixmap(Icon icon, const QColor &colour, int size, qreal devicePixelRatio)
@@ -65,16 +66,16 @@ bool ensureFont()
 QPixmap pixmap(Icon icon, const QColor &colour, int size, qreal devicePixelRatio)
 {
     // Drawn once per look: lists of chips and rows ask for the same few glyphs again and again.
-    static QHash<QString, QPixmap> drawn;
+    static auto *const drawn = new QHash<QString, QPixmap>; // never destroyed, like the font
     const QString key = QStringLiteral("%1-%2-%3-%4")
                             .arg(quint32(icon), 0, 16)
                             .arg(colour.name(QColor::HexArgb))
                             .arg(size)
                             .arg(devicePixelRatio);
-    if (const auto found = drawn.constFind(key); found != drawn.cend())
+    if (const auto found = drawn->constFind(key); found != drawn->cend())
         return *found;
     const QPixmap image = drawnPixmap(icon, colour, size, devicePixelRatio);
-    drawn.insert(key, image);
+    drawn->insert(key, image);
     return image;
 }
 
@@ -111,18 +112,18 @@ QIcon icon(Icon icon, const QColor &colour, int size, const QColor &disabledColo
         disabled.setAlphaF(0.38f);
     }
     // Drawn once per look: a list of hundreds of branches asks for the same few icons again and again.
-    static QHash<QString, QIcon> drawn;
+    static auto *const drawn = new QHash<QString, QIcon>; // never destroyed, like the font
     const QString key = QStringLiteral("%1-%2-%3-%4-%5")
                             .arg(quint32(icon), 0, 16)
                             .arg(colour.name(QColor::HexArgb), disabled.name(QColor::HexArgb))
                             .arg(size)
                             .arg(ratio);
-    if (const auto found = drawn.constFind(key); found != drawn.cend())
+    if (const auto found = drawn->constFind(key); found != drawn->cend())
         return *found;
     QIcon result;
     result.addPixmap(pixmap(icon, colour, size, ratio), QIcon::Normal);
     result.addPixmap(pixmap(icon, disabled, size, ratio), QIcon::Disabled);
-    drawn.insert(key, result);
+    drawn->insert(key, result);
     return result;
 }
 
