@@ -66,14 +66,15 @@ void BranchesCard::addBranchChip(const GitBranch &branch)
     name->setProperty("kind", QStringLiteral("chip"));
     name->setCursor(Qt::PointingHandCursor);
     // The chip's branch is read when clicked: a chip can be shown again for another state of it.
+    const qsizetype index = m_chips.size();
     if (m_actions.switchTo)
-        connect(name, &QPushButton::clicked, this, [this, name] { m_actions.switchTo(name->text()); });
+        connect(name, &QPushButton::clicked, this, [this, index] { m_actions.switchTo(m_localBranches[index].name); });
     auto *remove = new QToolButton(chip);
     remove->setObjectName(QStringLiteral("branchChipDelete"));
     remove->setProperty("kind", QStringLiteral("chipClose"));
     remove->setIcon(icons::icon(Icon::Close, m_theme->onSurfaceVariant, 14));
     if (m_actions.remove)
-        connect(remove, &QToolButton::clicked, this, [this, name] { m_actions.remove(this, name->text()); });
+        connect(remove, &QToolButton::clicked, this, [this, index] { m_actions.remove(this, m_localBranches[index].name); });
     row->addWidget(name);
     row->addWidget(remove);
     m_chips.append({chip, name, remove});
@@ -97,7 +98,8 @@ void BranchesCard::showBranch(int index, const GitBranch &branch)
             widget->style()->polish(widget);
         }
     }
-    chip.name->setText(branch.name);
+    // A branch name is data: "&" is shown as it is, not taken as a shortcut mark.
+    chip.name->setText(QString(branch.name).replace(u'&', QStringLiteral("&&")));
     chip.name->setAccessibleName(branch.name);
     chip.name->setIcon(icons::icon(branch.current ? Icon::RadioButtonChecked : Icon::CallSplit,
                                    branch.current ? theme.primary : theme.onSurfaceVariant, 16));

@@ -151,6 +151,17 @@ private Q_SLOTS:
         QCOMPARE(deleteOf(b120)->toolTip(), u"Нельзя удалить активную ветку"_s);
         QTest::mouseClick(b0, Qt::LeftButton);
         QCOMPARE(switched, QStringList{u"b0"_s});
+
+        // A name with "&" is shown and switched to as it is.
+        auto ampersand = snapshot();
+        ampersand->branches = {{u"main"_s, true, false, {}}, {u"fix&test"_s, false, false, {}}};
+        card.render(ampersand, false, Theme::lightTheme());
+        QPushButton *fix = card.findChildren<QPushButton *>(u"branchChipName"_s).value(1);
+        QVERIFY(fix);
+        QCOMPARE(fix->accessibleName(), u"fix&test"_s);
+        QVERIFY(fix->shortcut().isEmpty());
+        QTest::mouseClick(fix, Qt::LeftButton);
+        QCOMPARE(switched.last(), u"fix&test"_s);
     }
 
     void tagsCardShowsTwelve()
