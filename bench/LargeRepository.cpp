@@ -149,6 +149,24 @@ LargeRepositoryShape manyChanges()
     return {.commits = 1000, .files = 100000, .branches = 10, .tags = 10, .modifiedFiles = 100000, .untrackedFiles = 0};
 }
 
+ModeRepository repositoryForMode(const QString &cacheFolder, const QString &mode)
+{
+    if (mode == u"changes")
+        return {ensureLargeRepository(cacheFolder, manyChanges()), "100,000 changed files"};
+    if (mode.isEmpty())
+        return {ensureLargeRepository(cacheFolder), "100k commits, 501 branches, 300 tags"};
+    const bool tags = mode == u"deep-tags";
+    const QString path = ensureLargeRepository(cacheFolder, tags ? millionDeepTags() : millionCommits());
+    if (mode == u"million-fresh") {
+        QDir(path + QStringLiteral("/.git/objects/info/commit-graphs")).removeRecursively();
+        QFile::remove(path + QStringLiteral("/.git/objects/info/commit-graph"));
+        return {path, "1M commits, no commit-graph (a fresh clone)"};
+    }
+    QProcess::execute(QStringLiteral("git"), {QStringLiteral("-C"), path, QStringLiteral("commit-graph"), QStringLiteral("write"),
+                                              QStringLiteral("--reachable"), QStringLiteral("--split")});
+    return {path, tags ? "1M commits, 200 deep annotated tags, commit-graph written" : "1M commits, commit-graph written"};
+}
+
 QString ensureLargeRepository(const QString &cacheFolder, const LargeRepositoryShape &shape)
 {
     QString folder = cacheFolder + QStringLiteral("/large-%1-commits-%2-files").arg(shape.commits).arg(shape.files);

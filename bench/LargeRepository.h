@@ -25,6 +25,17 @@ LargeRepositoryShape manyChanges();
 // git fast-import, checks it out and leaves some changes in the working tree. Returns its path.
 QString ensureLargeRepository(const QString &cacheFolder, const LargeRepositoryShape &shape = {});
 
+// The repository a benchmark's mode names, made if need be and with its commit-graph as the mode
+// says: "" the 100k-commit default, "million" 1M commits with the commit-graph written,
+// "million-fresh" the same without one (as a fresh clone has it), "deep-tags" 1M commits with 200
+// deep annotated tags and the commit-graph written, "changes" 100,000 changed files. `label` names
+// it in a benchmark's rows.
+struct ModeRepository {
+    QString path;
+    const char *label;
+};
+ModeRepository repositoryForMode(const QString &cacheFolder, const QString &mode);
+
 // A repository whose one file, about 220 MB of generated lines, is committed and then changed on
 // every line in the working tree (once; later calls reuse it). Returns its path; the file is gen.txt.
 QString ensureGeneratedFileRepository(const QString &cacheFolder);

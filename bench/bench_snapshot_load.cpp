@@ -29,23 +29,8 @@ int main(int argc, char *argv[])
     const int rounds = 9;
     const QString cache = QCoreApplication::applicationDirPath() + QStringLiteral("/bench-cache");
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    bench::LargeRepositoryShape shape;
-    if (mode == u"million" || mode == u"million-fresh") {
-        shape = bench::millionCommits();
-    } else if (mode == u"deep-tags") {
-        shape = bench::millionDeepTags();
-    } else if (mode == u"changes") {
-        shape = bench::manyChanges();
-    }
-    const QString repository = bench::ensureLargeRepository(cache, shape);
-    if (mode == u"million" || mode == u"deep-tags") {
-        QProcess::execute(QStringLiteral("git"), {QStringLiteral("-C"), repository, QStringLiteral("commit-graph"),
-                                                  QStringLiteral("write"), QStringLiteral("--reachable"), QStringLiteral("--split")});
-    } else if (mode == u"million-fresh") {
-        // As a fresh clone has it: no commit-graph at all.
-        QDir(repository + QStringLiteral("/.git/objects/info/commit-graphs")).removeRecursively();
-        QFile::remove(repository + QStringLiteral("/.git/objects/info/commit-graph"));
-    }
+    const bench::ModeRepository chosen = bench::repositoryForMode(cache, mode);
+    const QString repository = chosen.path;
 
     GitService service;
     test::await(service.checkGitInstallation());
@@ -111,10 +96,7 @@ int main(int argc, char *argv[])
         theirs.append(hash.left(7));
     std::printf("recent commits as with --topo-order: %s\n", theirs == ours ? "the same" : "DIFFERENT");
     if (mode == u"million" || mode == u"million-fresh" || mode == u"deep-tags") {
-        const char *which = mode == u"million" ? "1M commits, commit-graph written"
-            : mode == u"million-fresh"          ? "1M commits, no commit-graph (a fresh clone)"
-                                                : "1M commits, 200 deep annotated tags, commit-graph written";
-        std::printf("ROW|snapshot load, %s|%.1f|%.1f|the slowest command alone (%s)|ms\n", which, load, slowest,
+        std::printf("ROW|snapshot load, %s|%.1f|%.1f|the slowest command alone (%s)|ms\n", chosen.label, load, slowest,
                     slowestName);
     } else if (mode == u"changes") {
         const double status = bench::medianMilliseconds(

@@ -135,15 +135,8 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const QString cache = QCoreApplication::applicationDirPath() + QStringLiteral("/bench-cache");
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    const QString repository = bench::ensureLargeRepository(
-        cache, mode == u"million-fresh" ? bench::millionCommits() : mode == u"deep-tags" ? bench::millionDeepTags() : bench::LargeRepositoryShape{});
-    if (mode == u"deep-tags") {
-        QProcess::execute(QStringLiteral("git"), {QStringLiteral("-C"), repository, QStringLiteral("commit-graph"),
-                                                  QStringLiteral("write"), QStringLiteral("--reachable"), QStringLiteral("--split")});
-    } else if (mode == u"million-fresh") {
-        QDir(repository + QStringLiteral("/.git/objects/info/commit-graphs")).removeRecursively();
-        QFile::remove(repository + QStringLiteral("/.git/objects/info/commit-graph"));
-    }
+    const bench::ModeRepository chosen = bench::repositoryForMode(cache, mode);
+    const QString repository = chosen.path;
     test::TestSandbox home;
     QDir().mkpath(home.pathFor(QStringLiteral("home/.tarnwick")));
     QFile settings(home.pathFor(QStringLiteral("home/.tarnwick/settings.json")));
@@ -172,9 +165,7 @@ int main(int argc, char *argv[])
     GitService service(environment);
     test::await(service.checkGitInstallation());
     const double load = bench::medianMilliseconds(5, [&] { test::await(service.load(repository)); });
-    const char *which = mode == u"million-fresh" ? "1M commits, no commit-graph (a fresh clone)"
-        : mode == u"deep-tags"                      ? "1M commits, 200 deep annotated tags, commit-graph written"
-                                                    : "100k commits, 501 branches, 300 tags";
+    const char *which = chosen.label;
     std::printf("%s: empty Qt window, first frame: %.0f ms\n", which, median(empty));
     std::printf("Tarnwick, first frame: %.0f ms; dashboard of the reopened repository: %.0f ms (load alone %.0f ms); "
                 "peaks %.0f MB own, %.0f MB the largest git child\n",

@@ -45,15 +45,14 @@ void TagsCard::render(const std::shared_ptr<const RepositorySnapshot> &snapshot,
     if (!snapshot)
         return;
     const QList<GitTag> &tags = snapshot->tags;
-    const QList<GitTag> shown = tags.mid(0, shownTags);
     // A reload mostly brings the same tags: their chips stay.
-    if (shown != m_shownTags || &theme != m_theme) {
+    if (const QList<GitTag> shown = tags.mid(0, shownTags); shown != m_shownTags || &theme != m_theme) {
         m_shownTags = shown;
         m_theme = &theme;
         m_flow->clear();
         // Laid out once when all are in, not again as each one is shown.
         m_flow->setEnabled(false);
-        for (qsizetype i = 0; i < std::min<qsizetype>(tags.size(), shownTags); ++i) {
+        for (const GitTag &tag : shown) {
             auto *chip = new QFrame(m_chips);
             chip->setObjectName(QStringLiteral("tagChip"));
             chip->setProperty("chip", QStringLiteral("plain"));
@@ -64,14 +63,14 @@ void TagsCard::render(const std::shared_ptr<const RepositorySnapshot> &snapshot,
             icon->setPixmap(icons::pixmap(Icon::LocalOffer, theme.primary, 14, devicePixelRatioF()));
             row->addWidget(icon);
             // Names are shown as they are: a tag is data, not interface text.
-            auto *name = new QLabel(tags[i].name, chip);
+            auto *name = new QLabel(tag.name, chip);
             name->setObjectName(QStringLiteral("tagChipName"));
             name->setTextFormat(Qt::PlainText);
             QFont bold = name->font();
             bold.setBold(true);
             name->setFont(bold);
             row->addWidget(name);
-            auto *hash = new QLabel(tags[i].hash, chip);
+            auto *hash = new QLabel(tag.hash, chip);
             hash->setObjectName(QStringLiteral("tagChipHash"));
             hash->setProperty("role", QStringLiteral("secondary"));
             hash->setFont(monospaceFont(8.5));
