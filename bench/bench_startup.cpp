@@ -21,10 +21,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QProcess>
-#include <QTimer>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <sys/resource.h>
 #include "ProcessMemory.h"
 
@@ -39,41 +40,66 @@ qint64 monotonicNanoseconds()
     return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-// Calls `seen` once a paint of `widget` has been delivered and the event loop is free again.
+// Calls each step's `seen` once, at the first paint of `widget` for which its `wanted` holds, as
+// soon as that paint is drawn and put on the screen: when the window-system event that drew it
+// (the first expose, or a later update request) is done, so nothing the event loop runs
+// afterwards counts.
 class AfterPaint : public QObject
 {
 public:
-    AfterPaint(QWidget *widget, std::function<bool()> wanted, std::function<void()> seen)
-        : m_wanted(std::move(wanted)), m_seen(std::move(seen))
+    struct Step {
+        std::function<bool()> wanted;
+        std::function<void()> seen;
+    };
+
+    AfterPaint(QWidget *widget, QList<Step> steps) : m_widget(widget), m_steps(std::move(steps))
     {
-        widget->installEventFilter(this);
+        qApp->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint && m_seen && m_wanted())
-            QTimer::singleShot(0, this, std::exchange(m_seen, {}));
-        return QObject::eventFilter(watched, event);
+        if (event->type() == QEvent::Paint && watched == m_widget)
+            m_painted = true;
+        const bool drawing = event->type() == QEvent::Expose || event->type() == QEvent::UpdateRequest;
+        if (!drawing || m_inside || m_steps.isEmpty())
+            return QObject::eventFilter(watched, event);
+        // Delivered here, so that the moment after it is known.
+        m_inside = true;
+        m_painted = false;
+        watched->event(event);
+        m_inside = false;
+        while (m_painted && !m_steps.isEmpty() && m_steps.first().wanted())
+            m_steps.takeFirst().seen();
+        return true;
     }
 
 private:
-    std::function<bool()> m_wanted;
-    std::function<void()> m_seen;
+    QWidget *m_widget;
+    QList<Step> m_steps;
+    bool m_inside = false;
+    bool m_painted = false;
 };
 
 // The child: the same set-up as Tarnwick's own start, then the first frames' times on stdout.
-int child(int argc, char *argv[], bool empty)
+int child(int argc, char *argv[], bool empty, bool text)
 {
     QApplication app(argc, argv);
     applyApplicationLook();
-    if (empty) {
+    if (empty || text) {
         QWidget window;
         window.resize(TarnwickApp::initialSize);
-        AfterPaint first(&window, [] { return true; }, [] {
-            std::printf("FRAME %lld\n", monotonicNanoseconds());
-            QCoreApplication::quit();
-        });
+        // One line in the program's font: what any window with words in it pays first.
+        std::optional<QLabel> line;
+        if (text) {
+            line.emplace(QStringLiteral("Git, только понятнее."), &window);
+            line->move(40, 40);
+        }
+        AfterPaint first(&window, {{[] { return true; }, [] {
+                                         std::printf("FRAME %lld\n", monotonicNanoseconds());
+                                         QCoreApplication::quit();
+                                     }}});
         window.show();
         return app.exec();
     }
@@ -82,15 +108,17 @@ int child(int argc, char *argv[], bool empty)
     WidgetDialogHost dialogs;
     TarnwickApp window(system, dialogs);
     dialogs.attach(&window, [&window]() -> const Theme & { return window.theme(); });
-    AfterPaint first(&window, [] { return true; }, [] { std::printf("FRAME %lld\n", monotonicNanoseconds()); });
-    AfterPaint dashboard(&window, [&window] { return window.state().snapshot() != nullptr; }, [] {
+    const auto frame = [] { std::printf("FRAME %lld\n", monotonicNanoseconds()); };
+    const auto dashboard = [] {
         std::printf("DASHBOARD %lld\n", monotonicNanoseconds());
         // The peaks so far: this process's, and the largest of its git children's.
         rusage children{};
         getrusage(RUSAGE_CHILDREN, &children);
         std::printf("MEMORY %lld %ld\n", bench::statusKilobytes("VmHWM:"), children.ru_maxrss);
         QCoreApplication::quit();
-    });
+    };
+    AfterPaint painted(&window, {{[] { return true; }, frame},
+                                 {[&window] { return window.state().snapshot() != nullptr; }, dashboard}});
     window.show();
     return app.exec();
 }
@@ -130,7 +158,7 @@ Start startChild(const QString &mode, const QProcessEnvironment &environment)
 int main(int argc, char *argv[])
 {
     if (argc == 3 && qstrcmp(argv[1], "--child") == 0)
-        return child(argc, argv, qstrcmp(argv[2], "empty") == 0);
+        return child(argc, argv, qstrcmp(argv[2], "empty") == 0, qstrcmp(argv[2], "text") == 0);
 
     QCoreApplication app(argc, argv);
     const QString cache = QCoreApplication::applicationDirPath() + QStringLiteral("/bench-cache");
@@ -147,11 +175,13 @@ int main(int argc, char *argv[])
     const QProcessEnvironment environment = home.environment();
 
     const int rounds = 7;
-    QList<double> empty, frame, dashboard, ownPeak, childPeak;
+    QList<double> empty, text, frame, dashboard, ownPeak, childPeak;
     startChild(QStringLiteral("empty"), environment); // warm the caches
     startChild(QStringLiteral("tarnwick"), environment);
     for (int i = 0; i < rounds; ++i) {
         empty.append(startChild(QStringLiteral("empty"), environment).frame);
+        if (mode.isEmpty())
+            text.append(startChild(QStringLiteral("text"), environment).frame);
         const Start start = startChild(QStringLiteral("tarnwick"), environment);
         frame.append(start.frame);
         dashboard.append(start.dashboard);
@@ -170,9 +200,12 @@ int main(int argc, char *argv[])
     std::printf("Tarnwick, first frame: %.0f ms; dashboard of the reopened repository: %.0f ms (load alone %.0f ms); "
                 "peaks %.0f MB own, %.0f MB the largest git child\n",
                 median(frame), median(dashboard), load, median(ownPeak), median(childPeak));
-    if (mode.isEmpty())
+    if (mode.isEmpty()) {
         std::printf("ROW|cold start to the first drawn frame, last repository reopened|%.0f|%.0f|an empty Qt window's start|ms\n",
                     median(frame), median(empty));
+        std::printf("ROW|the same empty window with one line of text, first frame|%.0f|%.0f|an empty Qt window's start|ms\n",
+                    median(text), median(empty));
+    }
     std::printf("ROW|cold start until the reopened repository is drawn, %s|%.0f|%.0f|the empty window's start + the load alone|ms\n",
                 which, median(dashboard), median(empty) + load);
     std::printf("ROW|peak memory while reopening it, %s: Tarnwick's process + its largest git child|%.0f|-|-|MB\n", which,

@@ -41,14 +41,17 @@ QCoro::Task<RepositorySnapshot> GitService::load(QString folder, GraphRevisionsF
     // level, and each answer but the graph's is the same from anywhere in the work tree. One run
     // answers whether this is a work tree and where its top level is; the graph runs again only
     // when that top level wants other extra commits than the folder did.
+    // The longest runs start first (the status of a large work tree, then the history walks):
+    // starting each child holds this thread for a moment, and the load lasts as long as the
+    // slowest of them.
     const QStringList guessedRevisions = graphRevisionsFor ? graphRevisionsFor(folder) : QStringList();
-    auto insideRun = git(folder, readOnly(snapshot::topLevelArguments()));
-    auto branchRun = git(folder, readOnly(snapshot::branchArguments()));
     auto statusRun = git(folder, readOnly(snapshot::statusArguments()));
-    auto commitRun = git(folder, readOnly(snapshot::recentCommitArguments()));
-    auto remoteRun = git(folder, readOnly(snapshot::remoteArguments()));
-    auto tagRun = git(folder, readOnly(snapshot::tagArguments()));
     auto graphRun = git(folder, readOnly(snapshot::graphArguments(guessedRevisions)));
+    auto commitRun = git(folder, readOnly(snapshot::recentCommitArguments()));
+    auto branchRun = git(folder, readOnly(snapshot::branchArguments()));
+    auto tagRun = git(folder, readOnly(snapshot::tagArguments()));
+    auto insideRun = git(folder, readOnly(snapshot::topLevelArguments()));
+    auto remoteRun = git(folder, readOnly(snapshot::remoteArguments()));
     auto savedRun = git(folder, readOnly(snapshot::savedWorkArguments()));
 
     // All of them are collected before any answer is judged: none is left running behind a refusal.

@@ -125,7 +125,10 @@ void BranchesCard::addBranchChips(int count)
     m_branchFlow->activate();
     if (m_chipsMade >= m_localBranches.size())
         return;
-    QTimer::singleShot(0, this, [this, generation = m_chipGeneration] {
+    // On a timer, not a posted call: the window's repaint is posted at low priority, so a batch
+    // posted as a call would go before it, and so would each batch it queues, holding the frame
+    // back until every chip is made. A timer that is due lets the pending repaint go first.
+    QTimer::singleShot(1, this, [this, generation = m_chipGeneration] {
         if (generation == m_chipGeneration)
             addBranchChips(chipBatch);
     });

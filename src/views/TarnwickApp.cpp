@@ -158,8 +158,10 @@ bool TarnwickApp::event(QEvent *event)
     if (event->type() == QEvent::Paint && !m_painted) {
         m_painted = true;
         // After the first frame: an icon named by its file has Qt look through its icon plugins
-        // first, a few milliseconds the first frame need not wait for.
-        QTimer::singleShot(0, this, [this] { setWindowIcon(QIcon(QStringLiteral(":/assets/tarnwick-logo.png"))); });
+        // first, a few milliseconds the first frame need not wait for. The 128 px drawing: title
+        // bars and task bars ask for 64 px at most, and decoding the 512 px one cost more than
+        // the rest of the icon.
+        QTimer::singleShot(0, this, [this] { setWindowIcon(QIcon(QStringLiteral(":/assets/tarnwick-logo-128.png"))); });
         prepareDashboard();
     }
     return QWidget::event(event);

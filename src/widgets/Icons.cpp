@@ -2,10 +2,12 @@
 
 #include "widgets/MemoryResource.h"
 
-#include <QBuffer>
+#include <array>
+
 #include <QFile>
 #include <QGlyphRun>
 #include <QRawFont>
+#include <QImage>
 #include <QGuiApplication>
 #include <QHash>
 #include <QPainter>
@@ -79,6 +81,56 @@ QPixmap pixmap(Icon icon, const QColor &colour, int size, qreal devicePixelRatio
     return image;
 }
 
+QByteArray encodePng(const QImage &image)
+{
+    // Written here rather than through QImageWriter, which loads every image format plugin the
+    // first time it writes (some of them with libraries of their own) before it picks its own PNG
+    // writer: a few milliseconds of start-up, for the style sheet's drop-down arrows.
+    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888); // straight, not premultiplied, alpha
+    if (rgba.isNull())
+        return {};
+    static const auto crcTable = [] {
+        std::array<quint32, 256> table{};
+        for (quint32 n = 0; n < 256; ++n) {
+            quint32 c = n;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            table[n] = c;
+        }
+        return table;
+    }();
+    QByteArray out("\x89PNG\r\n\x1a\n", 8);
+    const auto bigEndian = [](QByteArray &to, quint32 value) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            to.append(char((value >> shift) & 0xff));
+    };
+    const auto chunk = [&](const char *type, const QByteArray &data) {
+        bigEndian(out, quint32(data.size()));
+        const QByteArray typed = QByteArray(type, 4) + data;
+        out.append(typed);
+        quint32 crc = 0xffffffffu;
+        for (const char byte : typed)
+            crc = crcTable[(crc ^ quint8(byte)) & 0xff] ^ (crc >> 8);
+        bigEndian(out, crc ^ 0xffffffffu);
+    };
+    QByteArray header;
+    bigEndian(header, quint32(rgba.width()));
+    bigEndian(header, quint32(rgba.height()));
+    header.append("\x08\x06\x00\x00\x00", 5); // 8 bits per sample, RGBA, deflate, no filter, no interlace
+    chunk("IHDR", header);
+    QByteArray rows;
+    const qsizetype rowBytes = qsizetype(rgba.width()) * 4;
+    rows.reserve((rowBytes + 1) * rgba.height());
+    for (int y = 0; y < rgba.height(); ++y) {
+        rows.append('\0'); // filter type None
+        rows.append(reinterpret_cast<const char *>(rgba.constScanLine(y)), rowBytes);
+    }
+    // qCompress gives a zlib stream, as PNG wants, after four bytes of its own (the length).
+    chunk("IDAT", qCompress(rows).mid(4));
+    chunk("IEND", {});
+    return out;
+}
+
 QString resource(Icon icon, const QColor &colour, int size)
 {
     static QHash<QString, QString> drawn;
@@ -88,13 +140,7 @@ QString resource(Icon icon, const QColor &colour, int size)
                              .arg(size);
     if (const auto found = drawn.constFind(name); found != drawn.cend())
         return *found;
-    const auto png = [&](int pixels) {
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        pixmap(icon, colour, pixels).save(&buffer, "PNG");
-        return bytes;
-    };
+    const auto png = [&](int pixels) { return encodePng(pixmap(icon, colour, pixels).toImage()); };
     if (!registerMemoryResource(QStringLiteral("/drawn"),
                                 {{name + QStringLiteral(".png"), png(size)}, {name + QStringLiteral("@2x.png"), png(size * 2)}}))
         return {};

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QIcon>
+#include <QImage>
 #include <QString>
 
 namespace tarnwick {
@@ -59,6 +60,8 @@ QPixmap pixmap(Icon icon, const QColor &colour, int size, qreal devicePixelRatio
 // screens): style sheets take images only by path. Drawn once per glyph, colour and size, and kept
 // in memory; empty when it cannot be served.
 QString resource(Icon icon, const QColor &colour, int size);
+// The image as a PNG file's bytes (straight alpha); empty for a null image.
+QByteArray encodePng(const QImage &image);
 
 } // namespace icons
 } // namespace tarnwick

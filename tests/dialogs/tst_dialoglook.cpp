@@ -164,6 +164,29 @@ private Q_SLOTS:
         QCOMPARE(QImage(arrow.chopped(4) + u"@2x.png"_s).size(), QSize(40, 40));
     }
 
+    // The drawn images are written as PNG by the program itself: Qt's reader gets back every
+    // pixel, with the glyph's soft edges and any translucency as they were.
+    void drawnImagesEncodeExactly()
+    {
+        QImage blend(5, 3, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < blend.height(); ++y) {
+            for (int x = 0; x < blend.width(); ++x)
+                blend.setPixelColor(x, y, QColor(40 * x, 90 * y, 255 - 30 * x, 255 - 60 * x));
+        }
+        QImage opaque(1, 1, QImage::Format_RGB32);
+        opaque.fill(QColor(0x12, 0x34, 0x56));
+        const QList<QImage> images = {icons::pixmap(Icon::ArrowDropDown, QColor(0x4a, 0x3f, 0xb0), 20).toImage(),
+                                      icons::pixmap(Icon::Settings, QColor(255, 255, 255, 97), 24, 2.0).toImage(),
+                                      blend, opaque};
+        for (const QImage &image : images) {
+            const QImage decoded = QImage::fromData(icons::encodePng(image), "PNG");
+            QImage expected = image.convertToFormat(QImage::Format_ARGB32);
+            expected.setDevicePixelRatio(1); // a file holds pixels only
+            QCOMPARE(decoded.convertToFormat(QImage::Format_ARGB32), expected);
+        }
+        QVERIFY(icons::encodePng(QImage()).isEmpty());
+    }
+
     void dropDownsShowAnArrowAndOpenWhole_data() { themes(); }
     void dropDownsShowAnArrowAndOpenWhole()
     {

@@ -162,6 +162,25 @@ private Q_SLOTS:
         QVERIFY(fix->shortcut().isEmpty());
         QTest::mouseClick(fix, Qt::LeftButton);
         QCOMPARE(switched.last(), u"fix&test"_s);
+
+        // A new long list is drawn with its first chips before any more are made.
+        struct ChipsAtPaint : QObject {
+            std::function<qsizetype()> count;
+            qsizetype chips = -1;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Paint && chips < 0)
+                    chips = count();
+                return false;
+            }
+        } painted;
+        painted.count = [&] { return names().size(); };
+        card.installEventFilter(&painted);
+        card.render(many(u"c"_s, 0), false, Theme::lightTheme());
+        QTRY_VERIFY(painted.chips >= 0);
+        QCOMPARE(painted.chips, BranchesCard::firstChipBatch);
+        QTRY_COMPARE(names().size(), 150);
+        card.removeEventFilter(&painted);
     }
 
     void tagsCardShowsTwelve()
