@@ -125,10 +125,13 @@ void BranchesCard::addBranchChips(int count)
     m_branchFlow->activate();
     if (m_chipsMade >= m_localBranches.size())
         return;
-    // On a timer, not a posted call: the window's repaint is posted at low priority, so a batch
-    // posted as a call would go before it, and so would each batch it queues, holding the frame
-    // back until every chip is made. A timer that is due lets the pending repaint go first.
-    QTimer::singleShot(1, this, [this, generation = m_chipGeneration] {
+    // The first batch after a new list waits for the window's pending repaint, on a timer: Qt
+    // posts the repaint at low priority, so a call posted now would go first, and so would each
+    // batch it queues, holding the new list's frame back until every chip is made. The later
+    // batches follow one another with no repaint between them, each of which would draw again
+    // everything below the chips.
+    const bool first = m_chipsMade <= firstChipBatch;
+    QTimer::singleShot(first ? 1 : 0, this, [this, generation = m_chipGeneration] {
         if (generation == m_chipGeneration)
             addBranchChips(chipBatch);
     });

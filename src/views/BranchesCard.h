@@ -32,8 +32,8 @@ public:
     void render(const std::shared_ptr<const RepositorySnapshot> &snapshot, bool busy, const Theme &theme);
 
     // Chips made at once when the list is drawn anew (the card starts below the fold of a new
-    // window); the rest follow in batches of `chipBatch`, each after the window's pending repaint, so
-    // hundreds of branches never hold up the first frame.
+    // window); the rest follow in batches of `chipBatch`, the first of them after the window's
+    // pending repaint, so hundreds of branches never hold up the first frame.
     static constexpr int firstChipBatch = 12;
     static constexpr int chipBatch = 40;
 
