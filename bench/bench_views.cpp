@@ -46,7 +46,7 @@ QString bigDiff(int lines)
     return text;
 }
 
-// A repository with `count` local branches; `generation` renames them, so the chips are made anew.
+// A repository with `count` local branches; `generation` renames them.
 std::shared_ptr<const RepositorySnapshot> branchesSnapshot(int count, int generation)
 {
     auto snapshot = std::make_shared<RepositorySnapshot>();
@@ -96,8 +96,8 @@ int main(int argc, char *argv[])
         std::printf("ROW|dashboard redrawn, %d changes|%.1f|-|-|ms\n", files, redraw);
     }
 
-    // Hundreds of branches: the first frame with the new list, then every chip made; and a reload
-    // that leaves the branches as they were.
+    // Hundreds of branches: the first frame with a new list, then every chip made; a reload that
+    // leaves the branches as they were; and one with a branch more.
     {
         const int branches = 500;
         QList<std::shared_ptr<const RepositorySnapshot>> fresh;
@@ -105,7 +105,12 @@ int main(int argc, char *argv[])
             fresh.append(branchesSnapshot(branches, ++generation));
         QList<double> drawnIn, complete;
         std::shared_ptr<const RepositorySnapshot> shown;
-        bench::medianMilliseconds(rounds, [&] {
+        auto none = std::make_shared<RepositorySnapshot>(*branchesSnapshot(1, 0));
+        none->branches.clear();
+        for (int i = 0; i < rounds; ++i) {
+            // From a list without branches, so every chip is made.
+            dashboard.render(none, false, QStringLiteral("Готово"), false, QString(), theme);
+            dashboard.grab();
             QElapsedTimer all;
             all.start();
             shown = fresh.takeLast();
@@ -117,7 +122,7 @@ int main(int argc, char *argv[])
                 QCoreApplication::processEvents();
             dashboard.grab();
             complete.append(all.nsecsElapsed() / 1e6 - drawn);
-        });
+        }
         const auto median = [](QList<double> values) {
             std::sort(values.begin(), values.end());
             return values[values.size() / 2];
@@ -129,11 +134,23 @@ int main(int argc, char *argv[])
             dashboard.render(same, false, QStringLiteral("Готово"), false, QString(), theme);
             dashboard.grab();
         });
-        std::printf("dashboard, %d branches: first frame %.1f ms, the other chips %.1f ms after; reload with the same branches %.1f ms\n",
-                    branches, first, rest, reload);
-        std::printf("ROW|dashboard, new list of %d branches, first frame|%.1f|-|-|ms\n", branches, first);
-        std::printf("ROW|dashboard, %d branches, the other chips made after the first frame|%.1f|-|-|ms\n", branches, rest);
+        // A branch made: its name sorts first, so every chip shows another branch, and one is added.
+        const double added = bench::medianMilliseconds(rounds, [&] {
+            auto more = std::make_shared<RepositorySnapshot>(*shown);
+            more->branches.prepend(GitBranch{QStringLiteral("a-new-branch-%1").arg(++generation)});
+            dashboard.render(more, false, QStringLiteral("Готово"), false, QString(), theme);
+            while (dashboard.findChildren<QWidget *>(QStringLiteral("branchChip")).size() < more->branches.size())
+                QCoreApplication::processEvents();
+            dashboard.grab();
+            shown = more;
+        });
+        std::printf("dashboard, %d branches: first frame %.1f ms, the other chips %.1f ms after; reload with the same branches %.1f ms;"
+                    " one branch more %.1f ms\n",
+                    branches, first, rest, reload, added);
+        std::printf("ROW|dashboard, %d branches where there were none, first frame|%.1f|-|-|ms\n", branches, first);
+        std::printf("ROW|dashboard, those %d branches, the other chips made after the first frame|%.1f|-|-|ms\n", branches, rest);
         std::printf("ROW|dashboard, reload keeping %d branches|%.1f|-|-|ms\n", branches, reload);
+        std::printf("ROW|dashboard, a branch added to %d, every chip drawn|%.1f|-|-|ms\n", branches, added);
     }
 
     if (onlyBranches)

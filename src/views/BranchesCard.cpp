@@ -10,6 +10,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
@@ -137,6 +138,52 @@ void BranchesCard::addBranchChips(int count)
     });
 }
 
+void BranchesCard::reuseChips(QList<GitBranch> local)
+{
+    // Another list in the same look (a branch made, deleted or renamed): the chips already made
+    // show the new list's branches in their places, as many as both have, since making a chip
+    // costs many times more than showing another branch in it. Those left over go; the ones still
+    // missing follow as for a new list.
+    ++m_chipGeneration;
+    // The keyboard stays on the branch it was on, not on the chip, which may now show another.
+    QPointer<QWidget> focused;
+    QString focusedBranch;
+    bool focusOnRemove = false;
+    for (int i = 0; i < m_chipsMade && focusedBranch.isEmpty(); ++i) {
+        if (m_chips[i].name->hasFocus() || m_chips[i].remove->hasFocus()) {
+            focusOnRemove = m_chips[i].remove->hasFocus();
+            focused = focusOnRemove ? static_cast<QWidget *>(m_chips[i].remove) : m_chips[i].name;
+            focusedBranch = m_localBranches[i].name;
+        }
+    }
+    m_localBranches = std::move(local);
+    const int kept = std::min<int>(m_chipsMade, m_localBranches.size());
+    m_branchFlow->setEnabled(false);
+    if (m_chipsMade - kept > chipBatch)
+        m_branchChips->hide(); // deleting many visible chips one by one is slow (see rebuild)
+    while (m_chips.size() > kept) {
+        delete m_branchFlow->takeAt(kept);
+        delete m_chips.takeLast().frame;
+    }
+    m_chipsMade = kept;
+    for (int i = 0; i < kept; ++i)
+        showBranch(i, m_localBranches[i]);
+    if (!focusedBranch.isEmpty()) {
+        const auto keptEnd = m_localBranches.cbegin() + kept;
+        const auto at = std::find_if(m_localBranches.cbegin(), keptEnd,
+                                     [&focusedBranch](const GitBranch &branch) { return branch.name == focusedBranch; });
+        if (at != keptEnd) {
+            const Chip &chip = m_chips[at - m_localBranches.cbegin()];
+            (focusOnRemove ? static_cast<QWidget *>(chip.remove) : chip.name)->setFocus(Qt::OtherFocusReason);
+        } else if (focused) {
+            focused->clearFocus(); // its branch is gone, or not in a chip yet
+        }
+    }
+    m_branchFlow->setEnabled(true);
+    m_branchFlow->invalidate();
+    addBranchChips(std::max(0, firstChipBatch - kept));
+}
+
 void BranchesCard::rebuild(const RepositorySnapshot &snapshot, const Theme &theme)
 {
     QList<GitBranch> local;
@@ -156,6 +203,8 @@ void BranchesCard::rebuild(const RepositorySnapshot &snapshot, const Theme &them
                 showBranch(i, local[i]);
         }
         m_localBranches = std::move(local);
+    } else if (sameLook && !m_localBranches.isEmpty() && !local.isEmpty()) {
+        reuseChips(std::move(local));
     } else {
         ++m_chipGeneration;
         // Hidden while the old chips go and the first new ones come: deleting visible chips one

@@ -39,6 +39,7 @@ public:
 
 private:
     void rebuild(const RepositorySnapshot &snapshot, const Theme &theme);
+    void reuseChips(QList<GitBranch> local);
     void addBranchChips(int count);
     void addBranchChip(const GitBranch &branch);
     void showBranch(int index, const GitBranch &branch);

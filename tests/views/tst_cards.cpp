@@ -181,6 +181,51 @@ private Q_SLOTS:
         QCOMPARE(painted.chips, BranchesCard::firstChipBatch);
         QTRY_COMPARE(names().size(), 150);
         card.removeEventFilter(&painted);
+
+        // A branch more, sorted first: every chip made stays and shows the branch now in its place.
+        const QList<QPushButton *> made = card.findChildren<QPushButton *>(u"branchChipName"_s);
+        auto more = many(u"c"_s, 0);
+        more->branches.prepend({u"a&b"_s, false, false, {}});
+        card.render(more, false, Theme::lightTheme());
+        QStringList moreNames{u"a&&b"_s};
+        for (int i = 0; i < 150; ++i)
+            moreNames << u"c%1"_s.arg(i);
+        QTRY_COMPARE(names(), moreNames);
+        const QList<QPushButton *> reused = card.findChildren<QPushButton *>(u"branchChipName"_s);
+        QCOMPARE(reused.mid(0, 150), made);
+        QVERIFY(reused[0]->isEnabled() && !reused[1]->isEnabled());
+        QCOMPARE(reused[0]->parentWidget()->property("chip").toString(), u"plain"_s);
+        QCOMPARE(reused[1]->parentWidget()->property("chip").toString(), u"current"_s);
+        QCOMPARE(deleteOf(reused[0])->toolTip(), u"Удалить ветку a&b"_s);
+        QCOMPARE(deleteOf(reused[150])->toolTip(), u"Удалить ветку c149"_s);
+        QTest::mouseClick(reused[2], Qt::LeftButton);
+        QCOMPARE(switched.last(), u"c1"_s);
+
+        // The keyboard stays on its branch when the chips shift under it, and leaves a chip whose
+        // branch went.
+        QApplication::setActiveWindow(&card);
+        reused[6]->setFocus();
+        QVERIFY(reused[6]->hasFocus());
+        auto shifted = std::make_shared<RepositorySnapshot>(*more);
+        shifted->branches.prepend({u"a0"_s, false, false, {}});
+        card.render(shifted, false, Theme::lightTheme());
+        QCOMPARE(reused[7]->text(), u"c5"_s);
+        QVERIFY(reused[7]->hasFocus());
+        deleteOf(reused[7])->setFocus();
+        auto without = std::make_shared<RepositorySnapshot>(*shifted);
+        without->branches.removeAt(7);
+        card.render(without, false, Theme::lightTheme());
+        QCOMPARE(reused[7]->text(), u"c6"_s);
+        QCOMPARE(QApplication::focusWidget(), nullptr);
+
+        // Fewer branches, busy: the chips left over go, the rest show the new state.
+        auto fewer = snapshot();
+        fewer->branches = {{u"main"_s, true, false, {}}, {u"x"_s, false, false, {}}};
+        card.render(fewer, true, Theme::lightTheme());
+        QCOMPARE(names(), (QStringList{u"main"_s, u"x"_s}));
+        QCOMPARE(card.findChildren<QPushButton *>(u"branchChipName"_s), made.mid(0, 2));
+        QCOMPARE(card.findChildren<QFrame *>(u"branchChip"_s).size(), 2);
+        QVERIFY(!made[1]->isEnabled());
     }
 
     void tagsCardShowsTwelve()
