@@ -22,10 +22,12 @@ CommitGraphKeeper::CommitGraphKeeper(std::shared_ptr<GitService> git, QObject *p
     });
 }
 
-void CommitGraphKeeper::maintain(const QString &path)
+void CommitGraphKeeper::maintain(const QString &path, const QString &gitFolder)
 {
     if (!m_enabled || m_failed.contains(path) || m_run)
         return;
+    if (!gitFolder.isEmpty())
+        m_gitFolders.insert(path, GitService::commonFolderOf(gitFolder));
     m_pending = path;
     m_quiet.start(); // again from the start: each load moves the moment on
 }

@@ -33,8 +33,9 @@ public:
     bool enabled() const { return m_enabled; }
     void setEnabled(bool enabled) { m_enabled = enabled; }
     // Looks at the repository at `path` (after each load) once things have been quiet for the
-    // delay, and writes its cache when it is behind.
-    void maintain(const QString &path);
+    // delay, and writes its cache when it is behind. `gitFolder`: its git folder, as the load
+    // found it, which spares a run of git to find the shared one; empty: git is asked.
+    void maintain(const QString &path, const QString &gitFolder = QString());
     // Whether a write runs or waits for its moment.
     bool running() const { return !m_run.isNull() || m_quiet.isActive(); }
     // A running write is stopped (the next load looks again); a waiting one waits on.
@@ -60,7 +61,7 @@ private:
     QPointer<QObject> m_run;             // destroyed to stop the running write
     QSet<QString> m_failed;              // not tried again in this run
     QHash<QString, QDateTime> m_covered; // when the last successful write began
-    QHash<QString, QString> m_gitFolders; // repository path → its git folder, asked once
+    QHash<QString, QString> m_gitFolders; // repository path → its shared git folder
     bool m_noteShown = false;
 };
 

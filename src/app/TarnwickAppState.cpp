@@ -241,7 +241,7 @@ void TarnwickAppState::showSnapshot(RepositorySnapshot loaded, Arrival arrival, 
             setStatus(status, isError);
     }
     Q_EMIT changed();
-    m_graphKeeper->maintain(m_snapshot->path);
+    m_graphKeeper->maintain(m_snapshot->path, m_snapshot->gitFolder);
 }
 
 QString TarnwickAppState::withLoadProblem(const QString &message) const

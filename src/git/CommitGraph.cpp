@@ -2,6 +2,8 @@
 #include "git/ProcessRun.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QDirIterator>
 #include <QFileInfo>
 
@@ -53,6 +55,15 @@ QCoro::Task<QString> GitService::commonFolder(QString folder)
                       QStringLiteral("--git-common-dir")};
     const GitResult common = co_await git(std::move(folder), readOnly(std::move(query)));
     co_return common.exitCode == 0 ? common.standardOutput.trimmed() : QString();
+}
+
+QString GitService::commonFolderOf(const QString &gitFolder)
+{
+    QFile named(gitFolder + QStringLiteral("/commondir"));
+    if (!named.open(QIODevice::ReadOnly))
+        return gitFolder;
+    const QString common = QString::fromUtf8(named.readAll()).trimmed();
+    return common.isEmpty() ? gitFolder : QDir::cleanPath(QDir(gitFolder).absoluteFilePath(common));
 }
 
 QCoro::Task<GitResult> GitService::writeCommitGraph(QString folder, QObject *owner)

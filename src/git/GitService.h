@@ -182,6 +182,9 @@ public:
 
     // The repository's git folder shared by its worktrees (absolute); empty when it is none.
     QCoro::Task<QString> commonFolder(QString folder);
+    // The same, read from a known git folder (a snapshot's) without running git: a linked
+    // worktree's own folder names the shared one in its "commondir" file.
+    static QString commonFolderOf(const QString &gitFolder);
     // Writes the cache, or adds a layer to it, for every commit reachable from a ref. Touches only
     // git's own files under objects/info. Asked to stop (never killed, so that git removes its lock)
     // when `owner` is destroyed first.

@@ -29,13 +29,12 @@ class CommitGraphTest : public QObject
             prependPath(sandbox.pathFor(u"stub"_s));
         }
 
-        int writes() const
+        QByteArray runs() const
         {
             QFile log(sandbox.pathFor(u"runs.log"_s));
-            if (!log.open(QIODevice::ReadOnly))
-                return 0;
-            return int(log.readAll().count("commit-graph write"));
+            return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
         }
+        int writes() const { return int(runs().count("commit-graph write")); }
         QString chain() const { return repository.path() + u"/.git/objects/info/commit-graphs/commit-graph-chain"_s; }
         void settle() const { QTRY_VERIFY(!state->maintaining()); }
     };
@@ -50,6 +49,7 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(h.chain()));
         QVERIFY(!state.statusIsError());
         QCOMPARE(h.repository.git({u"commit-graph"_s, u"verify"_s}), u""_s);
+        QVERIFY(!h.runs().contains("--git-common-dir")); // the load has already found the git folder
 
         // Current: left alone.
         await(state.refresh());
@@ -182,6 +182,26 @@ fi)sh"_s);
         repository.git({u"pack-refs"_s, u"--all"_s});
         QVERIFY(GitService::commitGraphOutdatedAt(git));
         QVERIFY(!GitService::commitGraphOutdatedAt(git, QDateTime::currentDateTime().addSecs(1)));
+    }
+
+    // The shared git folder, read from a git folder as git itself reads it: the repository's own,
+    // and a linked worktree's, which names the shared one.
+    void commonFolderFromTheGitFolder()
+    {
+        TestSandbox sandbox;
+        const TestRepository repository = TestRepository::create(sandbox, u"repo"_s);
+        repository.commit(u"a.txt"_s, "a\n");
+        repository.git({u"worktree"_s, u"add"_s, u"-b"_s, u"side"_s, sandbox.pathFor(u"side tree"_s)});
+        for (const QString &folder : {repository.path(), sandbox.pathFor(u"side tree"_s)}) {
+            QProcess git;
+            git.setWorkingDirectory(folder);
+            git.start(TestSandbox::realGit(), {u"rev-parse"_s, u"--absolute-git-dir"_s, u"--path-format=absolute"_s,
+                                               u"--git-common-dir"_s});
+            QVERIFY(git.waitForFinished());
+            const QStringList answer = QString::fromUtf8(git.readAllStandardOutput()).trimmed().split(u'\n');
+            QCOMPARE(answer.size(), 2);
+            QCOMPARE(GitService::commonFolderOf(answer[0]), QDir::cleanPath(answer[1]));
+        }
     }
 };
 
