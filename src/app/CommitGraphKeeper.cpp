@@ -29,7 +29,32 @@ void CommitGraphKeeper::maintain(const QString &path, const QString &gitFolder)
     if (!gitFolder.isEmpty())
         m_gitFolders.insert(path, GitService::commonFolderOf(gitFolder));
     m_pending = path;
-    m_quiet.start(); // again from the start: each load moves the moment on
+    m_quiet.stop();
+    look(path);
+}
+
+QCoro::Task<> CommitGraphKeeper::look(QString path)
+{
+    // Looked at at once, when the git folder is known: a few file dates, on a worker thread. Only
+    // a write that is due waits for the moment of quiet, so that a repository whose cache is
+    // current leaves nothing to wake for once it is drawn.
+    const quint64 look = ++m_looks;
+    m_looking = true;
+    const QString gitFolder = m_gitFolders.value(path);
+    bool due = true; // unknown folder: the write asks git for it, and looks then
+    if (!gitFolder.isEmpty()) {
+        QPointer<CommitGraphKeeper> self(this);
+        due = co_await GitService::commitGraphOutdated(gitFolder, m_covered.value(path));
+        if (!self)
+            co_return;
+    }
+    if (look != m_looks)
+        co_return; // a later load looks again
+    m_looking = false;
+    if (due)
+        m_quiet.start(); // again from the start: each load moves the moment on
+    else
+        m_pending.clear();
 }
 
 void CommitGraphKeeper::yieldToOperation()

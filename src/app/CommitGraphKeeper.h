@@ -37,7 +37,7 @@ public:
     // found it, which spares a run of git to find the shared one; empty: git is asked.
     void maintain(const QString &path, const QString &gitFolder = QString());
     // Whether a write runs or waits for its moment.
-    bool running() const { return !m_run.isNull() || m_quiet.isActive(); }
+    bool running() const { return !m_run.isNull() || m_quiet.isActive() || m_looking; }
     // A running write is stopped (the next load looks again); a waiting one waits on.
     void yieldToOperation();
     // What counts as an operation running, which the write never competes with.
@@ -51,11 +51,14 @@ Q_SIGNALS:
     void changed();
 
 private:
+    QCoro::Task<> look(QString path);
     QCoro::Task<> write(QString path);
 
     std::shared_ptr<GitService> m_git;
     QTimer m_quiet;             // the moment of quiet before a write
     QString m_pending;          // the repository to look at when it ends
+    quint64 m_looks = 0;        // the latest look; an earlier one's answer is dropped
+    bool m_looking = false;
     std::function<bool()> m_busy;
     bool m_enabled = true;
     QPointer<QObject> m_run;             // destroyed to stop the running write

@@ -51,9 +51,9 @@ private Q_SLOTS:
         QCOMPARE(h.repository.git({u"commit-graph"_s, u"verify"_s}), u""_s);
         QVERIFY(!h.runs().contains("--git-common-dir")); // the load has already found the git folder
 
-        // Current: left alone.
+        // Current: left alone, with nothing left to wait for the moment of quiet (1.5 s).
         await(state.refresh());
-        h.settle();
+        QTRY_VERIFY_WITH_TIMEOUT(!state.maintaining(), 1000);
         QCOMPARE(h.writes(), 1);
 
         // A new commit moves a ref past the cache: one more layer.
