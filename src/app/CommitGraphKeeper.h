@@ -32,11 +32,11 @@ public:
     // Off when the settings file says "writeCommitGraph": false.
     bool enabled() const { return m_enabled; }
     void setEnabled(bool enabled) { m_enabled = enabled; }
-    // Looks at the repository at `path` (after each load) once things have been quiet for the
-    // delay, and writes its cache when it is behind. `gitFolder`: its git folder, as the load
-    // found it, which spares a run of git to find the shared one; empty: git is asked.
+    // Looks at the repository at `path` (after each load) at once, and writes its cache when it
+    // is behind, once things have been quiet for the delay. `gitFolder`: its git folder, as the
+    // load found it, which spares a run of git to find the shared one; empty: git is asked.
     void maintain(const QString &path, const QString &gitFolder = QString());
-    // Whether a write runs or waits for its moment.
+    // Whether a look or a write runs, or a write waits for its moment.
     bool running() const { return !m_run.isNull() || m_quiet.isActive() || m_looking; }
     // A running write is stopped (the next load looks again); a waiting one waits on.
     void yieldToOperation();
