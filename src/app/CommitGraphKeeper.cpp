@@ -2,6 +2,7 @@
 
 #include "git/GitService.h"
 
+#include <QFileInfo>
 #include <QTimer>
 
 namespace tarnwick {
@@ -18,43 +19,35 @@ CommitGraphKeeper::CommitGraphKeeper(std::shared_ptr<GitService> git, QObject *p
             m_quiet.start();
             return;
         }
-        write(std::exchange(m_pending, QString()));
+        write(std::exchange(m_pending, {}));
     });
 }
 
 void CommitGraphKeeper::maintain(const QString &path, const QString &gitFolder)
 {
-    if (!m_enabled || m_failed.contains(path) || m_run)
+    if (!m_enabled || m_failed.contains(path) || m_run || gitFolder.isEmpty())
         return;
-    if (!gitFolder.isEmpty())
-        m_gitFolders.insert(path, GitService::commonFolderOf(gitFolder));
-    m_pending = path;
+    m_pending = {path, GitService::commonFolderOf(gitFolder)};
     m_quiet.stop();
-    look(path);
+    look(m_pending);
 }
 
-QCoro::Task<> CommitGraphKeeper::look(QString path)
+QCoro::Task<> CommitGraphKeeper::look(Target target)
 {
-    // Looked at at once, when the git folder is known: a few file dates, on a worker thread. Only
-    // a write that is due waits for the moment of quiet, so that a repository whose cache is
-    // current leaves nothing to wake for once it is drawn.
+    // Looked at at once: a few file dates, on a worker thread. Only a write that is due waits for
+    // the moment of quiet, so that a repository whose cache is current leaves nothing to wake for
+    // once it is drawn.
     const quint64 look = ++m_looks;
     m_looking = true;
-    const QString gitFolder = m_gitFolders.value(path);
-    bool due = true; // unknown folder: the write asks git for it, and looks then
-    if (!gitFolder.isEmpty()) {
-        QPointer<CommitGraphKeeper> self(this);
-        due = co_await GitService::commitGraphOutdated(gitFolder, m_covered.value(path));
-        if (!self)
-            co_return;
-    }
-    if (look != m_looks)
-        co_return; // a later load looks again
+    QPointer<CommitGraphKeeper> self(this);
+    const bool due = co_await GitService::commitGraphOutdated(target.commonFolder, m_covered.value(target.path));
+    if (!self || look != m_looks)
+        co_return; // gone, or a later load looks again
     m_looking = false;
     if (due)
         m_quiet.start(); // again from the start: each load moves the moment on
     else
-        m_pending.clear();
+        m_pending = {};
 }
 
 void CommitGraphKeeper::yieldToOperation()
@@ -68,27 +61,22 @@ QString CommitGraphKeeper::note() const
     return m_noteShown ? QStringLiteral("Ускоряю работу с большим репозиторием…") : QString();
 }
 
-QCoro::Task<> CommitGraphKeeper::write(QString path)
+QCoro::Task<> CommitGraphKeeper::write(Target target)
 {
     // One write at a time, for any repository; the next load looks again.
+    const QString path = target.path;
     if (!m_enabled || m_run || m_failed.contains(path) || path.isEmpty())
         co_return;
     QPointer<CommitGraphKeeper> self(this);
     const auto git = m_git;
     const QPointer<QObject> token = new QObject(this);
     m_run = token;
-    QString gitFolder = m_gitFolders.value(path);
-    if (gitFolder.isEmpty()) {
-        gitFolder = co_await git->commonFolder(path);
-        if (!self)
-            co_return;
-        if (!gitFolder.isEmpty())
-            m_gitFolders.insert(path, gitFolder);
-    }
-    // Not a repository any more: nothing to speed up.
+    // Looked at again: the moment of quiet may have come long after the look (it waits for
+    // operations), and another program may have written the cache meanwhile. A repository that
+    // has gone has nothing to speed up.
     bool outdated = false;
-    if (!gitFolder.isEmpty()) {
-        outdated = co_await GitService::commitGraphOutdated(gitFolder, m_covered.value(path));
+    if (QFileInfo(target.commonFolder).isDir()) {
+        outdated = co_await GitService::commitGraphOutdated(target.commonFolder, m_covered.value(path));
         if (!self)
             co_return;
     }

@@ -32,10 +32,9 @@ public:
     // Off when the settings file says "writeCommitGraph": false.
     bool enabled() const { return m_enabled; }
     void setEnabled(bool enabled) { m_enabled = enabled; }
-    // Looks at the repository at `path` (after each load) at once, and writes its cache when it
-    // is behind, once things have been quiet for the delay. `gitFolder`: its git folder, as the
-    // load found it, which spares a run of git to find the shared one; empty: git is asked.
-    void maintain(const QString &path, const QString &gitFolder = QString());
+    // Looks at the repository at `path`, whose git folder is `gitFolder` (after each load), at
+    // once, and writes its cache when it is behind, once things have been quiet for the delay.
+    void maintain(const QString &path, const QString &gitFolder);
     // Whether a look or a write runs, or a write waits for its moment.
     bool running() const { return !m_run.isNull() || m_quiet.isActive() || m_looking; }
     // A running write is stopped (the next load looks again); a waiting one waits on.
@@ -51,12 +50,16 @@ Q_SIGNALS:
     void changed();
 
 private:
-    QCoro::Task<> look(QString path);
-    QCoro::Task<> write(QString path);
+    struct Target {
+        QString path;         // the repository
+        QString commonFolder; // its git folder shared by its worktrees, which holds the cache
+    };
+    QCoro::Task<> look(Target target);
+    QCoro::Task<> write(Target target);
 
     std::shared_ptr<GitService> m_git;
     QTimer m_quiet;             // the moment of quiet before a write
-    QString m_pending;          // the repository to look at when it ends
+    Target m_pending;           // the repository to write for when it ends
     quint64 m_looks = 0;        // the latest look; an earlier one's answer is dropped
     bool m_looking = false;
     std::function<bool()> m_busy;
@@ -64,7 +67,6 @@ private:
     QPointer<QObject> m_run;             // destroyed to stop the running write
     QSet<QString> m_failed;              // not tried again in this run
     QHash<QString, QDateTime> m_covered; // when the last successful write began
-    QHash<QString, QString> m_gitFolders; // repository path → its shared git folder
     bool m_noteShown = false;
 };
 

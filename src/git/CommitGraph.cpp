@@ -49,14 +49,6 @@ QCoro::Task<bool> GitService::commitGraphOutdated(QString commonFolder, QDateTim
     co_return *outdated;
 }
 
-QCoro::Task<QString> GitService::commonFolder(QString folder)
-{
-    QStringList query{QStringLiteral("rev-parse"), QStringLiteral("--path-format=absolute"),
-                      QStringLiteral("--git-common-dir")};
-    const GitResult common = co_await git(std::move(folder), readOnly(std::move(query)));
-    co_return common.exitCode == 0 ? common.standardOutput.trimmed() : QString();
-}
-
 QString GitService::commonFolderOf(const QString &gitFolder)
 {
     QFile named(gitFolder + QStringLiteral("/commondir"));

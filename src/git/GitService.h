@@ -180,10 +180,9 @@ public:
     // Adds the file to the index as an empty entry (intent to add), so that lines of it can be staged.
     QCoro::Task<GitResult> intendToAdd(QString folder, QString path);
 
-    // The repository's git folder shared by its worktrees (absolute); empty when it is none.
-    QCoro::Task<QString> commonFolder(QString folder);
-    // The same, read from a known git folder (a snapshot's) without running git: a linked
-    // worktree's own folder names the shared one in its "commondir" file.
+    // The repository's git folder shared by its worktrees (absolute), read from its own git
+    // folder (a snapshot's) without running git: a linked worktree's names the shared one in its
+    // "commondir" file.
     static QString commonFolderOf(const QString &gitFolder);
     // Writes the cache, or adds a layer to it, for every commit reachable from a ref. Touches only
     // git's own files under objects/info. Asked to stop (never killed, so that git removes its lock)

@@ -17,6 +17,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tarnwick {
 namespace {
 
@@ -140,10 +142,12 @@ void BranchesCard::addBranchChips(int count)
 
 void BranchesCard::reuseChips(QList<GitBranch> local)
 {
-    // Another list in the same look (a branch made, deleted or renamed): the chips already made
-    // show the new list's branches in their places, as many as both have, since making a chip
-    // costs many times more than showing another branch in it. Those left over go; the ones still
-    // missing follow as for a new list.
+    // A list in the same look: the chips already made show the new list's branches in their places,
+    // as many as both have, since making a chip costs many times more than showing another branch
+    // in it; only a chip whose branch differs (by name, or by being the current one) is shown again.
+    // Those left over go; the ones still missing follow as for a new list. A reload after a commit
+    // or a switch so touches a chip or two, and a branch made or deleted no more than the text.
+    const QList<GitBranch> shown = std::exchange(m_localBranches, std::move(local));
     ++m_chipGeneration;
     // The keyboard stays on the branch it was on, not on the chip, which may now show another.
     QPointer<QWidget> focused;
@@ -153,11 +157,11 @@ void BranchesCard::reuseChips(QList<GitBranch> local)
         if (m_chips[i].name->hasFocus() || m_chips[i].remove->hasFocus()) {
             focusOnRemove = m_chips[i].remove->hasFocus();
             focused = focusOnRemove ? static_cast<QWidget *>(m_chips[i].remove) : m_chips[i].name;
-            focusedBranch = m_localBranches[i].name;
+            focusedBranch = shown[i].name;
         }
     }
-    m_localBranches = std::move(local);
     const int kept = std::min<int>(m_chipsMade, m_localBranches.size());
+    bool changed = kept < m_chipsMade;
     m_branchFlow->setEnabled(false);
     if (m_chipsMade - kept > chipBatch)
         m_branchChips->hide(); // deleting many visible chips one by one is slow (see rebuild)
@@ -166,8 +170,12 @@ void BranchesCard::reuseChips(QList<GitBranch> local)
         delete m_chips.takeLast().frame;
     }
     m_chipsMade = kept;
-    for (int i = 0; i < kept; ++i)
-        showBranch(i, m_localBranches[i]);
+    for (int i = 0; i < kept; ++i) {
+        if (shown[i].name != m_localBranches[i].name || shown[i].current != m_localBranches[i].current) {
+            showBranch(i, m_localBranches[i]);
+            changed = true;
+        }
+    }
     if (!focusedBranch.isEmpty()) {
         const auto keptEnd = m_localBranches.cbegin() + kept;
         const auto at = std::find_if(m_localBranches.cbegin(), keptEnd,
@@ -180,8 +188,10 @@ void BranchesCard::reuseChips(QList<GitBranch> local)
         }
     }
     m_branchFlow->setEnabled(true);
-    m_branchFlow->invalidate();
-    addBranchChips(std::max(0, firstChipBatch - kept));
+    if (changed)
+        m_branchFlow->invalidate();
+    if (m_chipsMade < m_localBranches.size())
+        addBranchChips(std::max(0, firstChipBatch - kept));
 }
 
 void BranchesCard::rebuild(const RepositorySnapshot &snapshot, const Theme &theme)
@@ -194,16 +204,7 @@ void BranchesCard::rebuild(const RepositorySnapshot &snapshot, const Theme &them
     const bool sameLook = m_theme == &theme && m_english == AppLanguage::useEnglish;
     m_theme = &theme;
     m_english = AppLanguage::useEnglish;
-    const auto sameName = [](const GitBranch &a, const GitBranch &b) { return a.name == b.name; };
-    if (sameLook && std::equal(local.cbegin(), local.cend(), m_localBranches.cbegin(), m_localBranches.cend(), sameName)) {
-        // The same branches (a reload after a commit, or a switch): only the chips that changed
-        // are shown again, and the ones still to be made will show the new state.
-        for (int i = 0; i < m_chipsMade; ++i) {
-            if (local[i].current != m_localBranches[i].current)
-                showBranch(i, local[i]);
-        }
-        m_localBranches = std::move(local);
-    } else if (sameLook && !m_localBranches.isEmpty() && !local.isEmpty()) {
+    if (sameLook) {
         reuseChips(std::move(local));
     } else {
         ++m_chipGeneration;
