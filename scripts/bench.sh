@@ -24,6 +24,7 @@ run "$bench/bench_views"
 run "$bench/bench_bigdiff"
 run "$bench/bench_bigdiff" whole
 run "$bench/bench_partial"
+run "$bench/bench_savefirst"
 run "$bench/bench_window" 2000
 run "$bench/bench_startup"
 run "$bench/bench_startup" million-fresh

@@ -82,6 +82,12 @@ struct SwitchRequest {
 };
 enum class SwitchChoice { Bring, Leave };
 
+// An entry of the recently discarded work, to bring back or to delete for good.
+struct DiscardedChoice {
+    QString ref;
+    bool forget = false;
+};
+
 // A commit message to write before going on: finishing a merge, amending the last commit.
 struct MessageRequest {
     QString objectName;  // the dialog's; the field is objectName + "Message", the button + "Confirm"
@@ -177,8 +183,8 @@ public:
     virtual QCoro::Task<std::optional<SwitchChoice>> chooseSwitch(SwitchRequest request) = 0;
     // The message, trimmed of surrounding blank lines.
     virtual QCoro::Task<std::optional<QString>> askMessage(MessageRequest request) = 0;
-    // The recently discarded work, newest first; the ref of the one the user restores.
-    virtual QCoro::Task<std::optional<QString>> chooseDiscarded(QList<SavedWork> entries) = 0;
+    // The recently discarded work, newest first; the entry the user restores or deletes.
+    virtual QCoro::Task<std::optional<DiscardedChoice>> chooseDiscarded(QList<SavedWork> entries) = 0;
     // One choice per block of the file, or none when the view is closed without writing.
     virtual QCoro::Task<std::optional<QList<ConflictText::Choice>>> resolveConflict(ConflictRequest request) = 0;
     // Closes the topmost dialog over `context` (the history dialog, once a rollback is confirmed).

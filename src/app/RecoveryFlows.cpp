@@ -20,12 +20,14 @@ using Unfinished = RepositorySnapshot::Unfinished;
 
 QCoro::Task<GitResult> recordAround(TarnwickAppState::GitAction action, std::shared_ptr<std::optional<WorkState>> before,
                                     std::shared_ptr<std::optional<WorkState>> after, std::shared_ptr<GitService> git,
-                                    QString folder)
+                                    QString folder, bool headOnly)
 {
-    *before = co_await git->captureState(folder);
+    // An action that only moves HEAD (a commit, an amend) is undone by moving it back: where HEAD
+    // stands is all there is to record, and the changes of a big work tree are not read twice.
+    *before = headOnly ? co_await git->captureHead(folder) : co_await git->captureState(folder);
     const GitResult result = co_await action(git, folder);
     if (result.exitCode == 0 && *before)
-        *after = co_await git->captureState(folder);
+        *after = headOnly ? co_await git->captureHead(folder) : co_await git->captureState(folder);
     co_return result;
 }
 
@@ -76,16 +78,18 @@ QString operationName(Unfinished operation)
 
 } // namespace
 
-TarnwickAppState::GitAction TarnwickAppState::recordingUndo(GitAction action, QString label, UndoSlot record)
+TarnwickAppState::GitAction TarnwickAppState::recordingUndo(GitAction action, QString label, UndoSlot record,
+                                                           bool headOnly)
 {
-    return [action = std::move(action), label = std::move(label), record](std::shared_ptr<GitService> git,
-                                                                          QString folder) -> QCoro::Task<GitResult> {
+    return [action = std::move(action), label = std::move(label), record,
+            headOnly](std::shared_ptr<GitService> git, QString folder) -> QCoro::Task<GitResult> {
         auto before = std::make_shared<std::optional<WorkState>>();
         auto after = std::make_shared<std::optional<WorkState>>();
         const QString path = folder;
-        GitResult result = co_await recordAround(action, before, after, std::move(git), std::move(folder));
+        GitResult result = co_await recordAround(action, before, after, std::move(git), std::move(folder), headOnly);
         if (*before && *after)
-            *record = UndoRecord{UndoRecord::Kind::State, label, path, **before, **after, {}, {}, {}};
+            *record = UndoRecord{headOnly ? UndoRecord::Kind::Head : UndoRecord::Kind::State,
+                                 label, path, **before, **after, {}, {}, {}};
         co_return result;
     };
 }
@@ -186,14 +190,23 @@ QCoro::Task<> TarnwickAppState::discardChanges(QObject *context, QList<GitChange
     }
     if (paths.isEmpty())
         co_return;
+    if (all && m_snapshot->unfinished != Unfinished::None) {
+        // Every change of the index is the unfinished operation's work too: taking all of them back
+        // would end it without a word.
+        setStatus(QStringLiteral("Во время незавершённой операции все изменения сразу отменить нельзя: это прервало бы её. "
+                                 "Отметьте файлы, которые нужно отменить, или прервите операцию."),
+                  true);
+        Q_EMIT changed();
+        co_return;
+    }
     std::optional<OperationSlot::Lease> lease = takeForDialog();
     if (!lease)
         co_return;
     Confirmation question;
     question.objectName = QStringLiteral("discardDialog");
     question.title = QStringLiteral("Отменить изменения?");
-    question.text = QStringLiteral("Изменения этих файлов будут убраны из рабочей копии и индекса. Они сохранятся в "
-                                   "«Недавно отменённые», и их можно будет вернуть.");
+    question.text = QStringLiteral("Изменения этих файлов будут убраны из рабочей копии и индекса. Они сохранятся на "
+                                   "этом компьютере на 90 дней в «Недавно отменённые», и их можно будет вернуть.");
     question.items = paths;
     question.confirmText = QStringLiteral("Отменить изменения");
     const bool yes = co_await m_dialogs.confirm(context, question);
@@ -238,11 +251,28 @@ QCoro::Task<> TarnwickAppState::showDiscarded()
         Q_EMIT changed();
         co_return;
     }
-    const std::optional<QString> chosen = co_await m_dialogs.chooseDiscarded(std::move(entries));
-    if (!self || !chosen)
+    const QList<SavedWork> shown = entries;
+    const std::optional<DiscardedChoice> chosen = co_await m_dialogs.chooseDiscarded(std::move(entries));
+    if (!self || !chosen || !stillBound(*lease))
         co_return;
-    co_await runHeld(*lease, QStringLiteral("Возвращаю изменения…"),
-                     detail::gitAction(&GitService::restoreSaved, *chosen), QStringLiteral("Изменения возвращены"));
+    if (!chosen->forget) {
+        co_await runHeld(*lease, QStringLiteral("Возвращаю изменения…"),
+                         detail::gitAction(&GitService::restoreSaved, chosen->ref), QStringLiteral("Изменения возвращены"));
+        co_return;
+    }
+    const auto entry = firstOrNull(shown, [&chosen](const SavedWork &work) { return work.ref == chosen->ref; });
+    Confirmation question;
+    question.objectName = QStringLiteral("discardedDeleteDialog");
+    question.title = QStringLiteral("Удалить навсегда?");
+    question.text = QStringLiteral("Эти изменения будут удалены с этого компьютера. Вернуть их будет нельзя.");
+    question.items = entry ? entry->files : QStringList();
+    question.confirmText = QStringLiteral("Удалить навсегда");
+    const bool yes = co_await m_dialogs.confirm(nullptr, question);
+    if (!self || !yes)
+        co_return;
+    co_await runHeld(*lease, QStringLiteral("Удаляю сохранённые изменения…"),
+                     detail::gitAction(&GitService::deleteSaved, chosen->ref),
+                     QStringLiteral("Сохранённые изменения удалены навсегда"));
 }
 
 QCoro::Task<> TarnwickAppState::keepConflictSide(GitChange change, bool mine)
@@ -467,7 +497,7 @@ QCoro::Task<> TarnwickAppState::amendLastCommit()
     auto record = std::make_shared<std::optional<UndoRecord>>();
     co_await runHeld(*lease, QStringLiteral("Исправляю последний коммит…"),
                      recordingUndo(detail::gitAction(&GitService::amendLastCommit, *message),
-                                   QStringLiteral("исправление коммита"), record),
+                                   QStringLiteral("исправление коммита"), record, true),
                      QStringLiteral("Последний коммит исправлен"));
     if (!self)
         co_return;
@@ -506,6 +536,8 @@ QCoro::Task<> TarnwickAppState::undo()
                                              + QStringLiteral("» не вернуть: такая ветка уже есть."));
             co_return made;
         }
+        case UndoRecord::Kind::Head:
+            co_return co_await git->moveHeadBack(std::move(folder), record.before, record.after);
         case UndoRecord::Kind::State: {
             const GitResult restored = co_await git->restoreState(folder, record.before, record.after);
             if (restored.exitCode != 0 || record.savedRef.isEmpty())

@@ -85,7 +85,7 @@ QCoro::Task<> TarnwickAppState::commit()
     QPointer<TarnwickAppState> self(this);
     auto record = std::make_shared<std::optional<UndoRecord>>();
     co_await runAction(QStringLiteral("Создаю коммит…"),
-                       recordingUndo(detail::gitAction(&GitService::commit, message), QStringLiteral("коммит"), record),
+                       recordingUndo(detail::gitAction(&GitService::commit, message), QStringLiteral("коммит"), record, true),
                        QStringLiteral("Коммит создан"));
     if (!self || refused)
         co_return;

@@ -204,6 +204,9 @@ QCoro::Task<> TarnwickAppState::openRepository(QString path)
         co_await saveSettings();
         if (!self)
             co_return;
+        co_await tidySavedWork();
+        if (!self)
+            co_return;
     } else if (m_slot->stopped()) {
         // A repository that was open stays open and shown.
         setStatus(m_snapshot ? QStringLiteral("Загрузка остановлена; показано прежнее состояние.")
@@ -214,6 +217,24 @@ QCoro::Task<> TarnwickAppState::openRepository(QString path)
     }
     lease->release();
     Q_EMIT changed();
+}
+
+QCoro::Task<> TarnwickAppState::tidySavedWork()
+{
+    // Once per repository and run, after it is shown: saved work an earlier version kept among the
+    // repository's own refs moves into the store, and discarded work past its days goes.
+    if (!m_snapshot || m_tidiedSavedWork.contains(m_snapshot->path))
+        co_return;
+    QPointer<TarnwickAppState> self(this);
+    const QString path = m_snapshot->path;
+    m_tidiedSavedWork.insert(path);
+    const GitResult tidied = co_await runningGit(Reach::Local)->tidySavedWork(path);
+    if (!self || !m_snapshot || m_snapshot->path != path || tidied.standardOutput != u"changed")
+        co_return;
+    LoadOutcome loaded = co_await loadRepository(runningGit(Reach::Local), path, graphRevisionsFor());
+    if (!self || !loaded.snapshot || !m_snapshot || m_snapshot->path != path)
+        co_return;
+    showSnapshot(std::move(*loaded.snapshot), Arrival::Quiet);
 }
 
 QCoro::Task<> TarnwickAppState::refresh()

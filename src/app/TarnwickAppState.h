@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QSet>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -106,6 +107,7 @@ public:
     QCoro::Task<> runHeld(OperationSlot::Lease &lease, QString progressMessage, GitAction action,
                           QString successMessage, Reach reach = Reach::Local);
     void rememberRepository(const QString &path);
+    QCoro::Task<> tidySavedWork();
     // The remembered hashes of branches deleted in the repository whose top-level folder this is.
     QStringList graphRevisionsForRepository(const QString &topLevel) const;
     // The same rule, over a copy of today's records, for a load to apply once git names the top level.
@@ -221,7 +223,7 @@ private:
     // What an undo needs of the last action: where the repository stood before and after it, the
     // put-aside work it made, or the branch it deleted. A push has none: it cannot be taken back.
     struct UndoRecord {
-        enum class Kind { State, Saved, DeletedBranch, Push };
+        enum class Kind { State, Head, Saved, DeletedBranch, Push };
         Kind kind = Kind::State;
         QString label;
         QString repository;
@@ -234,7 +236,8 @@ private:
     using UndoSlot = std::shared_ptr<std::optional<UndoRecord>>;
     // `action`, with where the repository stood before and after it written to `record` when it
     // succeeds (nothing when the state cannot be told: no commit yet, or conflicts).
-    static GitAction recordingUndo(GitAction action, QString label, UndoSlot record);
+    // With `headOnly`, for an action that only moves HEAD: undone by moving it back.
+    static GitAction recordingUndo(GitAction action, QString label, UndoSlot record, bool headOnly = false);
     // Offers the recorded undo once the action that filled it ended well.
     void offerUndo(const UndoSlot &record);
     void setStatus(const QString &status, bool isError);
@@ -285,6 +288,8 @@ private:
     QString m_repositoryPath;
     QString m_commitMessage;
     QList<DeletedBranchEvent> m_deletedBranches;
+    // Repositories whose saved work was tidied (moved into the store, expired) in this run.
+    QSet<QString> m_tidiedSavedWork;
     QStringList m_recentRepositories;
     std::shared_ptr<const RepositorySnapshot> m_snapshot;
     std::optional<bool> m_darkPreference;

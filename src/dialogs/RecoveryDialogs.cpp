@@ -340,7 +340,8 @@ DiscardedDialog::DiscardedDialog(const QList<SavedWork> &entries, const Theme &t
         close->setDefault(true);
         return;
     }
-    column->addWidget(paragraph(u"Отменённые изменения хранятся 90 дней. Выберите, что вернуть."_s, u"discardedHint"_s,
+    column->addWidget(paragraph(u"Отменённые изменения хранятся на этом компьютере 90 дней. Выберите, что вернуть."_s,
+                                u"discardedHint"_s,
                                 width, u"secondary"_s, 9));
     m_list = new QListWidget(this);
     m_list->setObjectName(u"discardedList"_s);
@@ -358,27 +359,36 @@ DiscardedDialog::DiscardedDialog(const QList<SavedWork> &entries, const Theme &t
     column->addWidget(m_list);
 
     column->addSpacing(8);
+    QPushButton *forget = makeButton(u"discardedDelete"_s, u"text"_s, this);
+    setButtonText(forget, u"Удалить навсегда"_s);
+    forget->setAutoDefault(false);
     QPushButton *restore = makeButton(u"discardedRestore"_s, u"filled"_s, this);
     setButtonText(restore, u"Вернуть"_s);
-    restore->setEnabled(false);
     restore->setDefault(true);
     close->setAutoDefault(false);
+    row->insertWidget(0, forget);
     row->addWidget(restore);
     column->addLayout(row);
-    connect(m_list, &QListWidget::itemSelectionChanged, restore,
-            [this, restore] { restore->setEnabled(!m_list->selectedItems().isEmpty()); });
-    connect(restore, &QPushButton::clicked, this, &DiscardedDialog::restore);
+    connect(m_list, &QListWidget::itemSelectionChanged, restore, [this, restore, forget] {
+        restore->setEnabled(!m_list->selectedItems().isEmpty());
+        forget->setEnabled(restore->isEnabled());
+    });
+    connect(restore, &QPushButton::clicked, this, [this] { choose(false); });
+    connect(forget, &QPushButton::clicked, this, [this] { choose(true); });
     // Enter on an entry reaches the default button ("Вернуть"); a double click restores too.
-    connect(m_list, &QListWidget::itemDoubleClicked, this, &DiscardedDialog::restore);
+    connect(m_list, &QListWidget::itemDoubleClicked, this, [this] { choose(false); });
+    // The newest is chosen from the start: "Вернуть" and Enter act at once.
+    m_list->setCurrentRow(0);
     m_list->setFocus();
 }
 
-void DiscardedDialog::restore()
+void DiscardedDialog::choose(bool forget)
 {
     const int row = m_list->currentRow();
     if (row < 0 || row >= m_entries.size() || m_list->selectedItems().isEmpty())
         return;
     m_chosen = m_entries[row].ref;
+    m_forget = forget;
     accept();
 }
 

@@ -61,14 +61,17 @@ class DiscardedDialog : public QDialog
 
 public:
     DiscardedDialog(const QList<SavedWork> &entries, const Theme &theme, QWidget *parent = nullptr);
-    // The ref of the entry restored; empty when closed otherwise.
+    // The ref of the entry restored or deleted; empty when closed otherwise.
     QString chosenRef() const { return m_chosen; }
+    // Whether the user asked to delete it for good.
+    bool forget() const { return m_forget; }
 
 private:
-    void restore();
+    void choose(bool forget);
     QList<SavedWork> m_entries;
     QListWidget *m_list = nullptr;
     QString m_chosen;
+    bool m_forget = false;
 };
 
 // One conflicted file, block by block: both sides side by side and a choice for each block.

@@ -47,7 +47,7 @@ public:
     QCoro::Task<bool> confirm(QObject *context, Confirmation question) override;
     QCoro::Task<std::optional<SwitchChoice>> chooseSwitch(SwitchRequest request) override;
     QCoro::Task<std::optional<QString>> askMessage(MessageRequest request) override;
-    QCoro::Task<std::optional<QString>> chooseDiscarded(QList<SavedWork> entries) override;
+    QCoro::Task<std::optional<DiscardedChoice>> chooseDiscarded(QList<SavedWork> entries) override;
     QCoro::Task<std::optional<QList<ConflictText::Choice>>> resolveConflict(ConflictRequest request) override;
     void closeTopmostDialog(QObject *context) override;
     void cancelDialogs() override;

@@ -40,16 +40,19 @@ QCoro::Task<std::optional<QString>> WidgetDialogHost::askMessage(MessageRequest 
     co_return message;
 }
 
-QCoro::Task<std::optional<QString>> WidgetDialogHost::chooseDiscarded(QList<SavedWork> entries)
+QCoro::Task<std::optional<DiscardedChoice>> WidgetDialogHost::chooseDiscarded(QList<SavedWork> entries)
 {
     if (!m_window)
         co_return std::nullopt;
     auto *dialog = new DiscardedDialog(entries, m_theme(), over(nullptr));
-    QString ref;
-    const std::optional<int> result = co_await runDialog(dialog, [dialog, &ref](int) { ref = dialog->chosenRef(); });
-    if (result != QDialog::Accepted || ref.isEmpty())
+    DiscardedChoice choice;
+    const std::optional<int> result = co_await runDialog(dialog, [dialog, &choice](int) {
+        choice.ref = dialog->chosenRef();
+        choice.forget = dialog->forget();
+    });
+    if (result != QDialog::Accepted || choice.ref.isEmpty())
         co_return std::nullopt;
-    co_return ref;
+    co_return choice;
 }
 
 QCoro::Task<std::optional<QList<ConflictText::Choice>>> WidgetDialogHost::resolveConflict(ConflictRequest request)

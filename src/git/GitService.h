@@ -118,23 +118,44 @@ public:
     // Moves the current branch back to an ancestor commit, after checks that nothing is lost.
     QCoro::Task<GitResult> rollbackToCommit(QString folder, QString commitHash);
 
-    // Work put aside before the work tree is touched (see SavedWork). Discarded work lives under
-    // discardedPrefix() for discardedDays days; work left on a branch under leftRef(branch) until
-    // it is taken back.
+    // Work put aside before the work tree is touched (see SavedWork), kept in a repository of
+    // Tarnwick's own inside the git folder (storeFolderOf): no refspec of the user's repository
+    // reaches it, and it holds its own copy of what only the saved work has, so that neither a
+    // mirror push or clone nor `git gc --prune=now` takes it. Discarded work lives under
+    // discardedPrefix() for discardedDays days from when it entered that list; work left on a branch
+    // under leftRef(branch) until it is taken back.
     static QString discardedPrefix() { return QStringLiteral("refs/tarnwick/discarded/"); }
     static QString leftPrefix() { return QStringLiteral("refs/tarnwick/left/"); }
     static QString leftRef(const QString &branch);
     static constexpr int discardedDays = 90;
+    // The store of the repository whose shared git folder is `commonFolder`.
+    static QString storeFolderOf(const QString &commonFolder);
+    // The store's refs beginning with `prefix`, read from its folder without running git.
+    static QStringList savedRefsOnDisk(const QString &store, const QString &prefix);
+    // When an entry entered its list (its ref's name says), else `otherwise`.
+    static QDateTime savedAt(const QString &ref, const QDateTime &otherwise);
     // Saves the changes of `paths` (every change when empty: modified, staged and new files;
-    // ignored files never) under `ref`, then takes them out of the work tree and the index.
-    // Refused with nothing changed when there is nothing to save, a file is conflicted, or the
-    // repository has no commit yet. A ref already there is kept among the discarded, never lost.
+    // ignored files never) under `ref` in the store, touching neither the work tree nor the index:
+    // exactly those paths, staged and unstaged alike. Standard output: the saved commit. Refused
+    // when there is nothing to save, a file is conflicted, or the repository has no commit yet. Work
+    // already left under a left ref is kept among the discarded, never lost.
+    QCoro::Task<GitResult> saveChanges(QString folder, QStringList paths, QString ref, QString description);
+    // Saves the changes of `paths` as saveChanges does, then takes exactly them out of the work
+    // tree and the index.
     QCoro::Task<GitResult> putAside(QString folder, QStringList paths, QString ref, QString description);
     // The saved work whose refs begin with `prefix`, newest first, with the files each holds.
     QCoro::Task<QList<SavedWork>> savedWork(QString folder, QString prefix);
     // Brings saved work back (what was staged is staged again) and forgets it. Refused with
-    // nothing changed when a file it would write has changed since.
+    // nothing changed when a file it would write has changed since; when the branch moved and the
+    // files merge with conflicts, says so and keeps the entry.
     QCoro::Task<GitResult> restoreSaved(QString folder, QString ref);
+    // Forgets saved work for good.
+    QCoro::Task<GitResult> deleteSaved(QString folder, QString ref);
+    // Moves work an earlier version kept under the repository's own refs/tarnwick/ into the store,
+    // and removes discarded work past its days. Standard output "changed" when anything moved or went.
+    QCoro::Task<GitResult> tidySavedWork(QString folder);
+    // Keeps `commit` (with what only it holds) in the store under `ref`.
+    QCoro::Task<GitResult> keepInStore(QString folder, QString commit, QString ref);
 
     // Conflicts of an unfinished merge, rebase, cherry-pick or revert, file by file: one side's
     // version (a side that deleted the file deletes it), or the file as it is now.
@@ -159,6 +180,11 @@ public:
     QCoro::Task<GitResult> switchBranch(QString folder, QString branch);
     // Where the repository stands now; none when it cannot be told (no commit yet, conflicts).
     QCoro::Task<std::optional<WorkState>> captureState(QString folder);
+    // Where HEAD stands (its branch and commit), for an action that only moves it.
+    QCoro::Task<std::optional<WorkState>> captureHead(QString folder);
+    // Moves HEAD's branch (or a detached HEAD) from `after` back to `before`, provided it is still at
+    // `after`; the index and the work tree stay as they are, so nothing of them can be lost.
+    QCoro::Task<GitResult> moveHeadBack(QString folder, WorkState before, WorkState after);
     // Puts the repository back to `before`, provided it is still exactly at `after`; the branch a
     // switch left is checked out again. Changes made by the action that `before` does not hold are
     // kept among the discarded first.
@@ -249,6 +275,18 @@ private:
     // A refusal naming the user's files that moving from `from` to `to` (commits) would write
     // over: paths `to` tracks and `from` does not, where something is on disk. None when clear.
     QCoro::Task<std::optional<GitResult>> filesInTheWay(QString folder, QString from, QString to, QString refusal);
+    // The store of the repository at `folder` (absolute), made when missing and `create`; empty when
+    // git cannot tell the git folder or the store cannot be made.
+    QCoro::Task<QString> savedWorkStore(QString folder, bool create);
+    QCoro::Task<GitResult> inStore(QString store, QStringList arguments);
+    // Writes the saved `commit` back where its files are as it found them: `tracked` into the work
+    // tree and the index from its own trees, `untracked` (new files) into the work tree.
+    QCoro::Task<GitResult> writeBack(QString folder, QString commit, QStringList tracked, QStringList untracked);
+    // Copies the saved `ref` with its objects from the store into the repository.
+    QCoro::Task<GitResult> fetchSaved(QString folder, QString store, QString ref);
+    // Files of `paths` that a `clean` filter would change are put into the index `index` as the work
+    // tree has them, byte for byte.
+    QCoro::Task<GitResult> keepWorkTreeBytes(QString folder, QStringList paths, QString index);
     // Discarded lines brought back: the kept patch of `commit` applied forward to the work tree.
     QCoro::Task<GitResult> restoreDiscardedLines(QString folder, QString commit);
     // A run with `variables` added to git's environment.

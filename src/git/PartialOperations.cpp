@@ -136,8 +136,7 @@ QCoro::Task<GitResult> GitService::keepDiscardedLines(QString folder, QString pa
     const GitResult commit = co_await git(folder, std::move(commitArguments));
     if (commit.exitCode != 0)
         co_return commit;
-    QStringList keep{QStringLiteral("update-ref"), ref, commit.standardOutput.trimmed(), QString()};
-    co_return co_await git(std::move(folder), std::move(keep));
+    co_return co_await keepInStore(std::move(folder), commit.standardOutput.trimmed(), std::move(ref));
 }
 
 QCoro::Task<GitResult> GitService::restoreDiscardedLines(QString folder, QString commit)

@@ -37,21 +37,6 @@ QString firstNames(const QStringList &names)
     return list;
 }
 
-// "On main: message" → "message"; a branch name never holds ": ".
-QString stashDescription(const QString &subject)
-{
-    const qsizetype at = subject.indexOf(QStringLiteral(": "));
-    return at < 0 ? subject : subject.mid(at + 2);
-}
-
-QString stashBranch(const QString &subject)
-{
-    static const QRegularExpression onBranch(QStringLiteral("^(?:On|WIP on) ([^:]+):"));
-    const QRegularExpressionMatch match = onBranch.match(subject);
-    const QString branch = match.hasMatch() ? match.captured(1) : QString();
-    return branch == u"(no branch)" ? QString() : branch;
-}
-
 // The git command that started the operation: it aborts and continues it. Empty for none.
 QString unfinishedCommand(RepositorySnapshot::Unfinished operation)
 {
@@ -82,237 +67,6 @@ bool theirsExists(const GitChange &change)
 }
 
 } // namespace
-
-QString GitService::leftRef(const QString &branch)
-{
-    // Hexadecimal: "feature" and "feature/x" can both have work left on them, which as ref names
-    // would clash (one would have to be a folder of the other).
-    return leftPrefix() + QString::fromLatin1(branch.toUtf8().toHex());
-}
-
-QCoro::Task<GitResult> GitService::putAside(QString folder, QStringList paths, QString ref, QString description)
-{
-    // The whole status, not limited to the paths: a rename is paired only when both its names
-    // are in view.
-    QStringList statusQuery{QStringLiteral("status"), QStringLiteral("--porcelain=v1"), QStringLiteral("-z"),
-                            QStringLiteral("--untracked-files=all")};
-    const GitResult status = co_await git(folder, std::move(statusQuery));
-    if (status.exitCode != 0)
-        co_return status;
-    // A path of the list, or inside a folder of it ("docs/").
-    const auto chosen = [&paths](const QString &path) {
-        return paths.isEmpty() || std::any_of(paths.cbegin(), paths.cend(), [&path](const QString &wanted) {
-                   return path == wanted || (wanted.endsWith(u'/') && path.startsWith(wanted));
-               });
-    };
-    QStringList conflicted;
-    QStringList extra;
-    QStringList unstageFirst;
-    bool anything = false;
-    const QStringList entries = nulSeparated(status.standardOutput);
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        const QString &entry = entries[i];
-        const bool renamed = entry.startsWith(u'R') || entry.startsWith(u'C');
-        // The original path follows a rename: it goes with the new one, or its deletion would stay
-        // staged on its own.
-        const QString original = renamed && i + 1 < entries.size() ? entries[++i] : QString();
-        if (entry.size() < 4 || !chosen(entry.mid(3)))
-            continue;
-        anything = true;
-        const GitChange change{entry.mid(3), entry.left(2)};
-        if (change.conflicted())
-            conflicted.append(change.path);
-        if (!original.isEmpty() && !paths.isEmpty() && !paths.contains(original))
-            extra.append(original);
-        // A path named on its own must be in the index for git to stash it: a staged deletion, or
-        // a rename's two names, are unstaged first (their content is kept all the same).
-        if (!paths.isEmpty() && (entry.startsWith(u'D') || renamed)) {
-            unstageFirst.append(change.path);
-            if (!original.isEmpty())
-                unstageFirst.append(original);
-        }
-    }
-    paths += extra;
-    if (!conflicted.isEmpty())
-        co_return GitResult::refusal(QStringLiteral("Сначала разрешите конфликты в: ") + firstNames(conflicted));
-    if (!anything)
-        co_return GitResult::refusal(QStringLiteral("Здесь нечего откладывать: изменений нет."));
-    if (!co_await hasHead(folder))
-        co_return GitResult::refusal(QStringLiteral("Отложить изменения можно после первого коммита."));
-
-    if (!unstageFirst.isEmpty()) {
-        QStringList reset{QStringLiteral("reset"), QStringLiteral("-q"), QStringLiteral("--")};
-        reset += unstageFirst;
-        const GitResult unstaged = co_await gitWithPaths(folder, std::move(reset));
-        if (unstaged.exitCode != 0)
-            co_return unstaged;
-    }
-    QStringList topQuery{QStringLiteral("rev-parse"), QStringLiteral("-q"), QStringLiteral("--verify"),
-                         QStringLiteral("refs/stash")};
-    const QString stashBefore = (co_await git(folder, topQuery)).standardOutput.trimmed();
-    QStringList push{QStringLiteral("stash"), QStringLiteral("push"), QStringLiteral("--include-untracked"),
-                     QStringLiteral("--quiet"), QStringLiteral("-m"), description};
-    if (!paths.isEmpty()) {
-        push.append(QStringLiteral("--"));
-        push += paths;
-    }
-    // Without paths, not through gitWithPaths: git 2.39 leaves new files out of a stash pushed with
-    // --literal-pathspecs and no path.
-    const GitResult pushed = paths.isEmpty() ? co_await git(folder, std::move(push))
-                                             : co_await gitWithPaths(folder, std::move(push));
-    if (pushed.exitCode != 0)
-        co_return pushed;
-    const QString saved = (co_await git(folder, topQuery)).standardOutput.trimmed();
-    if (saved.isEmpty() || saved == stashBefore)
-        co_return GitResult::refusal(QStringLiteral("Здесь нечего откладывать: изменений нет."));
-
-    // What was under the same ref (work left on this branch before) joins the discarded.
-    QStringList oldQuery{QStringLiteral("rev-parse"), QStringLiteral("-q"), QStringLiteral("--verify"), ref};
-    const QString old = (co_await git(folder, std::move(oldQuery))).standardOutput.trimmed();
-    if (!old.isEmpty() && ref.startsWith(leftPrefix())) {
-        QStringList keep{QStringLiteral("update-ref"),
-                         discardedPrefix() + QString::number(QDateTime::currentMSecsSinceEpoch()) + QStringLiteral("-older"),
-                         old};
-        const GitResult kept = co_await git(folder, std::move(keep));
-        if (kept.exitCode != 0)
-            co_return kept;
-    }
-    QStringList store{QStringLiteral("update-ref"), QStringLiteral("-m"), description, ref, saved};
-    const GitResult stored = co_await git(folder, std::move(store));
-    if (stored.exitCode != 0)
-        co_return stored; // still in git's stash list: nothing is lost
-    // Out of the user's own stash list again, which is left as it was.
-    QStringList drop{QStringLiteral("stash"), QStringLiteral("drop"), QStringLiteral("--quiet")};
-    co_await git(folder, std::move(drop));
-
-    // Discarded work older than the kept days goes; work left on a branch stays until taken back.
-    const QList<SavedWork> discarded = co_await savedWork(folder, discardedPrefix());
-    const QDateTime limit = QDateTime::currentDateTime().addDays(-discardedDays);
-    for (const SavedWork &entry : discarded) {
-        if (entry.when.isValid() && entry.when < limit) {
-            QStringList expire{QStringLiteral("update-ref"), QStringLiteral("-d"), entry.ref, entry.commit};
-            co_await git(folder, std::move(expire));
-        }
-    }
-    co_return GitResult{saved, QString(), 0};
-}
-
-QCoro::Task<QList<SavedWork>> GitService::savedWork(QString folder, QString prefix)
-{
-    QStringList list{QStringLiteral("for-each-ref"), QStringLiteral("--sort=-committerdate"),
-                     QStringLiteral("--format=%(refname)%00%(objectname)%00%(committerdate:iso-strict)%00%(subject)"),
-                     prefix};
-    const GitResult listed = co_await git(folder, readOnly(std::move(list)));
-    if (listed.exitCode != 0)
-        throw GitError(listed.message());
-    QList<SavedWork> entries;
-    for (const QString &line : listed.standardOutput.split(u'\n', Qt::SkipEmptyParts)) {
-        const QStringList parts = line.split(QChar(0));
-        if (parts.size() < 4)
-            continue;
-        SavedWork entry;
-        entry.ref = parts[0];
-        entry.commit = parts[1];
-        entry.when = snapshot::parseIsoDate(parts[2]).value_or(QDateTime());
-        entry.branch = stashBranch(parts[3]);
-        entry.description = stashDescription(parts[3]);
-        if (entry.description.startsWith(discardedLinesDescription())) {
-            // Lines of one file, kept as the patch that took them away.
-            entry.files = {entry.description.mid(discardedLinesDescription().size())};
-            entries.append(std::move(entry));
-            continue;
-        }
-        // Tracked files as the work tree had them, then the new files kept in the third parent.
-        QStringList tracked{QStringLiteral("diff"), QStringLiteral("--name-only"), QStringLiteral("--no-renames"),
-                            QStringLiteral("-z"), entry.commit + QStringLiteral("^1"), entry.commit};
-        entry.files = nulSeparated((co_await git(folder, readOnly(std::move(tracked)))).standardOutput);
-        QStringList added{QStringLiteral("ls-tree"), QStringLiteral("-r"), QStringLiteral("--name-only"),
-                          QStringLiteral("-z"), entry.commit + QStringLiteral("^3")};
-        const GitResult untracked = co_await git(folder, readOnly(std::move(added)));
-        if (untracked.exitCode == 0) {
-            entry.untracked = nulSeparated(untracked.standardOutput);
-            entry.files += entry.untracked;
-        }
-        entries.append(std::move(entry));
-    }
-    co_return entries;
-}
-
-QCoro::Task<GitResult> GitService::restoreSaved(QString folder, QString ref)
-{
-    if (!ref.startsWith(QStringLiteral("refs/tarnwick/")))
-        co_return GitResult::refusal(QStringLiteral("Сохранённые изменения не найдены."));
-    QStringList resolve{QStringLiteral("rev-parse"), QStringLiteral("-q"), QStringLiteral("--verify"),
-                        ref + QStringLiteral("^{commit}")};
-    const GitResult resolved = co_await git(folder, std::move(resolve));
-    const QString commit = resolved.standardOutput.trimmed();
-    if (resolved.exitCode != 0 || commit.isEmpty())
-        co_return GitResult::refusal(QStringLiteral("Сохранённые изменения не найдены."));
-
-    const QList<SavedWork> all = co_await savedWork(folder, ref);
-    const auto entry = firstOrNull(all, [&ref](const SavedWork &work) { return work.ref == ref; });
-    if (entry && entry->description.startsWith(discardedLinesDescription())) {
-        const GitResult lines = co_await restoreDiscardedLines(folder, commit);
-        if (lines.exitCode == 0) {
-            QStringList forget{QStringLiteral("update-ref"), QStringLiteral("-d"), ref, commit};
-            co_await git(folder, std::move(forget));
-        }
-        co_return lines;
-    }
-    // Git writes the new files before it checks the others: check first, so that a refusal leaves
-    // the work tree exactly as it was.
-    if (entry && !entry->files.isEmpty()) {
-        QStringList statusQuery{QStringLiteral("status"), QStringLiteral("--porcelain=v1"), QStringLiteral("-z"),
-                                QStringLiteral("--untracked-files=all"), QStringLiteral("--ignored"),
-                                QStringLiteral("--")};
-        statusQuery += entry->files;
-        const GitResult status = co_await gitWithPaths(folder, std::move(statusQuery));
-        if (status.exitCode != 0)
-            co_return status;
-        QStringList listed;
-        const QStringList lines = nulSeparated(status.standardOutput);
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            if (lines[i].size() > 3)
-                listed.append(lines[i].mid(3));
-            if (lines[i].startsWith(u'R') || lines[i].startsWith(u'C'))
-                ++i;
-        }
-        // A file already as the saved work has it is no obstacle (a staged file a discard of another
-        // file kept in its index part, say): only one whose content differs would be overwritten.
-        QStringList differs{QStringLiteral("diff"), QStringLiteral("--name-only"), QStringLiteral("--no-renames"),
-                            QStringLiteral("-z"), commit, QStringLiteral("--")};
-        differs += listed;
-        const GitResult different = listed.isEmpty() ? GitResult{} : co_await gitWithPaths(folder, std::move(differs));
-        const QStringList differing = nulSeparated(different.standardOutput);
-        QStringList changed;
-        for (const QString &path : listed)
-            if (differing.contains(path) || entry->untracked.contains(path))
-                changed.append(path);
-        if (!changed.isEmpty())
-            co_return GitResult::refusal(QStringLiteral("Не возвращено: эти файлы изменились с тех пор. Сохраните или "
-                                                        "отмените их изменения и повторите: ")
-                                         + firstNames(changed));
-    }
-
-    QStringList apply{QStringLiteral("stash"), QStringLiteral("apply"), QStringLiteral("--index"), commit};
-    GitResult applied = co_await git(folder, apply);
-    if (applied.exitCode != 0 && applied.message().contains(QStringLiteral("--index"))) {
-        // The staged part no longer fits the index: bring the files back unstaged.
-        apply.removeOne(QStringLiteral("--index"));
-        applied = co_await git(folder, std::move(apply));
-    }
-    if (applied.exitCode != 0) {
-        const QStringList names = namedInMessage(applied.message());
-        if (!names.isEmpty())
-            co_return GitResult::refusal(QStringLiteral("Не возвращено: эти файлы изменились с тех пор. Сохраните или "
-                                                        "отмените их изменения и повторите: ")
-                                         + firstNames(names));
-        co_return applied; // kept under its ref: it can be tried again
-    }
-    QStringList forget{QStringLiteral("update-ref"), QStringLiteral("-d"), ref, commit};
-    co_await git(folder, std::move(forget));
-    co_return GitResult{};
-}
 
 QCoro::Task<GitResult> GitService::keepSide(QString folder, GitChange change, bool mine)
 {
@@ -506,6 +260,36 @@ QCoro::Task<std::optional<WorkState>> GitService::captureState(QString folder)
     co_return state;
 }
 
+QCoro::Task<std::optional<WorkState>> GitService::captureHead(QString folder)
+{
+    WorkState state;
+    QStringList branchQuery{QStringLiteral("symbolic-ref"), QStringLiteral("-q"), QStringLiteral("HEAD")};
+    state.branch = (co_await git(folder, std::move(branchQuery))).standardOutput.trimmed();
+    QStringList headQuery{QStringLiteral("rev-parse"), QStringLiteral("-q"), QStringLiteral("--verify"),
+                          QStringLiteral("HEAD^{commit}")};
+    const GitResult head = co_await git(folder, std::move(headQuery));
+    state.head = head.standardOutput.trimmed();
+    if (head.exitCode != 0 || state.head.isEmpty())
+        co_return std::nullopt;
+    co_return state;
+}
+
+QCoro::Task<GitResult> GitService::moveHeadBack(QString folder, WorkState before, WorkState after)
+{
+    const std::optional<WorkState> now = co_await captureHead(folder);
+    if (!now || now->branch != after.branch || now->head != after.head || before.branch != after.branch)
+        co_return GitResult::refusal(QStringLiteral("После этого действия в репозитории что-то изменилось (новые "
+                                                    "коммиты или правки). Отменить его уже нельзя."));
+    // Only if the ref still points where it did: a commit made meanwhile elsewhere is never lost.
+    QStringList move{QStringLiteral("update-ref"), QStringLiteral("-m"), QStringLiteral("tarnwick: undo")};
+    if (after.branch.isEmpty())
+        move += {QStringLiteral("--no-deref"), QStringLiteral("HEAD")};
+    else
+        move.append(after.branch);
+    move += {before.head, after.head};
+    co_return co_await git(std::move(folder), std::move(move));
+}
+
 QCoro::Task<GitResult> GitService::restoreState(QString folder, WorkState before, WorkState after)
 {
     const std::optional<WorkState> now = co_await captureState(folder);
@@ -518,13 +302,39 @@ QCoro::Task<GitResult> GitService::restoreState(QString folder, WorkState before
                            "Переместите их и повторите: ")))
         co_return *refused;
 
-    // Changes the action made that the earlier state does not hold are kept, not thrown away.
-    if (!now->stash.isEmpty() && now->worktreeTree != before.worktreeTree) {
-        QStringList keep{QStringLiteral("update-ref"), QStringLiteral("-m"), QStringLiteral("Перед отменой действия"),
-                         discardedPrefix() + QString::number(QDateTime::currentMSecsSinceEpoch()), now->stash};
-        const GitResult kept = co_await git(folder, std::move(keep));
-        if (kept.exitCode != 0)
-            co_return kept;
+    // Saved first: the changes there are now go into the store before anything is reset, so that a
+    // crash or a failure half-way leaves them in "Недавно отменённые".
+    QString kept;
+    bool replaced = false;
+    if (!now->stash.isEmpty()) {
+        QStringList worktreeQuery{QStringLiteral("diff"), QStringLiteral("--name-only"), QStringLiteral("--no-renames"),
+                                  QStringLiteral("-z"), now->head, now->stash};
+        QStringList indexQuery{QStringLiteral("diff"), QStringLiteral("--name-only"), QStringLiteral("--no-renames"),
+                               QStringLiteral("-z"), now->head, now->stash + QStringLiteral("^2")};
+        QStringList changed = nulSeparated((co_await git(folder, std::move(worktreeQuery))).standardOutput);
+        const QStringList staged = nulSeparated((co_await git(folder, std::move(indexQuery))).standardOutput);
+        for (const QString &path : staged)
+            if (!changed.contains(path))
+                changed.append(path);
+        const QString ref = discardedPrefix() + QString::number(QDateTime::currentMSecsSinceEpoch());
+        const GitResult saved = co_await saveChanges(folder, changed, ref, QStringLiteral("Перед отменой действия"));
+        if (saved.exitCode != 0)
+            co_return saved;
+        kept = ref;
+        // Replaced: a changed file whose content, in the work tree or the index, the earlier state
+        // does not have. A commit, a switch that carried the changes or a pull replaces nothing.
+        const QString beforeWorktree = before.stash.isEmpty() ? before.head : before.stash;
+        const QString beforeIndex = before.stash.isEmpty() ? before.head : before.stash + QStringLiteral("^2");
+        QStringList worktreeDiffers{QStringLiteral("diff"), QStringLiteral("--name-only"), QStringLiteral("--no-renames"),
+                                    QStringLiteral("-z"), now->stash, beforeWorktree, QStringLiteral("--")};
+        worktreeDiffers += changed;
+        QStringList indexDiffers{QStringLiteral("diff"), QStringLiteral("--name-only"), QStringLiteral("--no-renames"),
+                                 QStringLiteral("-z"), now->stash + QStringLiteral("^2"), beforeIndex, QStringLiteral("--")};
+        indexDiffers += staged;
+        const GitResult worktreeAnswer = co_await gitWithPaths(folder, std::move(worktreeDiffers));
+        const GitResult indexAnswer = staged.isEmpty() ? GitResult{} : co_await gitWithPaths(folder, std::move(indexDiffers));
+        replaced = worktreeAnswer.exitCode != 0 || indexAnswer.exitCode != 0
+            || !worktreeAnswer.standardOutput.isEmpty() || !indexAnswer.standardOutput.isEmpty();
     }
 
     if (before.branch != now->branch) {
@@ -561,6 +371,9 @@ QCoro::Task<GitResult> GitService::restoreState(QString folder, WorkState before
         if (applied.exitCode != 0)
             co_return applied;
     }
+    // Back exactly as it was, with nothing lost: the copy made to be safe is not worth listing.
+    if (!kept.isEmpty() && !replaced)
+        co_await deleteSaved(folder, kept);
     co_return GitResult{};
 }
 

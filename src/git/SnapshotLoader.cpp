@@ -52,7 +52,6 @@ QCoro::Task<RepositorySnapshot> GitService::load(QString folder, GraphRevisionsF
     auto tagRun = git(folder, readOnly(snapshot::tagArguments()));
     auto insideRun = git(folder, readOnly(snapshot::topLevelArguments()));
     auto remoteRun = git(folder, readOnly(snapshot::remoteArguments()));
-    auto savedRun = git(folder, readOnly(snapshot::savedWorkArguments()));
 
     // All of them are collected before any answer is judged: none is left running behind a refusal.
     const GitResult inside = co_await insideRun;
@@ -62,7 +61,6 @@ QCoro::Task<RepositorySnapshot> GitService::load(QString folder, GraphRevisionsF
     const GitResult remotes = co_await remoteRun;
     const GitResult tags = co_await tagRun;
     GitResult graph = co_await graphRun;
-    const GitResult saved = co_await savedRun;
 
     const QString answer = inside.standardOutput;
     const qsizetype lineEnd = answer.indexOf(u'\n');
@@ -114,13 +112,12 @@ QCoro::Task<RepositorySnapshot> GitService::load(QString folder, GraphRevisionsF
     snapshot.graph = snapshot::parseGraph(graph.standardOutput);
     snapshot.gitFolder = gitFolder;
     snapshot.unfinished = unfinishedOperation(gitFolder);
-    const QString leftHere = leftRef(snapshot.branch);
-    for (const QString &line : saved.standardOutput.split(u'\n', Qt::SkipEmptyParts)) {
-        const QString ref = line.section(QChar(0), 0, 0);
-        if (ref.startsWith(discardedPrefix()))
-            ++snapshot.discardedCount;
-        else if (ref == leftHere)
-            snapshot.leftHere = ref;
+    // Saved work is counted from the store's folder: no git run for it.
+    const QString store = storeFolderOf(commonFolderOf(gitFolder));
+    if (!gitFolder.isEmpty() && QFileInfo::exists(store)) {
+        snapshot.discardedCount = int(savedRefsOnDisk(store, discardedPrefix()).size());
+        if (savedRefsOnDisk(store, leftPrefix()).contains(leftRef(snapshot.branch)))
+            snapshot.leftHere = leftRef(snapshot.branch);
     }
     // The rest of the picture is still worth showing, but a list that came back short or empty
     // because its command failed is said so, with git's own words.

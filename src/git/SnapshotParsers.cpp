@@ -106,12 +106,6 @@ QString excludeOwnRefs()
     return QStringLiteral("--exclude=refs/tarnwick/*");
 }
 
-QStringList savedWorkArguments()
-{
-    return {QStringLiteral("for-each-ref"), QStringLiteral("--format=%(refname)%00%(objectname)"),
-            QStringLiteral("refs/tarnwick/")};
-}
-
 QStringList recentCommitArguments()
 {
     // Newest first by date, not --topo-order: git stops after five commits instead of walking the

@@ -31,7 +31,6 @@ WorkingTreeStatus parseStatus(const QString &output);
 // One commit a line: full hash, subject, author, strict ISO author date.
 QString commitFormat();
 QString excludeOwnRefs();
-QStringList savedWorkArguments();
 QStringList recentCommitArguments();
 // The history list keeps full hashes; the snapshot's recent commits cut them to 7 characters.
 QList<GitCommit> parseCommits(const QString &output, qsizetype hashLength = -1);

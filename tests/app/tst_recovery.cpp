@@ -7,6 +7,7 @@
 #include "GitPrinting.h"
 #include "TestRepository.h"
 
+#include <QDateTime>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -100,17 +101,18 @@ private Q_SLOTS:
         QCOMPARE(await(git.putAside(repository.path(), {u"moved.txt"_s}, ref + u"-rename"_s, u"x"_s)).exitCode, 0);
         QCOMPARE(status(repository), QString());
         QCOMPARE(read(repository, u"a.txt"_s), QByteArray("a\n"));
-        // Back as a deletion and a new file (the rename is no longer staged), contents whole.
+        // Back as it was: the rename staged, the edit on top of it unstaged.
         QCOMPARE(await(git.restoreSaved(repository.path(), ref + u"-rename"_s)).exitCode, 0);
-        QCOMPARE(status(repository), u" D a.txt\n?? moved.txt\n"_s);
+        QCOMPARE(status(repository), u"RM a.txt -> moved.txt\n"_s);
         QCOMPARE(read(repository, u"moved.txt"_s), QByteArray("a changed\n"));
-        QVERIFY(QFile::rename(repository.filePath(u"moved.txt"_s), repository.filePath(u"a.txt"_s)));
+        repository.git({u"mv"_s, u"moved.txt"_s, u"a.txt"_s});
         // A staged deletion alone.
         repository.git({u"rm"_s, u"-q"_s, u"sub/b.txt"_s});
         QCOMPARE(await(git.putAside(repository.path(), {u"sub/b.txt"_s}, ref + u"-deleted"_s, u"x"_s)).exitCode, 0);
         QCOMPARE(read(repository, u"sub/b.txt"_s), QByteArray("b\n"));
         QCOMPARE(await(git.restoreSaved(repository.path(), ref + u"-deleted"_s)).exitCode, 0);
         QCOMPARE(read(repository, u"sub/b.txt"_s), QByteArray("<missing>"));
+        QCOMPARE(status(repository), u" M a.txt\nD  sub/b.txt\n"_s); // the deletion staged again
         repository.git({u"checkout"_s, u"HEAD"_s, u"--"_s, u"sub/b.txt"_s});
 
         // Brought back over a file changed since: refused, nothing written, still kept.
@@ -286,6 +288,8 @@ private Q_SLOTS:
         QCOMPARE(status(repository), statusBefore);
         QCOMPARE(read(repository, u"a.txt"_s), QByteArray("a changed\n"));
         QCOMPARE(read(repository, u"debug.log"_s), QByteArray("ignored\n"));
+        // The copy saved before the reset replaced nothing of what was there: not left in the list.
+        QVERIFY(await(git.savedWork(repository.path(), GitService::discardedPrefix())).isEmpty());
 
         // Anything changed since the action: refused, nothing touched.
         QCOMPARE(await(git.commit(repository.path(), u"b"_s)).exitCode, 0);
@@ -416,6 +420,56 @@ private Q_SLOTS:
         QCOMPARE(restarted.snapshot()->discardedCount, 0);
     }
 
+    // What the list keeps and what a discard may take, through the controller: an earlier version's
+    // entry moved into the store when the repository opens, everything refused during a merge while
+    // one file is not, and an entry deleted for good only after a question.
+    void discardRulesThroughTheController()
+    {
+        ControllerHarness h;
+        const TestRepository repository = TestRepository::diverged(h.sandbox, u"repo"_s);
+        repository.commit(u"other.txt"_s, "o\n");
+        repository.write(u"other.txt"_s, "discarded by an earlier version\n");
+        const QString old = repository.git({u"stash"_s, u"create"_s}).trimmed();
+        repository.git({u"checkout"_s, u"--"_s, u"other.txt"_s});
+        repository.git({u"update-ref"_s,
+                        GitService::discardedPrefix() + QString::number(QDateTime::currentMSecsSinceEpoch() - 60000), old});
+        TarnwickAppState &state = h.open(repository.path());
+        QCOMPARE(repository.git({u"for-each-ref"_s, u"refs/tarnwick/"_s}), QString());
+        QCOMPARE(state.snapshot()->discardedCount, 1);
+
+        QVERIFY(repository.tryGit({u"merge"_s, u"side"_s}).exitCode != 0);
+        repository.write(u"a.txt"_s, "resolved\n");
+        repository.git({u"add"_s, u"a.txt"_s});
+        repository.write(u"other.txt"_s, "edited\n");
+        await(state.refresh());
+        await(state.discardChanges(nullptr, {}));
+        QVERIFY(state.statusIsError());
+        QVERIFY(h.dialogs.confirmations.isEmpty());
+        QVERIFY(QFileInfo::exists(repository.filePath(u".git/MERGE_HEAD"_s)));
+        QCOMPARE(read(repository, u"other.txt"_s), QByteArray("edited\n"));
+        h.dialogs.confirmAnswers = {true};
+        await(state.discardChanges(nullptr, {GitChange{u"other.txt"_s, u" M"_s}}));
+        QVERIFY2(!state.statusIsError(), qPrintable(state.status()));
+        QVERIFY(h.dialogs.confirmations[0].text.contains(u"на этом компьютере на 90 дней"_s));
+        QCOMPARE(read(repository, u"other.txt"_s), QByteArray("o\n"));
+        QCOMPARE(status(repository), u"M  a.txt\n"_s);
+        QVERIFY(QFileInfo::exists(repository.filePath(u".git/MERGE_HEAD"_s)));
+        QCOMPARE(state.snapshot()->discardedCount, 2);
+
+        // Delete for good: dismissed, the entry stays; confirmed, it goes.
+        h.dialogs.discardedAnswers = {-1};
+        h.dialogs.confirmAnswers = {false};
+        await(state.showDiscarded());
+        QCOMPARE(h.dialogs.confirmations.last().objectName, u"discardedDeleteDialog"_s);
+        QCOMPARE(h.dialogs.confirmations.last().items, QStringList{u"other.txt"_s});
+        QCOMPARE(state.snapshot()->discardedCount, 2);
+        h.dialogs.discardedAnswers = {-1};
+        h.dialogs.confirmAnswers = {true};
+        await(state.showDiscarded());
+        QVERIFY2(!state.statusIsError(), qPrintable(state.status()));
+        QCOMPARE(state.snapshot()->discardedCount, 1);
+    }
+
     void switchingWithChanges()
     {
         ControllerHarness h;
@@ -476,17 +530,30 @@ private Q_SLOTS:
         QCOMPARE(repository.head(), pushed);
         QCOMPARE(status(repository), u"A  c.txt\n"_s);
 
-        // Committed again, then an edit: the undo refuses and touches nothing.
+        // Committed again, then an edit: the undo only moves the branch back, so the edit stays and
+        // the committed change is staged again.
         state.setCommitMessage(u"Add c"_s);
         await(state.commit());
-        const QString committed = repository.head();
         repository.write(u"c.txt"_s, "edited\n");
+        await(state.undo());
+        QVERIFY2(!state.statusIsError(), qPrintable(state.status()));
+        QCOMPARE(repository.head(), pushed);
+        QCOMPARE(read(repository, u"c.txt"_s), QByteArray("edited\n"));
+        QCOMPARE(status(repository), u"AM c.txt\n"_s);
+        repository.git({u"checkout"_s, u"c.txt"_s});
+        // A commit made meanwhile outside: refused, nothing moves.
+        state.setCommitMessage(u"Add c"_s);
+        await(state.commit());
+        const QString committed = repository.commit(u"e.txt"_s, "e\n");
         await(state.undo());
         QVERIFY(state.statusIsError());
         QCOMPARE(repository.head(), committed);
-        QCOMPARE(read(repository, u"c.txt"_s), QByteArray("edited\n"));
-        repository.git({u"checkout"_s, u"c.txt"_s});
+        repository.git({u"reset"_s, u"-q"_s, u"--soft"_s, u"HEAD~2"_s});
+        repository.git({u"rm"_s, u"-q"_s, u"--cached"_s, u"e.txt"_s});
+        QFile::remove(repository.filePath(u"e.txt"_s));
         await(state.refresh());
+        state.setCommitMessage(u"Add c"_s);
+        await(state.commit());
 
         // Undo last commit: the message back in the field, the change staged.
         await(state.undoLastCommit());

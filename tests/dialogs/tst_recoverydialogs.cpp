@@ -265,7 +265,7 @@ private Q_SLOTS:
     {
         WindowHarness h;
         h.open();
-        const auto answer = answerOf<std::optional<QString>>();
+        const auto answer = answerOf<std::optional<DiscardedChoice>>();
         const QList<SavedWork> entries{saved(u"refs/tarnwick/discarded/3"_s, u"main"_s, {u"a.txt"_s}),
                                        saved(u"refs/tarnwick/discarded/2"_s, QString(), names(5)),
                                        saved(u"refs/tarnwick/discarded/1"_s, u"feature"_s, names(4))};
@@ -289,12 +289,33 @@ private Q_SLOTS:
         QVERIFY(list->item(2)->text().endsWith(u"src/file3.txt"_s)); // four fit: no "… и ещё 1"
         auto *restore = part<QPushButton>(dialog, u"discardedRestore"_s);
         QCOMPARE(restore->text(), u"Вернуть"_s);
-        QVERIFY(!restore->isEnabled());
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowCentre(list, 1));
+        // The newest is chosen as the list opens: Enter restores it at once.
+        QCOMPARE(list->currentRow(), 0);
         QVERIFY(restore->isEnabled());
+        QTest::keyClick(list, Qt::Key_Return);
+        QTRY_VERIFY(answer->has_value());
+        QVERIFY(answer->value());
+        QCOMPARE(answer->value()->ref, u"refs/tarnwick/discarded/3"_s);
+        QVERIFY(!answer->value()->forget);
+
+        dialog = ask(entries);
+        list = part<QListWidget>(dialog, u"discardedList"_s);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowCentre(list, 1));
+        QCOMPARE(part<QPushButton>(dialog, u"discardedDelete"_s)->text(), u"Удалить навсегда"_s);
+        click(dialog, u"discardedDelete"_s);
+        QTRY_VERIFY(answer->has_value());
+        QVERIFY(answer->value());
+        QCOMPARE(answer->value()->ref, u"refs/tarnwick/discarded/2"_s);
+        QVERIFY(answer->value()->forget);
+
+        dialog = ask(entries);
+        list = part<QListWidget>(dialog, u"discardedList"_s);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowCentre(list, 1));
         click(dialog, u"discardedRestore"_s);
         QTRY_VERIFY(answer->has_value());
-        QCOMPARE(answer->value().value_or(u"(none)"_s), u"refs/tarnwick/discarded/2"_s);
+        QVERIFY(answer->value());
+        QCOMPARE(answer->value()->ref, u"refs/tarnwick/discarded/2"_s);
+        QVERIFY(!answer->value()->forget);
 
         dialog = ask(entries);
         QVERIFY(dialog);
@@ -303,7 +324,7 @@ private Q_SLOTS:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowCentre(list, 2));
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, rowCentre(list, 2));
         QTRY_VERIFY(answer->has_value());
-        QCOMPARE(answer->value().value_or(u"(none)"_s), u"refs/tarnwick/discarded/1"_s);
+        QCOMPARE((answer->value() ? answer->value()->ref : u"(none)"_s), u"refs/tarnwick/discarded/1"_s);
 
         // From the keyboard: the list has the focus on the newest entry; Space selects it, Enter restores.
         dialog = ask(entries);
@@ -313,7 +334,7 @@ private Q_SLOTS:
         QTest::keyClick(list, Qt::Key_Space);
         QTest::keyClick(list, Qt::Key_Return);
         QTRY_VERIFY(answer->has_value());
-        QCOMPARE(answer->value().value_or(u"(none)"_s), u"refs/tarnwick/discarded/3"_s);
+        QCOMPARE((answer->value() ? answer->value()->ref : u"(none)"_s), u"refs/tarnwick/discarded/3"_s);
 
         dialog = ask(entries);
         QVERIFY(dialog);
@@ -421,7 +442,7 @@ private Q_SLOTS:
         QTest::keyClick(switchDialog, Qt::Key_Escape);
         QTRY_VERIFY(switched->has_value());
 
-        const auto restored = answerOf<std::optional<QString>>();
+        const auto restored = answerOf<std::optional<DiscardedChoice>>();
         keep(h.host.chooseDiscarded({saved(u"refs/tarnwick/discarded/1"_s, u"main"_s, names(1))}), restored);
         DiscardedDialog *discarded = fresh<DiscardedDialog>(h);
         QVERIFY(discarded);

@@ -208,15 +208,18 @@ public:
         co_return messageAnswers.isEmpty() ? std::nullopt : messageAnswers.takeFirst();
     }
     QList<QList<SavedWork>> discardedShown;
-    // Restores the entry at this index of what is shown; none closes the list.
+    // Restores the entry at this index of what is shown (deletes it for good at -1 - index); none
+    // closes the list.
     QList<std::optional<int>> discardedAnswers;
-    QCoro::Task<std::optional<QString>> chooseDiscarded(QList<SavedWork> entries) override
+    QCoro::Task<std::optional<DiscardedChoice>> chooseDiscarded(QList<SavedWork> entries) override
     {
         discardedShown.append(entries);
-        const std::optional<int> index = discardedAnswers.isEmpty() ? std::nullopt : discardedAnswers.takeFirst();
-        if (!index || *index < 0 || *index >= entries.size())
+        const std::optional<int> answer = discardedAnswers.isEmpty() ? std::nullopt : discardedAnswers.takeFirst();
+        const bool forget = answer && *answer < 0;
+        const int index = answer ? (forget ? -1 - *answer : *answer) : -1;
+        if (index < 0 || index >= entries.size())
             co_return std::nullopt;
-        co_return entries[*index].ref;
+        co_return DiscardedChoice{entries[index].ref, forget};
     }
     QList<ConflictRequest> conflictRequests;
     QList<std::optional<QList<ConflictText::Choice>>> conflictAnswers;
