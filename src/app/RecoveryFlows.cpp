@@ -1,22 +1,16 @@
 #include "app/BoundAction.h"
 #include "app/DialogHost.h"
 #include "app/Failure.h"
-#include "app/SystemEnvironment.h"
 #include "app/TarnwickAppState.h"
 #include "l10n/Plural.h"
 
 #include <QDateTime>
-#include <QFile>
-#include <QFileInfo>
 #include <QPointer>
-#include <QSaveFile>
 
-// Never stuck, never lost: conflicts, discarded changes, changes left on a branch, the last commit
-// and the one undo.
+// Never stuck, never lost: discarded changes, changes left on a branch, the last commit and the
+// one undo.
 namespace tarnwick {
 namespace {
-
-using Unfinished = RepositorySnapshot::Unfinished;
 
 QCoro::Task<GitResult> recordAround(TarnwickAppState::GitAction action, std::shared_ptr<std::optional<WorkState>> before,
                                     std::shared_ptr<std::optional<WorkState>> after, std::shared_ptr<GitService> git,
@@ -44,36 +38,6 @@ QCoro::Task<GitResult> leaveAndSwitch(std::shared_ptr<GitService> git, QString f
     if (switched.exitCode != 0)
         co_await git->restoreSaved(folder, ref);
     co_return switched;
-}
-
-// Files a conflict's editor must not run: where the system's default action for them is to
-// execute, the folder is opened instead.
-bool runsWhenOpened(const QFileInfo &file)
-{
-    static const QStringList executable{
-        QStringLiteral("exe"), QStringLiteral("bat"), QStringLiteral("cmd"), QStringLiteral("com"), QStringLiteral("ps1"),
-        QStringLiteral("vbs"), QStringLiteral("vbe"), QStringLiteral("js"),  QStringLiteral("jse"), QStringLiteral("wsf"),
-        QStringLiteral("wsh"), QStringLiteral("msi"), QStringLiteral("scr"), QStringLiteral("lnk"), QStringLiteral("pif"),
-        QStringLiteral("hta"), QStringLiteral("cpl"), QStringLiteral("jar"), QStringLiteral("desktop"),
-        QStringLiteral("appimage"), QStringLiteral("url"), QStringLiteral("reg")};
-    return file.isExecutable() || executable.contains(file.suffix().toLower());
-}
-
-QString operationName(Unfinished operation)
-{
-    switch (operation) {
-    case Unfinished::Merge:
-        return QStringLiteral("слияние");
-    case Unfinished::Rebase:
-        return QStringLiteral("перебазирование");
-    case Unfinished::CherryPick:
-        return QStringLiteral("перенос коммита");
-    case Unfinished::Revert:
-        return QStringLiteral("отмену коммита");
-    case Unfinished::None:
-        break;
-    }
-    return QString();
 }
 
 } // namespace
@@ -273,162 +237,6 @@ QCoro::Task<> TarnwickAppState::showDiscarded()
     co_await runHeld(*lease, QStringLiteral("Удаляю сохранённые изменения…"),
                      detail::gitAction(&GitService::deleteSaved, chosen->ref),
                      QStringLiteral("Сохранённые изменения удалены навсегда"));
-}
-
-QCoro::Task<> TarnwickAppState::keepConflictSide(GitChange change, bool mine)
-{
-    co_await runAction(mine ? QStringLiteral("Оставляю мою версию…") : QStringLiteral("Беру их версию…"),
-                       detail::gitAction(&GitService::keepSide, change, mine),
-                       mine ? QStringLiteral("Оставлена ваша версия: ") + change.path
-                            : QStringLiteral("Взята их версия: ") + change.path);
-}
-
-void TarnwickAppState::openInEditor(const GitChange &change)
-{
-    if (!m_snapshot || !m_system)
-        return;
-    const QFileInfo file(m_snapshot->path + u'/' + change.path);
-    if (!file.exists()) {
-        setStatus(QStringLiteral("Файла нет в рабочей копии: одна из сторон его удалила. Выберите версию."), true);
-    } else if (runsWhenOpened(file)) {
-        // Its default application would run it, not show it: the folder is opened instead.
-        m_system->openLocal(file.absolutePath());
-        setStatus(QStringLiteral("Этот файл система запустила бы, а не открыла. Открыта папка с ним: откройте его в "
-                                 "редакторе сами."),
-                  false);
-    } else if (!m_system->openLocal(file.absoluteFilePath())) {
-        setStatus(QStringLiteral("Не нашлось программы, чтобы открыть файл: ") + change.path, true);
-    } else {
-        setStatus(QStringLiteral("Файл открыт в редакторе. Когда закончите, отметьте его как решённый."), false);
-    }
-    Q_EMIT changed();
-}
-
-QCoro::Task<> TarnwickAppState::markResolved(QObject *context, GitChange change)
-{
-    if (!m_snapshot)
-        co_return;
-    QPointer<TarnwickAppState> self(this);
-    std::optional<OperationSlot::Lease> lease = takeForDialog();
-    if (!lease)
-        co_return;
-    if (!filesWithMarkers(m_snapshot->path, {change}).isEmpty()) {
-        Confirmation question;
-        question.objectName = QStringLiteral("markersDialog");
-        question.title = QStringLiteral("В файле остались метки конфликта");
-        question.text = QStringLiteral("В файле ещё есть строки <<<<<<<, ======= или >>>>>>>. Если отметить его как "
-                                       "решённый, они попадут в коммит. Всё равно отметить?");
-        question.items = {change.path};
-        question.confirmText = QStringLiteral("Всё равно отметить");
-        const bool yes = co_await m_dialogs.confirm(context, question);
-        if (!self || !yes)
-            co_return;
-    }
-    co_await runHeld(*lease, QStringLiteral("Отмечаю файл как решённый…"),
-                     detail::gitAction(&GitService::markResolved, change.path),
-                     QStringLiteral("Конфликт решён: ") + change.path);
-}
-
-QCoro::Task<> TarnwickAppState::resolveInView(GitChange change)
-{
-    if (!m_snapshot)
-        co_return;
-    QPointer<TarnwickAppState> self(this);
-    const QString path = m_snapshot->path + u'/' + change.path;
-    QFile file(path);
-    const QByteArray original = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    file.close();
-    const std::optional<ConflictText> text = ConflictText::parse(original);
-    if (!text) {
-        setStatus(QStringLiteral("В файле не найдено блоков конфликта, которые можно выбрать здесь. Откройте его в "
-                                 "редакторе."),
-                  true);
-        Q_EMIT changed();
-        co_return;
-    }
-    std::optional<OperationSlot::Lease> lease = takeForDialog();
-    if (!lease)
-        co_return;
-    const std::optional<QList<ConflictText::Choice>> choices = co_await m_dialogs.resolveConflict({change.path, *text});
-    if (!self || !choices || !stillBound(*lease))
-        co_return;
-    if (choices->size() != text->blockCount())
-        co_return;
-    // Written only over the text that was shown: an edit made meanwhile elsewhere is never lost.
-    QFile again(path);
-    const QByteArray now = again.open(QIODevice::ReadOnly) ? again.readAll() : QByteArray();
-    again.close();
-    QString failure;
-    if (now != original) {
-        failure = QStringLiteral("Файл изменился, пока было открыто окно. Ничего не записано; откройте его снова.");
-    } else {
-        const QFileDevice::Permissions permissions = QFileInfo(path).permissions();
-        QSaveFile out(path);
-        if (!out.open(QIODevice::WriteOnly) || out.write(text->resolved(*choices)) < 0 || !out.commit())
-            failure = QStringLiteral("Не удалось записать файл: ") + out.errorString();
-        else
-            QFile::setPermissions(path, permissions);
-    }
-    lease->release();
-    co_await reloadCurrentRepository(!failure.isEmpty(),
-                                     failure.isEmpty() ? QStringLiteral("Файл записан. Проверьте его и отметьте как решённый.")
-                                                       : failure);
-}
-
-QCoro::Task<> TarnwickAppState::abortUnfinished(QObject *context)
-{
-    if (!m_snapshot || m_snapshot->unfinished == Unfinished::None)
-        co_return;
-    QPointer<TarnwickAppState> self(this);
-    std::optional<OperationSlot::Lease> lease = takeForDialog();
-    if (!lease)
-        co_return;
-    const Unfinished operation = m_snapshot->unfinished;
-    Confirmation question;
-    question.objectName = QStringLiteral("abortDialog");
-    question.title = QStringLiteral("Прервать ") + operationName(operation) + u'?';
-    question.text = QStringLiteral("Всё, что сделано в нём, будет выброшено: решённые конфликты и изменения, которые "
-                                   "оно принесло. Ветка и файлы вернутся к состоянию до его начала.");
-    question.confirmText = QStringLiteral("Прервать");
-    const bool yes = co_await m_dialogs.confirm(context, question);
-    if (!self || !yes)
-        co_return;
-    co_await runHeld(*lease, QStringLiteral("Прерываю…"), detail::gitAction(&GitService::abortUnfinished, operation),
-                     QStringLiteral("Прервано; всё как было до начала."));
-}
-
-QCoro::Task<> TarnwickAppState::finishUnfinished()
-{
-    if (!m_snapshot || m_snapshot->unfinished == Unfinished::None)
-        co_return;
-    QPointer<TarnwickAppState> self(this);
-    const bool conflicts = std::any_of(m_snapshot->changes.cbegin(), m_snapshot->changes.cend(),
-                                       [](const GitChange &change) { return change.conflicted(); });
-    if (conflicts) {
-        setStatus(QStringLiteral("Сначала решите все конфликты."), true);
-        Q_EMIT changed();
-        co_return;
-    }
-    std::optional<OperationSlot::Lease> lease = takeForDialog();
-    if (!lease)
-        co_return;
-    const Unfinished operation = m_snapshot->unfinished;
-    QString message;
-    if (operation == Unfinished::Merge) {
-        MessageRequest request;
-        request.objectName = QStringLiteral("finishMergeDialog");
-        request.title = QStringLiteral("Завершить слияние");
-        request.text = QStringLiteral("Будет создан коммит слияния с этим сообщением.");
-        request.message = GitService::preparedMergeMessage(m_snapshot->gitFolder);
-        request.confirmText = QStringLiteral("Завершить слияние");
-        const std::optional<QString> answer = co_await m_dialogs.askMessage(std::move(request));
-        if (!self || !answer)
-            co_return;
-        message = *answer;
-    }
-    co_await runHeld(*lease, QStringLiteral("Завершаю…"),
-                     detail::gitAction(&GitService::finishUnfinished, operation, message),
-                     operation == Unfinished::Merge ? QStringLiteral("Слияние завершено") : QStringLiteral("Продолжено"));
 }
 
 QCoro::Task<> TarnwickAppState::undoLastCommit()

@@ -7,8 +7,8 @@
 #include <QRegularExpression>
 #include <algorithm>
 
-// Never stuck, never lost: work put aside before the work tree is touched, conflicts file by file,
-// the last commit taken back or amended, a branch switch that explains itself, and the undo.
+// Never stuck, never lost: work put aside before the work tree is touched, the last commit taken
+// back or amended, a branch switch that explains itself, and the undo.
 namespace tarnwick {
 namespace {
 
@@ -37,96 +37,7 @@ QString firstNames(const QStringList &names)
     return list;
 }
 
-// The git command that started the operation: it aborts and continues it. Empty for none.
-QString unfinishedCommand(RepositorySnapshot::Unfinished operation)
-{
-    using Unfinished = RepositorySnapshot::Unfinished;
-    switch (operation) {
-    case Unfinished::Merge:
-        return QStringLiteral("merge");
-    case Unfinished::Rebase:
-        return QStringLiteral("rebase");
-    case Unfinished::CherryPick:
-        return QStringLiteral("cherry-pick");
-    case Unfinished::Revert:
-        return QStringLiteral("revert");
-    case Unfinished::None:
-        break;
-    }
-    return QString();
-}
-
-bool oursExists(const GitChange &change)
-{
-    return change.status == u"UU" || change.status == u"AA" || change.status == u"AU" || change.status == u"UD";
-}
-
-bool theirsExists(const GitChange &change)
-{
-    return change.status == u"UU" || change.status == u"AA" || change.status == u"UA" || change.status == u"DU";
-}
-
 } // namespace
-
-QCoro::Task<GitResult> GitService::keepSide(QString folder, GitChange change, bool mine)
-{
-    if (!change.conflicted())
-        co_return GitResult::refusal(QStringLiteral("В этом файле нет конфликта."));
-    if (mine ? oursExists(change) : theirsExists(change)) {
-        QStringList take{QStringLiteral("checkout"), mine ? QStringLiteral("--ours") : QStringLiteral("--theirs"),
-                         QStringLiteral("--"), change.path};
-        const GitResult taken = co_await gitWithPaths(folder, std::move(take));
-        if (taken.exitCode != 0)
-            co_return taken;
-        QStringList add{QStringLiteral("add"), QStringLiteral("--"), change.path};
-        co_return co_await gitWithPaths(std::move(folder), std::move(add));
-    }
-    // That side deleted the file.
-    QStringList remove{QStringLiteral("rm"), QStringLiteral("--quiet"), QStringLiteral("--force"),
-                       QStringLiteral("--"), change.path};
-    co_return co_await gitWithPaths(std::move(folder), std::move(remove));
-}
-
-QCoro::Task<GitResult> GitService::markResolved(QString folder, QString path)
-{
-    QStringList add{QStringLiteral("add"), QStringLiteral("--all"), QStringLiteral("--"), std::move(path)};
-    co_return co_await gitWithPaths(std::move(folder), std::move(add));
-}
-
-QCoro::Task<GitResult> GitService::abortUnfinished(QString folder, RepositorySnapshot::Unfinished operation)
-{
-    const QString command = unfinishedCommand(operation);
-    if (command.isEmpty())
-        co_return GitResult::refusal(QStringLiteral("Незавершённой операции нет."));
-    QStringList arguments{command, QStringLiteral("--abort")};
-    co_return co_await git(std::move(folder), std::move(arguments));
-}
-
-QCoro::Task<GitResult> GitService::finishUnfinished(QString folder, RepositorySnapshot::Unfinished operation,
-                                                    QString message)
-{
-    const QString command = unfinishedCommand(operation);
-    if (command.isEmpty())
-        co_return GitResult::refusal(QStringLiteral("Незавершённой операции нет."));
-    // A merge is finished by its commit; the others go on with git's next step.
-    QStringList arguments = operation == RepositorySnapshot::Unfinished::Merge
-        ? QStringList{QStringLiteral("commit"), QStringLiteral("--cleanup=strip"), QStringLiteral("-m"), std::move(message)}
-        : QStringList{command, QStringLiteral("--continue")};
-    co_return co_await gitWithoutEditor(std::move(folder), std::move(arguments));
-}
-
-QString GitService::preparedMergeMessage(const QString &gitFolder)
-{
-    QFile file(gitFolder + QStringLiteral("/MERGE_MSG"));
-    if (gitFolder.isEmpty() || !file.open(QIODevice::ReadOnly))
-        return QString();
-    QStringList kept;
-    for (const QString &line : QString::fromUtf8(file.read(256 * 1024)).split(u'\n')) {
-        if (!line.startsWith(u'#'))
-            kept.append(line);
-    }
-    return kept.join(u'\n').trimmed();
-}
 
 QCoro::Task<GitResult> GitService::lastCommitMessage(QString folder)
 {
