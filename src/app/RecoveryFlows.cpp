@@ -154,7 +154,7 @@ QCoro::Task<> TarnwickAppState::discardChanges(QObject *context, QList<GitChange
     }
     if (paths.isEmpty())
         co_return;
-    if (all && m_snapshot->unfinished != Unfinished::None) {
+    if (all && m_snapshot->unfinished != RepositorySnapshot::Unfinished::None) {
         // Every change of the index is the unfinished operation's work too: taking all of them back
         // would end it without a word.
         setStatus(QStringLiteral("Во время незавершённой операции все изменения сразу отменить нельзя: это прервало бы её. "
