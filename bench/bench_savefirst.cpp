@@ -49,7 +49,7 @@ int main(int argc, char *argv[])
         return must(test::await(service.git(folder, std::move(arguments))), what);
     };
     // One changed file of the work tree, its content kept to put back.
-    const QString file = git({QStringLiteral("ls-files"), QStringLiteral("-m")}, "ls-files").section(u'\n', 0, 0);
+    const QString file = git({QStringLiteral("ls-files"), QStringLiteral("-m")}, "ls-files").standardOutput.section(u'\n', 0, 0);
     QFile probe(folder + u'/' + file);
     if (!probe.open(QIODevice::ReadOnly))
         qFatal("cannot read %s", qPrintable(file));
@@ -128,7 +128,7 @@ int main(int argc, char *argv[])
                                                        QStringLiteral("-m"), QStringLiteral("bench"), QStringLiteral("--"),
                                                        file})),
              "stash push");
-        const QString saved = git({QStringLiteral("rev-parse"), QStringLiteral("refs/stash")}, "stash").trimmed();
+        const QString saved = git({QStringLiteral("rev-parse"), QStringLiteral("refs/stash")}, "stash").standardOutput.trimmed();
         const QString oldRef = QStringLiteral("refs/bench-before/discarded");
         git({QStringLiteral("update-ref"), oldRef, saved}, "update-ref");
         git({QStringLiteral("stash"), QStringLiteral("drop"), QStringLiteral("--quiet")}, "stash drop");
