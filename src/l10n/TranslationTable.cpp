@@ -243,8 +243,6 @@ const QHash<QString, QString> &translationTable()
         {u"(пусто)"_s, u"(empty)"_s},
         {u"Записать файл"_s, u"Write file"_s},
         // Parts of a file in the diff view.
-        {u"Не в индексе"_s, u"Not staged"_s},
-        {u"В индексе"_s, u"Staged"_s},
         {u"Добавить фрагмент"_s, u"Stage hunk"_s},
         {u"Убрать фрагмент"_s, u"Unstage hunk"_s},
         {u"Отменить фрагмент"_s, u"Discard hunk"_s},
