@@ -47,6 +47,9 @@ set(CPACK_PACKAGE_HOMEPAGE_URL "https://tarnwick.app/")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "desktop Git client that makes everyday git work clearer")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY Tarnwick)
 set(CPACK_STRIP_FILES ON)
+# GPL-3.0-or-later. The installer shows the text before it installs; the Debian package names the
+# licence in its copyright file and points to the system's copy of the text instead.
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 
 if(WIN32)
   set(CPACK_GENERATOR NSIS)

@@ -12,26 +12,50 @@ namespace {
 
 using Direction = FileDiffHunks::Direction;
 
-// Why only the whole file can be staged, or empty when its lines can be chosen.
-QString wholeFileReason(const DiffSides &sides, const GitChange &change)
+// Why the lines of one side's diff cannot be chosen, or empty when they can.
+QString sideReason(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return QString();
+    // A link's target is one value; a part of it would be another link.
+    if (FileDiffHunks::mentionsSymlink(bytes))
+        return QStringLiteral("это символьная ссылка");
+    if (bytes.contains("\n+Subproject commit ") || bytes.contains("\n-Subproject commit "))
+        return QStringLiteral("это подмодуль");
+    const std::optional<FileDiffHunks> parsed = FileDiffHunks::parse(bytes);
+    if (!parsed || parsed->binary)
+        return QStringLiteral("бинарный файл");
+    if (parsed->deletedFile)
+        return QStringLiteral("файл удалён");
+    return QString();
+}
+
+// Why only the whole file can be staged, or empty when its lines can be chosen. `filter`: the
+// file's clean and smudge driver. Git shows and patches such a file as the filter cleans it, and
+// writes the work tree back through it: a discarded line would take along whatever the clean
+// side drops.
+QString wholeFileReason(const DiffSides &sides, const GitChange &change, const QString &filter)
 {
     if (sides.unstaged.tooLarge || sides.staged.tooLarge)
         return QStringLiteral("diff больше 32 МБ");
     const QByteArray *const both[] = {&sides.unstaged.bytes, &sides.staged.bytes};
     for (const QByteArray *bytes : both) {
-        if (bytes->isEmpty())
-            continue;
-        if (bytes->contains("\n+Subproject commit ") || bytes->contains("\n-Subproject commit "))
-            return QStringLiteral("это подмодуль");
-        const std::optional<FileDiffHunks> parsed = FileDiffHunks::parse(*bytes);
-        if (!parsed || parsed->binary)
-            return QStringLiteral("бинарный файл");
-        if (parsed->deletedFile)
-            return QStringLiteral("файл удалён");
+        if (const QString reason = sideReason(*bytes); !reason.isEmpty())
+            return reason;
     }
     if (!change.untracked() && change.status.contains(u'D'))
         return QStringLiteral("файл удалён");
+    if (!filter.isEmpty())
+        return QStringLiteral("git пропускает его через фильтр");
     return QString();
+}
+
+// The path a staged rename of the change comes from, or empty.
+QCoro::Task<QString> renameSource(std::shared_ptr<GitService> git, QString folder, GitChange change)
+{
+    if (!change.status.startsWith(u'R'))
+        co_return QString();
+    co_return co_await git->stagedRenameSource(std::move(folder), std::move(change.path));
 }
 
 QCoro::Task<DiffSides> loadSides(std::shared_ptr<GitService> git, QString folder, GitChange change)
@@ -41,23 +65,34 @@ QCoro::Task<DiffSides> loadSides(std::shared_ptr<GitService> git, QString folder
     if (sides.untracked) {
         sides.unstaged = co_await git->rawDiff(folder, change.path, false, true);
     } else {
+        const QString from = co_await renameSource(git, folder, change);
         sides.unstaged = co_await git->rawDiff(folder, change.path, false, false);
-        sides.staged = co_await git->rawDiff(folder, change.path, true, false);
+        sides.staged = co_await git->rawDiff(folder, change.path, true, false, from);
     }
-    sides.wholeFileOnly = wholeFileReason(sides, change);
+    const QString filter = co_await git->filterAttribute(folder, change.path);
+    sides.wholeFileOnly = wholeFileReason(sides, change, filter);
     co_return sides;
 }
 
 // Stages, unstages or discards the selected lines, only if the side is still what was shown.
-QCoro::Task<GitResult> applySelection(std::shared_ptr<GitService> git, QString folder, QString path, bool untracked,
+QCoro::Task<GitResult> applySelection(std::shared_ptr<GitService> git, QString folder, GitChange change,
                                       Direction direction, FileDiffHunks::Selection selection, QByteArray shown,
                                       QString discardRef)
 {
+    const QString path = change.path;
+    const bool untracked = change.untracked();
     const bool staged = direction == Direction::Unstage;
-    const RawDiff now = co_await git->rawDiff(folder, path, staged, untracked);
+    QString from;
+    if (staged)
+        from = co_await renameSource(git, folder, change);
+    const RawDiff now = co_await git->rawDiff(folder, path, staged, untracked, from);
     if (now.bytes != shown)
         co_return GitResult::refusal(QStringLiteral("Файл изменился с тех пор, как показан diff. Показано, какой он "
                                                     "теперь; выберите строки снова."));
+    // The view offers these whole only; a request for their lines is refused all the same.
+    const QString filter = co_await git->filterAttribute(folder, path);
+    if (FileDiffHunks::mentionsSymlink(now.bytes) || !filter.isEmpty())
+        co_return GitResult::refusal(QStringLiteral("Этот файл можно изменить только целиком."));
     std::optional<FileDiffHunks> hunks = FileDiffHunks::parse(now.bytes);
     if (!hunks)
         co_return GitResult::refusal(QStringLiteral("Этот diff не разобрать по строкам; добавьте файл целиком."));
@@ -163,13 +198,12 @@ QCoro::Task<PartialOutcome> TarnwickAppState::applyPartial(QString path, Directi
         outcome.message = QStringLiteral("Дождитесь завершения текущей операции.");
         outcome.error = true;
     } else {
-        const bool untracked = changeOf(path).untracked();
+        const GitChange change = changeOf(path);
         const QString ref = GitService::discardedPrefix() + QString::number(QDateTime::currentMSecsSinceEpoch())
             + QStringLiteral("-lines");
-        GitAction action = [path, untracked, direction, selection, shown, ref](std::shared_ptr<GitService> service,
-                                                                               QString repository) {
-            return applySelection(std::move(service), std::move(repository), path, untracked, direction, selection,
-                                  shown, ref);
+        GitAction action = [change, direction, selection, shown, ref](std::shared_ptr<GitService> service,
+                                                                      QString repository) {
+            return applySelection(std::move(service), std::move(repository), change, direction, selection, shown, ref);
         };
         QString progress;
         QString success;

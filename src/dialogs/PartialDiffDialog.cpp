@@ -166,6 +166,14 @@ int DiffLinesModel::rowOf(int hunk, int line) const
     return -1;
 }
 
+int DiffLinesModel::firstChangeRow() const
+{
+    for (int i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].kind == '+' || m_rows[i].kind == '-')
+            return i;
+    return m_rows.isEmpty() ? -1 : 0;
+}
+
 int DiffLinesModel::hunkAt(int row) const
 {
     return row >= 0 && row < m_rows.size() ? m_rows[row].hunk : -1;
@@ -186,8 +194,10 @@ DiffLinesView::DiffLinesView(QWidget *parent)
 
 void DiffLinesView::setTheme(const Theme &theme)
 {
-    setStyleSheet(QStringLiteral("QListView#diffLines { background: %1; color: %2; border-radius: 10px; padding: 6px 0; }"
-                                 "QListView#diffLines::item { padding: 1px 8px; }"
+    // The space beside the rows is the list's own: an item's side padding is painted for the
+    // chosen rows alone (those the style sheet paints), which shifted their text off the columns.
+    setStyleSheet(QStringLiteral("QListView#diffLines { background: %1; color: %2; border-radius: 10px; padding: 6px 6px; }"
+                                 "QListView#diffLines::item { padding: 1px 0; }"
                                  "QListView#diffLines::item:selected { background: %3; color: %2; }")
                       .arg(theme.field.name(), theme.onSurface.name(), Theme::alpha(theme.primary, 0.28).name(QColor::HexArgb)));
 }
@@ -222,18 +232,24 @@ PartialDiffDialog::PartialDiffDialog(const QString &title, std::shared_ptr<Parti
     heading->setToolTip(title);
     layout->addWidget(heading);
 
+    // The two sides by the names the plain diff view gives them, in its order; a file with one
+    // side has that side's name as a title instead.
     auto *sides = new QHBoxLayout;
     sides->setSpacing(6);
-    m_unstagedSide = makeButton(QStringLiteral("diffUnstagedSide"), QStringLiteral("toggle"), this);
     m_stagedSide = makeButton(QStringLiteral("diffStagedSide"), QStringLiteral("toggle"), this);
-    for (QPushButton *side : {m_unstagedSide, m_stagedSide}) {
+    m_unstagedSide = makeButton(QStringLiteral("diffUnstagedSide"), QStringLiteral("toggle"), this);
+    for (QPushButton *side : {m_stagedSide, m_unstagedSide}) {
         side->setCheckable(true);
+        side->setAutoDefault(false);
         sides->addWidget(side);
     }
-    setButtonText(m_unstagedSide, QStringLiteral("Не в индексе"));
-    setButtonText(m_stagedSide, QStringLiteral("В индексе"));
+    setButtonText(m_stagedSide, QStringLiteral("Уже добавлено в индекс"));
+    setButtonText(m_unstagedSide, QStringLiteral("Незакоммиченные изменения"));
     connect(m_unstagedSide, &QPushButton::clicked, this, [this] { showSide(false); });
     connect(m_stagedSide, &QPushButton::clicked, this, [this] { showSide(true); });
+    m_sideTitle = makeText(QString(), QString(), 0, QFont::Bold);
+    m_sideTitle->setObjectName(QStringLiteral("diffSideTitle"));
+    sides->addWidget(m_sideTitle);
     sides->addStretch(1);
     layout->addLayout(sides);
 
@@ -250,6 +266,11 @@ PartialDiffDialog::PartialDiffDialog(const QString &title, std::shared_ptr<Parti
     m_view->setAccessibleName(AppLanguage::localize(QStringLiteral("Строки изменений")));
     m_view->setMinimumWidth(860);
     layout->addWidget(m_view, 1);
+    m_empty = makeText(QStringLiteral("Изменения для этого файла не найдены."), QStringLiteral("secondary"));
+    m_empty->setObjectName(QStringLiteral("diffEmpty"));
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setMinimumSize(860, 160);
+    layout->addWidget(m_empty, 1);
 
     m_message = makeText(QString(), QStringLiteral("secondary"), 9);
     m_message->setObjectName(QStringLiteral("diffMessage"));
@@ -277,6 +298,9 @@ PartialDiffDialog::PartialDiffDialog(const QString &title, std::shared_ptr<Parti
                         discardHunkKey(), Direction::Discard, true);
     m_discardLines = add(QStringLiteral("discardLines"), QStringLiteral("text"), QStringLiteral("Отменить строки"),
                          discardLinesKey(), Direction::Discard, false);
+    // Never the dialog's default: Enter must not throw lines away.
+    m_discardHunk->setAutoDefault(false);
+    m_discardLines->setAutoDefault(false);
     actions->addStretch(1);
     m_unstageHunk = add(QStringLiteral("unstageHunk"), QStringLiteral("outlined"), QStringLiteral("Убрать фрагмент"),
                         unstageHunkKey(), Direction::Unstage, true);
@@ -295,12 +319,13 @@ PartialDiffDialog::PartialDiffDialog(const QString &title, std::shared_ptr<Parti
     setButtonText(m_stageFile, QStringLiteral("Добавить файл в индекс"));
     connect(m_stageFile, &QPushButton::clicked, this, [this] { runWhole(true); });
     actions->addWidget(m_stageFile);
-    QPushButton *close = makeButton(QStringLiteral("diffClose"), QStringLiteral("text"), this);
-    setButtonText(close, QStringLiteral("Закрыть"));
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
-    actions->addWidget(close);
+    m_close = makeButton(QStringLiteral("diffClose"), QStringLiteral("text"), this);
+    setButtonText(m_close, QStringLiteral("Закрыть"));
+    connect(m_close, &QPushButton::clicked, this, &QDialog::accept);
+    actions->addWidget(m_close);
     layout->addLayout(actions);
-    connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { render(m_message->text(), false); });
+    connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { rerender(); });
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { rerender(); });
 
     const DiffSides &current = m_staging->sides;
     m_staged = current.unstaged.bytes.isEmpty() && !current.staged.bytes.isEmpty();
@@ -311,6 +336,26 @@ PartialDiffDialog::PartialDiffDialog(const QString &title, std::shared_ptr<Parti
         rows = std::max(rows, int(side->bytes.count('\n')) + 2);
     const int rowHeight = m_view->sizeHintForRow(0) > 0 ? m_view->sizeHintForRow(0) : QFontMetrics(m_view->font()).height() + 2;
     m_view->setMinimumHeight(std::clamp(rows * rowHeight + 16, 140, 520));
+    // The keyboard starts in the lines, on the first change.
+    m_view->setFocus();
+}
+
+void PartialDiffDialog::rerender()
+{
+    render(m_message->source(), m_messageIsError);
+}
+
+void PartialDiffDialog::chooseRow(int row)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    const QModelIndex index = m_model->index(row, 0);
+    // A changed line is chosen as well, so that both the hunk's and the lines' actions are ready;
+    // not where only the whole file can go.
+    const bool change = (index.flags() & Qt::ItemIsSelectable) && m_staging->sides.wholeFileOnly.isEmpty();
+    m_view->selectionModel()->setCurrentIndex(index, change ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
+                                                            : QItemSelectionModel::Clear);
+    m_view->scrollTo(index);
 }
 
 void PartialDiffDialog::showSide(bool staged)
@@ -320,10 +365,7 @@ void PartialDiffDialog::showSide(bool staged)
     m_hunks = FileDiffHunks::parse(side.bytes);
     m_model->setHunks(m_hunks ? *m_hunks : FileDiffHunks());
     render(QString(), false);
-    if (m_model->rowCount() > 0) {
-        const int first = m_model->rowOf(0, 0);
-        m_view->selectionModel()->setCurrentIndex(m_model->index(std::max(first, 0), 0), QItemSelectionModel::NoUpdate);
-    }
+    chooseRow(m_model->firstChangeRow());
 }
 
 void PartialDiffDialog::render(const QString &message, bool error)
@@ -331,16 +373,27 @@ void PartialDiffDialog::render(const QString &message, bool error)
     const DiffSides &sides = m_staging->sides;
     const bool hasUnstaged = !sides.unstaged.bytes.isEmpty() || sides.unstaged.tooLarge;
     const bool hasStaged = !sides.staged.bytes.isEmpty() || sides.staged.tooLarge;
-    m_unstagedSide->setVisible(hasUnstaged && hasStaged);
-    m_stagedSide->setVisible(hasUnstaged && hasStaged);
+    const bool both = hasUnstaged && hasStaged;
+    m_unstagedSide->setVisible(both);
+    m_stagedSide->setVisible(both);
     m_unstagedSide->setChecked(!m_staged);
     m_stagedSide->setChecked(m_staged);
+    const bool nothing = !hasUnstaged && !hasStaged;
+    m_sideTitle->setSource(sides.untracked ? QStringLiteral("Новый файл")
+                                           : m_staged ? QStringLiteral("Уже добавлено в индекс")
+                                                      : QStringLiteral("Незакоммиченные изменения"));
+    m_sideTitle->setVisible(!both && !nothing);
+    m_empty->setVisible(nothing);
+    m_view->setVisible(!nothing);
 
     const bool lines = m_hunks && !m_hunks->hunks.isEmpty() && sides.wholeFileOnly.isEmpty();
-    m_note->setSource(!sides.wholeFileOnly.isEmpty()
-                          ? QStringLiteral("Только целиком: ") + sides.wholeFileOnly
-                          : (m_model->rowCount() == 0 ? QStringLiteral("Изменений на этой стороне нет.") : QString()));
-    m_note->setVisible(!m_note->text().isEmpty());
+    QString note;
+    if (!sides.wholeFileOnly.isEmpty())
+        note = QStringLiteral("Только целиком: ") + sides.wholeFileOnly;
+    else if (m_model->rowCount() == 0 && !nothing && !sides.untracked)
+        note = QStringLiteral("Изменений на этой стороне нет.");
+    m_note->setSource(note);
+    m_note->setVisible(!note.isEmpty());
     const bool selected = m_view->selectionModel()->hasSelection();
     const bool current = m_model->hunkAt(m_view->currentIndex().row()) >= 0;
     m_stageHunk->setVisible(!m_staged && lines);
@@ -358,6 +411,15 @@ void PartialDiffDialog::render(const QString &message, bool error)
         hunk->setEnabled(!m_running && current);
     for (QPushButton *line : {m_stageLines, m_discardLines, m_unstageLines})
         line->setEnabled(!m_running && selected);
+    // Enter takes the side's own step for the current hunk (or the whole file), never a discard.
+    QPushButton *main = m_stageHunk->isVisibleTo(this) ? m_stageHunk
+        : m_unstageHunk->isVisibleTo(this)             ? m_unstageHunk
+        : m_stageFile->isVisibleTo(this)               ? m_stageFile
+        : m_unstageFile->isVisibleTo(this)             ? m_unstageFile
+                                                        : m_close;
+    for (QPushButton *button : {m_stageHunk, m_unstageHunk, m_stageFile, m_unstageFile, m_close})
+        button->setDefault(button == main);
+    m_messageIsError = error;
     m_message->setSource(message);
     setStyleProperty(m_message, "role", error ? QStringLiteral("error") : QStringLiteral("secondary"));
     m_message->setVisible(!message.isEmpty());
@@ -430,10 +492,9 @@ void PartialDiffDialog::showOutcome(const PartialOutcome &outcome)
     const RawDiff &side = staged ? m_staging->sides.staged : m_staging->sides.unstaged;
     m_hunks = FileDiffHunks::parse(side.bytes);
     m_model->setHunks(m_hunks ? *m_hunks : FileDiffHunks());
-    if (m_model->rowCount() > 0)
-        m_view->selectionModel()->setCurrentIndex(m_model->index(std::clamp(row, 0, m_model->rowCount() - 1), 0),
-                                                  QItemSelectionModel::NoUpdate);
     m_view->verticalScrollBar()->setValue(scroll);
+    if (m_model->rowCount() > 0)
+        chooseRow(std::clamp(row, 0, m_model->rowCount() - 1));
     render(outcome.message, outcome.error);
 }
 

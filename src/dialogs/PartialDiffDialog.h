@@ -34,6 +34,8 @@ public:
     int rowOf(int hunk, int line = -1) const;
     // The hunk a row belongs to (its header's, for a header), or -1.
     int hunkAt(int row) const;
+    // The first added or removed line; the first row when there is none, -1 when there are no rows.
+    int firstChangeRow() const;
     // "Строки 12–20" (the lines of the side the hunk leaves), "Строка 7".
     static QString hunkTitle(const FileDiffHunks::Hunk &hunk);
 
@@ -81,6 +83,10 @@ private:
     // Shows what an action gave, staying where the view was.
     void showOutcome(const PartialOutcome &outcome);
     void render(const QString &message, bool error);
+    // Draws again with the message shown.
+    void rerender();
+    // Makes `row` the current one, chosen when it is a changed line.
+    void chooseRow(int row);
 
     std::shared_ptr<PartialStaging> m_staging;
     std::optional<FileDiffHunks> m_hunks; // of the side shown
@@ -98,8 +104,12 @@ private:
     QPushButton *m_unstageLines = nullptr;
     QPushButton *m_stageFile = nullptr;
     QPushButton *m_unstageFile = nullptr;
+    QPushButton *m_close = nullptr;
+    LocalizedText *m_sideTitle = nullptr;
+    LocalizedText *m_empty = nullptr;
     LocalizedText *m_note = nullptr;
     LocalizedText *m_message = nullptr;
+    bool m_messageIsError = false;
 };
 
 } // namespace tarnwick

@@ -193,8 +193,15 @@ public:
     // Parts of a file. The diff of one path exactly as git writes it, whatever the user's
     // configuration asks for (colour, prefixes, external tools): staged (HEAD → index) or not
     // (index → work tree); a new file's as against nothing. Throws GitError.
+    // A staged rename is read with the path it comes from (`renamedFrom`), as a rename.
     static constexpr qsizetype partialDiffByteLimit = 32 * 1024 * 1024;
-    QCoro::Task<RawDiff> rawDiff(QString folder, QString path, bool staged, bool untracked);
+    QCoro::Task<RawDiff> rawDiff(QString folder, QString path, bool staged, bool untracked,
+                                 QString renamedFrom = QString());
+    // The path the index's rename of `path` comes from, as the status finds it; empty for none.
+    QCoro::Task<QString> stagedRenameSource(QString folder, QString path);
+    // The clean and smudge driver the attributes give `path` (its `filter`); empty for none. Throws
+    // GitError.
+    QCoro::Task<QString> filterAttribute(QString folder, QString path);
     // Applies a patch to the index (`cached`) or the work tree, forward or in reverse. Git checks
     // every hunk before it changes anything: a patch that no longer fits changes nothing.
     QCoro::Task<GitResult> applyPatch(QString folder, QByteArray patch, bool cached, bool reverse);

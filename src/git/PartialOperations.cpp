@@ -45,7 +45,7 @@ QCoro::Task<GitResult> GitService::gitWithoutEditor(QString folder, QStringList 
     co_return co_await gitWithVariables(std::move(folder), std::move(arguments), std::move(editors));
 }
 
-QCoro::Task<RawDiff> GitService::rawDiff(QString folder, QString path, bool staged, bool untracked)
+QCoro::Task<RawDiff> GitService::rawDiff(QString folder, QString path, bool staged, bool untracked, QString renamedFrom)
 {
     auto diff = std::make_shared<RawDiff>();
     QStringList arguments{QStringLiteral("diff")};
@@ -53,6 +53,10 @@ QCoro::Task<RawDiff> GitService::rawDiff(QString folder, QString path, bool stag
     if (untracked) {
         // Git exits with 1 when the two differ, which a new file always does.
         arguments += {QStringLiteral("--no-index"), QStringLiteral("--"), QStringLiteral("/dev/null"), path};
+    } else if (staged && !renamedFrom.isEmpty()) {
+        // Both names, so that the lines are told against the file the rename comes from; the new
+        // path alone reads as a new file, every line of it added.
+        arguments += {QStringLiteral("--cached"), QStringLiteral("--find-renames"), QStringLiteral("--"), renamedFrom, path};
     } else {
         if (staged)
             arguments.append(QStringLiteral("--cached"));
@@ -75,6 +79,44 @@ QCoro::Task<RawDiff> GitService::rawDiff(QString folder, QString path, bool stag
         throw GitError(message.isEmpty() ? QStringLiteral("Не удалось получить diff файла.") : message);
     }
     co_return *diff;
+}
+
+QCoro::Task<QString> GitService::stagedRenameSource(QString folder, QString path)
+{
+    // The whole index against HEAD, as the status compares them: a rename is only found with its
+    // source in view. Records: "R<score>" NUL from NUL to NUL, or a letter NUL path NUL.
+    QStringList arguments{QStringLiteral("diff"), QStringLiteral("--cached"), QStringLiteral("--name-status"),
+                          QStringLiteral("-z"), QStringLiteral("--find-renames"), QStringLiteral("--no-relative")};
+    const GitResult listed = co_await git(std::move(folder), readOnly(std::move(arguments)));
+    if (listed.exitCode != 0)
+        co_return QString();
+    const QStringList fields = listed.standardOutput.split(QChar(0));
+    for (qsizetype i = 0; i < fields.size();) {
+        const QString &status = fields[i];
+        if (status.startsWith(u'R') && i + 2 < fields.size()) {
+            if (fields[i + 2] == path)
+                co_return fields[i + 1];
+            i += 3;
+        } else {
+            i += 2;
+        }
+    }
+    co_return QString();
+}
+
+QCoro::Task<QString> GitService::filterAttribute(QString folder, QString path)
+{
+    // "path NUL filter NUL value NUL"; "unspecified" and "unset" name no driver.
+    QStringList arguments{QStringLiteral("check-attr"), QStringLiteral("-z"), QStringLiteral("filter"),
+                          QStringLiteral("--"), std::move(path)};
+    const GitResult checked = co_await git(std::move(folder), readOnly(std::move(arguments)));
+    const QStringList fields = checked.standardOutput.split(QChar(0));
+    if (checked.exitCode != 0 || fields.size() < 3) {
+        const QString message = checked.message();
+        throw GitError(message.isEmpty() ? QStringLiteral("Не удалось получить diff файла.") : message);
+    }
+    const QString value = fields[2];
+    co_return value == u"unspecified" || value == u"unset" ? QString() : value;
 }
 
 QCoro::Task<GitResult> GitService::applyPatch(QString folder, QByteArray patch, bool cached, bool reverse)
@@ -111,7 +153,10 @@ QCoro::Task<GitResult> GitService::keepDiscardedLines(QString folder, QString pa
     if (!scratch.isValid() || !out.open(QIODevice::WriteOnly) || out.write(patch) != patch.size() || !out.flush())
         co_return GitResult::refusal(QStringLiteral("Не удалось подготовить изменения: ") + out.errorString());
     out.close();
-    QStringList store{QStringLiteral("hash-object"), QStringLiteral("-w"), QDir::toNativeSeparators(patchFile)};
+    // As written: the attributes' filters and line-ending rules would apply to the patch file
+    // too (a `* filter=...` matches it), and a cleaned patch brings back other lines, or none.
+    QStringList store{QStringLiteral("hash-object"), QStringLiteral("-w"), QStringLiteral("--no-filters"),
+                      QDir::toNativeSeparators(patchFile)};
     const GitResult blob = co_await git(folder, std::move(store));
     if (blob.exitCode != 0)
         co_return blob;

@@ -326,7 +326,26 @@ QByteArray patchHeader(const FileDiffHunks &diff)
     return out;
 }
 
+// "index 1111111..2222222 120000", "new file mode 120000", "old mode 120000", ...
+bool symlinkModeLine(QByteArrayView line)
+{
+    const QByteArrayView text = withoutEnding(line);
+    return text.endsWith(" 120000")
+        && (text.startsWith("index ") || text.startsWith("new file mode ") || text.startsWith("deleted file mode ")
+            || text.startsWith("old mode ") || text.startsWith("new mode "));
+}
+
 } // namespace
+
+bool FileDiffHunks::mentionsSymlink(const QByteArray &diff)
+{
+    // Content lines begin with ' ', '+', '-' or '\\', so only a header line can match.
+    for (qsizetype position = 0; position < diff.size();) {
+        if (symlinkModeLine(nextLine(diff, position)))
+            return true;
+    }
+    return false;
+}
 
 std::optional<FileDiffHunks> FileDiffHunks::parse(const QByteArray &diff)
 {
@@ -345,6 +364,8 @@ std::optional<FileDiffHunks> FileDiffHunks::parse(const QByteArray &diff)
         result.header += line;
         if (result.binary)
             continue; // the rest is a binary patch's data
+        if (symlinkModeLine(line))
+            result.symlink = true;
         if (line.startsWith("diff ")) {
             if (start != 0)
                 return std::nullopt; // a second file
@@ -442,7 +463,8 @@ std::optional<FileDiffHunks> FileDiffHunks::parse(const QByteArray &diff)
 
 QByteArray FileDiffHunks::patch(const Selection &selected, Direction direction) const
 {
-    if (binary || selected.isEmpty())
+    // A link's target is written whole: a part of it is a different link.
+    if (binary || symlink || selected.isEmpty())
         return {};
     // A deletion is all or nothing: what is left of a deleted file is not a file git has.
     if (deletedFile) {

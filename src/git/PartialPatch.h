@@ -39,11 +39,15 @@ struct FileDiffHunks {
     bool deletedFile = false;
     bool binary = false;     // "Binary files ... differ", or a binary patch: whole-file staging only
     bool modeChange = false; // "old mode" / "new mode"
+    bool symlink = false;    // either side is a symbolic link (mode 120000): its target is one value, never lines
     bool renamed = false;
     QList<Hunk> hunks;
 
     // None when the text is not one file's diff git would write.
     static std::optional<FileDiffHunks> parse(const QByteArray &diff);
+    // Whether a header line of `diff` gives a side the mode of a symbolic link; also for a diff
+    // that does not parse (a file turned into a link is two diffs, a deletion and a creation).
+    static bool mentionsSymlink(const QByteArray &diff);
 
     // Which change lines to apply: (hunk index, line index within the hunk). Lines that are not
     // changes, and indexes out of range, are ignored.
@@ -56,7 +60,8 @@ struct FileDiffHunks {
     // The patch that applies exactly the selected lines and nothing else: hunks without a selected
     // line are left out, the side's unselected lines are kept as context or dropped as the
     // direction needs, and every hunk header is counted again. Mode changes are left out (a part
-    // of a file is its lines, not its mode). Empty when nothing is selected.
+    // of a file is its lines, not its mode). Empty when nothing is selected, and for a binary file
+    // or a symbolic link.
     QByteArray patch(const Selection &selected, Direction direction) const;
     // Every change line of hunk `hunk`.
     Selection wholeHunk(int hunk) const;

@@ -254,8 +254,6 @@ const QHash<QString, QString> &translationTable()
         {u"(пусто)"_s, u"(empty)"_s},
         {u"Записать файл"_s, u"Write file"_s},
         // Parts of a file in the diff view.
-        {u"Не в индексе"_s, u"Not staged"_s},
-        {u"В индексе"_s, u"Staged"_s},
         {u"Добавить фрагмент"_s, u"Stage hunk"_s},
         {u"Убрать фрагмент"_s, u"Unstage hunk"_s},
         {u"Отменить фрагмент"_s, u"Discard hunk"_s},
@@ -278,6 +276,9 @@ const QHash<QString, QString> &translationTable()
         {u"это подмодуль"_s, u"it is a submodule"_s},
         {u"бинарный файл"_s, u"a binary file"_s},
         {u"файл удалён"_s, u"the file is deleted"_s},
+        {u"это символьная ссылка"_s, u"it is a symbolic link"_s},
+        {u"git пропускает его через фильтр"_s, u"git runs it through a filter"_s},
+        {u"Этот файл можно изменить только целиком."_s, u"This file can only be changed whole."_s},
         {u"Добавляю строки в индекс…"_s, u"Staging lines…"_s},
         {u"Строки добавлены в индекс"_s, u"Lines staged"_s},
         {u"Убираю строки из индекса…"_s, u"Unstaging lines…"_s},

@@ -100,7 +100,8 @@ ChangesCard::ChangesCard(Actions actions, QWidget *parent)
     m_list->viewport()->setAttribute(Qt::WA_Hover);
     m_list->installEventFilter(this);
     m_delegate = new ChangesDelegate({[this](const GitChange &change, bool stage) { m_actions.toggleStage(change, stage); },
-                                      [this](const GitChange &change) { m_actions.showDiff(change); }},
+                                      [this](const GitChange &change) { m_actions.showDiff(change); },
+                                      [this](const GitChange &change) { m_actions.discard(this, {change}); }},
                                      m_list);
     m_list->setItemDelegate(m_delegate);
     filled->addWidget(m_list);
@@ -173,9 +174,7 @@ bool ChangesCard::eventFilter(QObject *watched, QEvent *event)
         }
         // Delete discards the current file's changes, asked first.
         if (key->key() == Qt::Key_Delete && m_list->currentIndex().isValid()) {
-            const int row = m_list->currentIndex().row();
-            if (row >= 0 && row < m_changes.size())
-                m_actions.discard(this, {m_changes[row]});
+            m_delegate->discard(m_list->currentIndex());
             return true;
         }
     }
@@ -197,7 +196,7 @@ bool ChangesCard::eventFilter(QObject *watched, QEvent *event)
         if (chosen == diff)
             m_actions.showDiff(change);
         else if (chosen == discard)
-            m_actions.discard(this, {change});
+            m_delegate->discard(index);
         return true;
     }
     return QFrame::eventFilter(watched, event);

@@ -117,6 +117,14 @@ void ChangesDelegate::activate(const QModelIndex &index, bool onCheckBox)
     }
 }
 
+void ChangesDelegate::discard(const QModelIndex &index)
+{
+    if (m_busy || !index.isValid() || !m_actions.discard)
+        return;
+    const auto *model = static_cast<const ChangesModel *>(index.model());
+    m_actions.discard(model->changes().value(index.row()));
+}
+
 bool ChangesDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const QStyleOptionViewItem &option,
                                   const QModelIndex &index)
 {

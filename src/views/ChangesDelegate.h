@@ -17,6 +17,8 @@ public:
     struct Actions {
         std::function<void(const GitChange &, bool)> toggleStage;
         std::function<void(const GitChange &)> showDiff;
+        // The row menu's discard of the file, asked first (the menu and screen readers alike).
+        std::function<void(const GitChange &)> discard;
     };
 
     static constexpr int rowHeight = 34;
@@ -38,6 +40,8 @@ public:
 
     // Toggles or opens the row, as a click would; the keyboard uses these.
     void activate(const QModelIndex &index, bool onCheckBox);
+    // Discards the row's changes, as its menu does.
+    void discard(const QModelIndex &index);
 
 private:
     Actions m_actions;

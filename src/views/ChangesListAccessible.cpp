@@ -92,6 +92,11 @@ QString ChangesRowAccessible::showDiffAction()
     return QStringLiteral("showDiff");
 }
 
+QString ChangesRowAccessible::discardAction()
+{
+    return QStringLiteral("discardChanges");
+}
+
 QModelIndex ChangesRowAccessible::index() const
 {
     if (!m_list || !m_list->model() || m_row >= m_list->model()->rowCount())
@@ -165,13 +170,15 @@ void *ChangesRowAccessible::interface_cast(QAccessible::InterfaceType type)
 
 QStringList ChangesRowAccessible::actionNames() const
 {
-    return {toggleAction(), showDiffAction()};
+    return {toggleAction(), showDiffAction(), discardAction()};
 }
 
 QString ChangesRowAccessible::localizedActionName(const QString &name) const
 {
     if (name == showDiffAction())
         return AppLanguage::localize(QStringLiteral("Показать diff"));
+    if (name == discardAction())
+        return AppLanguage::localize(QStringLiteral("Отменить изменения"));
     return QAccessibleActionInterface::localizedActionName(name);
 }
 
@@ -181,6 +188,8 @@ QString ChangesRowAccessible::localizedActionDescription(const QString &name) co
         return AppLanguage::localize(QStringLiteral("Показать diff"));
     if (name == toggleAction())
         return AppLanguage::localize(QStringLiteral("Включить файл в коммит"));
+    if (name == discardAction())
+        return AppLanguage::localize(QStringLiteral("Отменить изменения"));
     return QAccessibleActionInterface::localizedActionDescription(name);
 }
 
@@ -194,6 +203,8 @@ void ChangesRowAccessible::doAction(const QString &name)
         delegate->activate(row, true);
     else if (name == showDiffAction())
         delegate->activate(row, false);
+    else if (name == discardAction())
+        delegate->discard(row);
 }
 
 QStringList ChangesRowAccessible::keyBindingsForAction(const QString &name) const
@@ -202,6 +213,8 @@ QStringList ChangesRowAccessible::keyBindingsForAction(const QString &name) cons
         return {QStringLiteral("Space")};
     if (name == showDiffAction())
         return {QStringLiteral("Return")};
+    if (name == discardAction())
+        return {QStringLiteral("Delete")};
     return {};
 }
 

@@ -32,13 +32,15 @@ private:
     QList<QMetaObject::Connection> m_connections;
 };
 
-// One row: a check box named after the file and its status.
+// One row: a check box named after the file and its status, with the actions of its menu.
 class ChangesRowAccessible : public QAccessibleInterface, public QAccessibleActionInterface
 {
 public:
     ChangesRowAccessible(ChangesListView *list, int row);
 
     static QString showDiffAction();
+    // The row menu's other action: the file's changes discarded, asked first.
+    static QString discardAction();
 
     bool isValid() const override;
     QObject *object() const override { return nullptr; }

@@ -7,8 +7,9 @@ namespace tarnwick {
 class ChangesDelegate;
 
 // The changes list. A type of its own so that screen readers get ChangesListAccessible for it:
-// rows as check boxes (checked = staged) with a toggle that stages and an action that opens the
-// diff, and row interfaces that are dropped whenever the model changes under them.
+// rows as check boxes (checked = staged) with a toggle that stages and the actions of the row's
+// menu (open the diff, discard the changes), and row interfaces that are dropped whenever the
+// model changes under them.
 class ChangesListView : public QListView
 {
     Q_OBJECT

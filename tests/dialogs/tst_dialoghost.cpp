@@ -474,6 +474,107 @@ private Q_SLOTS:
         QTRY_COMPARE(read(u"a.txt"_s), QByteArray("later\n"));
     }
 
+    // The diff view names its sides as the plain view does, and opens on the first changed line:
+    // its hunk's and its lines' actions ready at once, for the keyboard and for a screen reader.
+    void diffViewOpensOnTheFirstChange()
+    {
+        Harness h;
+        const TestRepository repository = TestRepository::create(h.sandbox, u"repo"_s);
+        QByteArray original;
+        for (int i = 1; i <= 14; ++i)
+            original += "line " + QByteArray::number(i) + "\n";
+        repository.commit(u"f.txt"_s, original);
+        repository.commit(u"same.txt"_s, "same\n");
+        QByteArray staged = original;
+        staged.replace("line 2\n", "line two\n");
+        repository.write(u"f.txt"_s, staged);
+        repository.git({u"add"_s, u"f.txt"_s});
+        QByteArray edited = staged;
+        edited.replace("line 12\n", "line twelve\n");
+        repository.write(u"f.txt"_s, edited);
+        repository.write(u"n.txt"_s, "a\nb\n");
+        h.writeSettings(u"{\"lastPath\":\"%1\"}"_s.arg(repository.path()).toUtf8());
+        TarnwickApp &window = h.open();
+        QTRY_VERIFY(window.state().snapshot() && !window.state().busy());
+        const auto open = [&](const GitChange &change) -> PartialDiffDialog * {
+            if (!QTest::qWaitFor([&] { return !window.findChild<PartialDiffDialog *>() && !window.state().busy(); }))
+                return nullptr;
+            window.state().showFileDiff(&window, change);
+            return h.waitForDialog<PartialDiffDialog>();
+        };
+        const auto heard = [](QWidget *widget) { return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name); };
+        const auto usable = [](QWidget *widget) {
+            const QAccessible::State state = QAccessible::queryAccessibleInterface(widget)->state();
+            return !state.disabled && !state.invisible;
+        };
+
+        // Both sides: switches named after them; the side not yet staged shown, on its first change.
+        PartialDiffDialog *dialog = open(GitChange{u"f.txt"_s, u"MM"_s});
+        QVERIFY(dialog);
+        auto *stagedSide = dialog->findChild<QPushButton *>(u"diffStagedSide"_s);
+        auto *unstagedSide = dialog->findChild<QPushButton *>(u"diffUnstagedSide"_s);
+        QCOMPARE(stagedSide->text(), u"Уже добавлено в индекс"_s);
+        QCOMPARE(heard(stagedSide), u"Уже добавлено в индекс"_s);
+        QCOMPARE(unstagedSide->text(), u"Незакоммиченные изменения"_s);
+        QCOMPARE(heard(unstagedSide), u"Незакоммиченные изменения"_s);
+        QVERIFY(unstagedSide->isChecked() && !dialog->showingStaged());
+        DiffLinesView *view = dialog->view();
+        QTRY_VERIFY(view->hasFocus());
+        QAccessibleInterface *lines = QAccessible::queryAccessibleInterface(view);
+        QVERIFY(lines->focusChild());
+        QCOMPARE(lines->focusChild()->text(QAccessible::Name), u"Удалено: line 12"_s);
+        for (const QString &name : {u"stageHunk"_s, u"stageLines"_s, u"discardHunk"_s, u"discardLines"_s})
+            QVERIFY2(usable(dialog->findChild<QPushButton *>(name)), qPrintable(name));
+        // Enter takes the hunk into the index; the emptied side gives way to the staged one, named.
+        QTest::keyClick(view, Qt::Key_Return);
+        QTRY_COMPARE(repository.git({u"show"_s, u":f.txt"_s}).toUtf8(), edited);
+        QTRY_VERIFY(dialog->showingStaged());
+        QVERIFY(!stagedSide->isVisible());
+        auto *title = dialog->findChild<QLabel *>(u"diffSideTitle"_s);
+        QCOMPARE(title->text(), u"Уже добавлено в индекс"_s);
+        QVERIFY(title->isVisible());
+        QVERIFY(usable(dialog->findChild<QPushButton *>(u"unstageHunk"_s)));
+        QCOMPARE(repository.git({u"show"_s, u"HEAD:f.txt"_s}).toUtf8(), original); // nothing thrown away
+        QCOMPARE(repository.git({u"diff"_s}), QString());
+        dialog->reject();
+
+        // A new file: named so, its first line current, "Добавить фрагмент" stages it at once.
+        dialog = open(GitChange{u"n.txt"_s, u"??"_s});
+        QVERIFY(dialog);
+        title = dialog->findChild<QLabel *>(u"diffSideTitle"_s);
+        QVERIFY(title->isVisible());
+        QCOMPARE(title->text(), u"Новый файл"_s);
+        QTRY_VERIFY(dialog->view()->hasFocus());
+        QCOMPARE(QAccessible::queryAccessibleInterface(dialog->view())->focusChild()->text(QAccessible::Name),
+                 u"Добавлено: a"_s);
+        auto *stageHunk = dialog->findChild<QPushButton *>(u"stageHunk"_s);
+        QVERIFY(usable(stageHunk));
+        QAccessible::queryAccessibleInterface(stageHunk)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_COMPARE(repository.tryGit({u"show"_s, u":n.txt"_s}).standardOutput, u"a\nb\n"_s);
+        dialog->reject();
+
+        // A listed file without changes says so, in place of the lines.
+        dialog = open(GitChange{u"same.txt"_s, u" M"_s});
+        QVERIFY(dialog);
+        auto *empty = dialog->findChild<QLabel *>(u"diffEmpty"_s);
+        QVERIFY(empty && empty->isVisible());
+        QCOMPARE(empty->text(), u"Изменения для этого файла не найдены."_s);
+        QVERIFY(!dialog->view()->isVisible());
+        QVERIFY(!dialog->findChild<QLabel *>(u"diffSideTitle"_s)->isVisible());
+        dialog->reject();
+
+        // In English.
+        h.system.setLanguage(u"en"_s);
+        repository.write(u"f.txt"_s, original);
+        await(window.state().refresh());
+        dialog = open(GitChange{u"f.txt"_s, u"MM"_s});
+        QVERIFY(dialog);
+        QCOMPARE(heard(dialog->findChild<QPushButton *>(u"diffStagedSide"_s)), u"Already staged"_s);
+        QCOMPARE(heard(dialog->findChild<QPushButton *>(u"diffUnstagedSide"_s)), u"Uncommitted changes"_s);
+        dialog->reject();
+        QTRY_VERIFY(!window.findChild<PartialDiffDialog *>());
+    }
+
     // The diff view line by line: a line chosen with the keyboard and staged, a hunk unstaged with
     // its key, and each row heard on its own by a screen reader.
     void linesStagedInTheRealDiffView()

@@ -419,6 +419,42 @@ private Q_SLOTS:
             QCOMPARE(parsed->patch(selection, direction), QByteArray());
     }
 
+    // A link's target is one value: whole or nothing, however the lines are chosen. Git writes
+    // a file turned into a link as two diffs, which do not parse but still tell the link.
+    void symbolicLinkIsWhole_data()
+    {
+        QTest::addColumn<QByteArray>("diff");
+        QTest::addColumn<bool>("link");
+        QTest::newRow("target changed") << "diff --git a/l b/l\nindex 4c3a9d8..249315f 120000\n--- a/l\n+++ b/l\n@@ -1 +1 @@\n"
+                                           "-target-one\n\\ No newline at end of file\n+target-two\n"
+                                           "\\ No newline at end of file\n"_ba
+                                        << true;
+        QTest::newRow("new link") << "diff --git a/l b/l\nnew file mode 120000\nindex 0000000..249315f\n--- /dev/null\n+++ b/l\n"
+                                     "@@ -0,0 +1 @@\n+target-two\n\\ No newline at end of file\n"_ba
+                                  << true;
+        QTest::newRow("file turned into a link") << "diff --git a/l b/l\ndeleted file mode 100644\nindex 45b983b..0000000\n"
+                                                    "--- a/l\n+++ /dev/null\n@@ -1 +0,0 @@\n-hi\n"
+                                                    "diff --git a/l b/l\nnew file mode 120000\nindex 0000000..249315f\n"
+                                                    "--- /dev/null\n+++ b/l\n@@ -0,0 +1 @@\n+target-two\n"
+                                                    "\\ No newline at end of file\n"_ba
+                                                 << true;
+        QTest::newRow("a file that mentions a link mode") << "diff --git a/f b/f\nindex 1111111..2222222 100644\n--- a/f\n+++ b/f\n"
+                                                             "@@ -1 +1 @@\n-old mode 120000\n+index 1..2 120000\n"_ba
+                                                          << false;
+    }
+    void symbolicLinkIsWhole()
+    {
+        QFETCH(QByteArray, diff);
+        QFETCH(bool, link);
+        QCOMPARE(FileDiffHunks::mentionsSymlink(diff), link);
+        const std::optional<FileDiffHunks> parsed = FileDiffHunks::parse(diff);
+        if (!parsed)
+            return;
+        QCOMPARE(parsed->symlink, link);
+        for (const Direction direction : {Direction::Stage, Direction::Unstage, Direction::Discard})
+            QCOMPARE(parsed->patch(parsed->wholeHunk(0), direction).isEmpty(), link);
+    }
+
     // Lines kept byte for byte with their numbers; the marker is a line of its own.
     void readsLinesExactly()
     {

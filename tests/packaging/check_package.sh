@@ -84,6 +84,17 @@ appstreamcli validate --no-net --explain "$work/root/usr/share/metainfo/app.tarn
 # The metainfo together with the desktop entry and icons it refers to.
 appstreamcli validate-tree --no-net "$work/root" || fail "appstreamcli validate-tree"
 
+# One licence everywhere: GPL-3.0-or-later. The source's LICENSE is the GPL v3 text itself; the
+# package names the licence in its copyright file and points to Debian's copy of the text, and the
+# metainfo gives it by its SPDX name.
+cmp -s "$source/LICENSE" /usr/share/common-licenses/GPL-3 || fail "LICENSE is not the text of the GPL v3"
+copyright="$work/root/usr/share/doc/tarnwick/copyright"
+licence=$(awk '/^Files: \*$/ {found = 1} found && /^License:/ {print $2; exit}' "$copyright")
+[ "$licence" = GPL-3+ ] || fail "the copyright file gives Tarnwick's own files the licence '$licence', not GPL-3+"
+grep -qF '/usr/share/common-licenses/GPL-3"' "$copyright" || fail "the copyright file does not point to the GPL v3 text"
+grep -qF '<project_license>GPL-3.0-or-later</project_license>' \
+  "$work/root/usr/share/metainfo/app.tarnwick.tarnwick.metainfo.xml" || fail "the metainfo does not name GPL-3.0-or-later"
+
 # Manual pages render without a warning, and the main one documents every option the program
 # accepts and every key the settings file may hold.
 for page in tarnwick tarnwick-askpass; do

@@ -16,6 +16,8 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTimer>
 #include <QListView>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -239,6 +241,63 @@ private Q_SLOTS:
         QCOMPARE(QAccessible::queryAccessibleInterface(window.findChild<QLineEdit *>(u"commitMessage"_s))
                      ->text(QAccessible::Name),
                  u"Commit message"_s);
+    }
+
+    // The row's menu is on the bus too: its discard is a row action that asks the same question
+    // as the menu and, answered, throws the changes away as the menu does.
+    void rowOffersItsMenuDiscard()
+    {
+        AppHarness h;
+        const TestRepository repository = TestRepository::create(h.sandbox, u"repo"_s);
+        repository.commit(u"a.txt"_s, "one\n");
+        repository.write(u"a.txt"_s, "two\n");
+        TarnwickApp window(h.system, h.dialogs, h.environment);
+        window.show();
+        window.state().openRepository(repository.path());
+        QTRY_VERIFY(window.state().snapshot() && !window.state().busy());
+        QListView *list = window.dashboard()->changesCard()->list();
+        QAccessibleInterface *listInterface = QAccessible::queryAccessibleInterface(list);
+        QTRY_COMPARE(listInterface->childCount(), 1);
+        QAccessibleActionInterface *actions = listInterface->child(0)->actionInterface();
+        const QString discard = u"discardChanges"_s;
+        QVERIFY(actions->actionNames().contains(discard));
+        QCOMPARE(actions->localizedActionName(discard), u"Отменить изменения"_s);
+        QCOMPARE(actions->keyBindingsForAction(discard), QStringList{u"Delete"_s});
+
+        // The menu, declined: its question is the one to match.
+        list->setFocus();
+        list->setCurrentIndex(list->model()->index(0, 0));
+        QTimer::singleShot(0, &window, [&window] {
+            auto *menu = window.findChild<QMenu *>(u"changeMenu"_s);
+            QVERIFY(menu);
+            for (QAction *action : menu->actions())
+                if (action->text() == u"Отменить изменения"_s)
+                    menu->setActiveAction(action);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, list->visualRect(list->currentIndex()).center(),
+                                    list->viewport()->mapToGlobal(list->visualRect(list->currentIndex()).center()));
+        QCoreApplication::sendEvent(list, &menuEvent);
+        QTRY_COMPARE(h.dialogs.confirmations.size(), 1);
+        QTRY_VERIFY(!window.state().busy());
+        QCOMPARE(h.dialogs.confirmations[0].objectName, u"discardDialog"_s);
+
+        // The same question through the reader, answered: the changes go, kept among the discarded.
+        h.dialogs.confirmAnswers = {true};
+        actions->doAction(discard);
+        QTRY_COMPARE(h.dialogs.confirmations.size(), 2);
+        const Confirmation &fromMenu = h.dialogs.confirmations[0];
+        const Confirmation &fromReader = h.dialogs.confirmations[1];
+        QCOMPARE(fromReader.objectName, fromMenu.objectName);
+        QCOMPARE(fromReader.title, fromMenu.title);
+        QCOMPARE(fromReader.text, fromMenu.text);
+        QCOMPARE(fromReader.items, fromMenu.items);
+        QTRY_VERIFY(window.state().snapshot()->changes.isEmpty() && !window.state().busy());
+        QCOMPARE(repository.git({u"show"_s, u"HEAD:a.txt"_s}), u"one\n"_s);
+        QFile file(repository.filePath(u"a.txt"_s));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("one\n"));
+        QCOMPARE(window.state().snapshot()->discardedCount, 1);
     }
 
     // A screen reader (or any program) sets the field's text; the commit takes it.
