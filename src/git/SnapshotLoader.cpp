@@ -4,10 +4,8 @@
 #include <QFileInfo>
 
 namespace tarnwick {
-namespace {
 
-// What git left in its folder while an operation waits to be finished or aborted.
-RepositorySnapshot::Unfinished unfinishedOperation(const QString &gitFolder)
+RepositorySnapshot::Unfinished GitService::unfinishedIn(const QString &gitFolder)
 {
     using Unfinished = RepositorySnapshot::Unfinished;
     if (gitFolder.isEmpty())
@@ -23,8 +21,6 @@ RepositorySnapshot::Unfinished unfinishedOperation(const QString &gitFolder)
         return Unfinished::Revert;
     return Unfinished::None;
 }
-
-} // namespace
 
 QCoro::Task<RepositorySnapshot> GitService::load(QString folder, QStringList extraGraphRevisions)
 {
@@ -113,7 +109,7 @@ QCoro::Task<RepositorySnapshot> GitService::load(QString folder, GraphRevisionsF
     snapshot.tags = snapshot::parseTags(tags.standardOutput);
     snapshot.graph = snapshot::parseGraph(graph.standardOutput);
     snapshot.gitFolder = gitFolder;
-    snapshot.unfinished = unfinishedOperation(gitFolder);
+    snapshot.unfinished = unfinishedIn(gitFolder);
     const QString leftHere = leftRef(snapshot.branch);
     for (const QString &line : saved.standardOutput.split(u'\n', Qt::SkipEmptyParts)) {
         const QString ref = line.section(QChar(0), 0, 0);
