@@ -1,11 +1,26 @@
 #include "app/OperationSlot.h"
 
+#include "git/ProcessRun.h"
 #include "platform/Platform.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 
 namespace tarnwick {
+
+OperationSlot::OperationSlot(QObject *parent)
+    : QObject(parent)
+{
+    m_stopDelay.setSingleShot(true);
+    m_stopDelay.setInterval(std::chrono::milliseconds(500));
+    connect(&m_stopDelay, &QTimer::timeout, this, &OperationSlot::stopOfferChanged);
+    // Queued: a writer starts and ends in the middle of a flow, which the redraw must not enter.
+    connect(&detail::writerWatch(), &detail::WriterWatch::changed, this, [this] {
+        if (running() && m_token)
+            Q_EMIT stopOfferChanged();
+    }, Qt::QueuedConnection);
+}
+
 OperationSlot::Lease::Lease(OperationSlot *slot, quint64 ticket)
     : m_slot(slot)
     , m_ticket(ticket)
@@ -91,8 +106,23 @@ QObject *OperationSlot::startRunning(const Lease &lease, bool stoppable, bool en
     delete m_token.data();
     m_token = stoppable ? new QObject(this) : nullptr;
     m_tokenEndsWithSlot = endsWithSlot;
+    m_stopDelay.stop();
+    if (m_token)
+        m_stopDelay.start();
     Q_EMIT changed();
     return m_token.data();
+}
+
+bool OperationSlot::stoppable() const
+{
+    return running() && m_token && detail::activeWriters() == 0;
+}
+
+OperationSlot::StopOffer OperationSlot::stopOffer() const
+{
+    if (!running() || !m_token || m_stopDelay.isActive())
+        return StopOffer::None;
+    return detail::activeWriters() == 0 ? StopOffer::Ready : StopOffer::Waiting;
 }
 
 bool OperationSlot::report(const QString &phase, int percent)
@@ -113,16 +143,19 @@ void OperationSlot::stopRunning(const Lease &lease)
         return;
     m_running = false;
     m_progress.reset();
+    m_stopDelay.stop();
     delete m_token.data();
     Q_EMIT changed();
 }
 
 void OperationSlot::stop()
 {
-    if (!stoppable())
+    // Also while a writer runs (a press that came as it started): it finishes, and the flow
+    // stops after it.
+    if (!running() || !m_token)
         return;
     m_stopped = true;
-    delete m_token.data(); // every run bound to it ends with its process tree
+    delete m_token.data(); // every run bound to it that does not write ends with its process tree
     Q_EMIT changed();
 }
 
@@ -133,6 +166,7 @@ void OperationSlot::release(quint64 ticket)
     m_ticket = 0;
     m_running = false;
     m_progress.reset();
+    m_stopDelay.stop();
     delete m_token.data();
     m_path.clear();
     Q_EMIT changed();

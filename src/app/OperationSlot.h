@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <optional>
 
 namespace tarnwick {
@@ -17,7 +18,7 @@ class OperationSlot : public QObject
     Q_OBJECT
 
 public:
-    using QObject::QObject;
+    explicit OperationSlot(QObject *parent = nullptr);
     ~OperationSlot() override;
 
     // What an operation holds while the slot is its own. Moving it hands the slot on; the last
@@ -53,10 +54,16 @@ public:
     bool held() const { return m_ticket != 0; }
     // Git runs for the holder (the window shows it busy); false while it only asks.
     bool running() const { return held() && m_running; }
-    // Whether the running git can be stopped, and stopping it: every run started with the token
-    // ends with its whole process tree.
-    bool stoppable() const { return running() && !m_token.isNull(); }
+    // Whether the running git can be stopped now: not while git writes the work tree or the index,
+    // which a stop would leave half written.
+    bool stoppable() const;
+    // Stops the holder's runs: those that read or talk to a remote end now with their whole process
+    // tree; one that writes runs to its end; none starts after.
     void stop();
+    // What the window offers for stopping: nothing in the first moment of a run (a quick action
+    // would only flash it), then the stop, or a stop that waits while git writes files.
+    enum class StopOffer { None, Ready, Waiting };
+    StopOffer stopOffer() const;
     // The token the holder's runs are bound to now; null when nothing can be stopped.
     QObject *token() const { return running() ? m_token.data() : nullptr; }
     const QString &path() const { return m_path; }
@@ -87,6 +94,8 @@ public:
 Q_SIGNALS:
     // The slot was taken, released, or its running state changed.
     void changed();
+    // What stopOffer() gives changed while the holder's git runs.
+    void stopOfferChanged();
 
 private:
     void release(quint64 ticket);
@@ -99,6 +108,7 @@ private:
     bool m_stopped = false;
     bool m_tokenEndsWithSlot = false;
     QPointer<QObject> m_token; // destroyed to stop the holder's runs
+    QTimer m_stopDelay;        // until the stop is offered
     std::optional<int> m_progress;
     QString m_phase;
     QElapsedTimer m_drawn;

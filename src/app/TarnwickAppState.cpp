@@ -67,6 +67,7 @@ TarnwickAppState::TarnwickAppState(DialogHost &dialogs, SystemEnvironment &syste
     , m_graphKeeper(new CommitGraphKeeper(m_git, this))
 {
     connect(m_graphKeeper, &CommitGraphKeeper::changed, this, &TarnwickAppState::changed);
+    connect(m_slot, &OperationSlot::stopOfferChanged, this, &TarnwickAppState::changed);
     m_graphKeeper->setBusy([this] { return m_slot->running(); });
 }
 

@@ -186,7 +186,8 @@ public:
     // How far the running operation is, 0 to 100, where git reports it; none otherwise.
     std::optional<int> progress() const { return m_slot->progress(); }
     // Whether the running operation can be stopped, and stopping it: its git ends with every
-    // process it started, the repository is left as git left it, and it is loaded again.
+    // process it started, the repository is left as git left it, and it is loaded again. Not while
+    // git writes the work tree or the index: that run finishes, and nothing starts after it.
     bool canCancel() const { return m_slot->stoppable(); }
     void cancelOperation();
     // How long a network operation (or a load) may go without a word from git before it is ended.
@@ -267,9 +268,10 @@ private:
     // The service for the runs of the slot's holder while it runs: stopped with it, and for the
     // network (and loads) also by a long silence; the plain service when nothing can be stopped.
     std::shared_ptr<GitService> runningGit(Reach reach);
-    // The status after the user stopped a run: what git may have left behind in the open
-    // repository's git folder.
-    QString stoppedText() const;
+    // What a stopped or failed action left in the open repository's git folders, for the status
+    // line: its lock files, and an operation left halfway unless it was unfinished `before` too.
+    // A sentence each; empty when there is nothing.
+    QCoro::Task<QString> leftBehind(RepositorySnapshot::Unfinished before);
     // The open snapshot's change of `path`; a plain modification when it lists none.
     GitChange changeOf(const QString &path) const;
     // `message` followed by the line that says which part of the snapshot could not be read.

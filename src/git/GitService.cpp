@@ -6,6 +6,7 @@
 #include "platform/Platform.h"
 
 #include <QHash>
+#include <QSet>
 #include <utility>
 
 namespace tarnwick {
@@ -52,6 +53,34 @@ GitResult versionResult(const detail::ProcessOutcome &outcome)
 {
     return GitResult{QString::fromLocal8Bit(outcome.standardOutput), QString::fromLocal8Bit(outcome.standardError),
                      outcome.exitCode};
+}
+
+// Whether a run with these arguments writes the work tree or the index: the subcommand, found
+// after git's own options, is one that does (or may, by its options). Such a run is never ended
+// halfway.
+bool writesFiles(const QStringList &arguments)
+{
+    static const QSet<QString> writers{
+        QStringLiteral("add"),      QStringLiteral("am"),           QStringLiteral("apply"),
+        QStringLiteral("checkout"), QStringLiteral("checkout-index"), QStringLiteral("cherry-pick"),
+        QStringLiteral("clean"),    QStringLiteral("commit"),       QStringLiteral("merge"),
+        QStringLiteral("mv"),       QStringLiteral("pull"),         QStringLiteral("read-tree"),
+        QStringLiteral("rebase"),   QStringLiteral("reset"),        QStringLiteral("restore"),
+        QStringLiteral("revert"),   QStringLiteral("rm"),           QStringLiteral("sparse-checkout"),
+        QStringLiteral("stash"),    QStringLiteral("submodule"),    QStringLiteral("switch"),
+        QStringLiteral("update-index"), QStringLiteral("write-tree"),
+    };
+    // The options before the subcommand that take the next argument as their value.
+    static const QSet<QString> withValue{QStringLiteral("-C"), QStringLiteral("-c"), QStringLiteral("--git-dir"),
+                                         QStringLiteral("--work-tree"), QStringLiteral("--namespace")};
+    qsizetype at = 0;
+    while (at < arguments.size() && arguments.at(at).startsWith(u'-'))
+        at += withValue.contains(arguments.at(at)) ? 2 : 1;
+    if (at >= arguments.size() || !writers.contains(arguments.at(at)))
+        return false;
+    // The stash's lists only read.
+    const QString next = arguments.value(at + 1);
+    return arguments.at(at) != u"stash" || (next != u"list" && next != u"show");
 }
 
 QCoro::Task<detail::ProcessOutcome> runVersion(QString executable, QProcessEnvironment environment)
@@ -199,6 +228,7 @@ detail::ProcessRequest GitService::request(QString workingFolder, QStringList ar
         request.awaitEndAfterKill = true;
     }
     request.silenceLimit = m_stopper.silenceLimit;
+    request.writes = writesFiles(request.arguments);
     // Git and ssh ask for a user name, password or pass phrase through the askpass program. Git
     // asks GIT_ASKPASS, then core.askPass, then SSH_ASKPASS: offered as SSH_ASKPASS only, it comes
     // last, so the user's own askpass (in either variable or in git's configuration) stays in charge.

@@ -166,6 +166,8 @@ public:
     QCoro::Task<GitResult> finishUnfinished(QString folder, RepositorySnapshot::Unfinished operation, QString message);
     // Git's prepared message for the merge commit, without its comment lines.
     static QString preparedMergeMessage(const QString &gitFolder);
+    // The operation git left in `gitFolder` (a snapshot's) to be finished or aborted, if any.
+    static RepositorySnapshot::Unfinished unfinishedIn(const QString &gitFolder);
 
     // The last commit: its message; whether a remote branch already has it (standard output "yes"
     // or empty); taking it back (its changes staged, its message as standard output); amending it.
@@ -270,9 +272,10 @@ public:
     // How long the SSH access check may take before it is ended with exit code 124.
     void setSshCheckTimeout(std::chrono::milliseconds limit) { m_sshCheckTimeout = limit; }
 
-    // A copy of the service whose every run ends (its whole tree, git asked first to stop) when
-    // `owner` is destroyed, and, with `silenceLimit`, once git has written nothing for that long
-    // (exit code 124 with silenceMessage()).
+    // A copy of the service whose every run ends (its whole tree) when `owner` is destroyed, and,
+    // with `silenceLimit`, once git has written nothing for that long (exit code 124 with
+    // silenceMessage()). A run that writes the work tree or the index (checkout, reset, merge, a
+    // stash, a commit, …) is the exception: it runs to its end; only none starts once `owner` is gone.
     std::shared_ptr<GitService> stoppable(QObject *owner,
                                           std::optional<std::chrono::milliseconds> silenceLimit = std::nullopt) const;
     static QString silenceMessage();

@@ -55,11 +55,40 @@ struct RunCounted {
     RunCounted &operator=(const RunCounted &) = delete;
 };
 
+int writerCount = 0;
+
+// Counts a writer from its start to its end, and says so to whoever watches.
+struct WriterCounted {
+    WriterCounted()
+    {
+        ++writerCount;
+        Q_EMIT writerWatch().changed();
+    }
+    ~WriterCounted()
+    {
+        --writerCount;
+        Q_EMIT writerWatch().changed();
+    }
+    WriterCounted(const WriterCounted &) = delete;
+    WriterCounted &operator=(const WriterCounted &) = delete;
+};
+
 } // namespace
 
 int activeRuns()
 {
     return runCount;
+}
+
+int activeWriters()
+{
+    return writerCount;
+}
+
+WriterWatch &writerWatch()
+{
+    static WriterWatch watch;
+    return watch;
 }
 
 QCoro::Task<> onWorkerThread(std::function<void()> work)
@@ -124,12 +153,15 @@ QCoro::Task<ProcessOutcome> runProcess(ProcessRequest request)
             outcome.kind = ProcessOutcome::Kind::Cancelled;
             co_return outcome;
         }
-        QObject::connect(request.owner.data(), &QObject::destroyed, process.get(), [completion, context = process.get()] {
-            if (completion->done)
-                return;
-            completion->cancelled = true;
-            complete(completion, context);
-        });
+        if (!request.writes) {
+            QObject::connect(request.owner.data(), &QObject::destroyed, process.get(),
+                             [completion, context = process.get()] {
+                                 if (completion->done)
+                                     return;
+                                 completion->cancelled = true;
+                                 complete(completion, context);
+                             });
+        }
     }
     QTimer timer;
     if (request.timeout) {
@@ -144,7 +176,8 @@ QCoro::Task<ProcessOutcome> runProcess(ProcessRequest request)
     }
 
     QTimer silence;
-    if (request.silenceLimit) {
+    // A writer is often silent while it works (a slow filter or hook): silence says nothing about it.
+    if (request.silenceLimit && !request.writes) {
         silence.setSingleShot(true);
         QObject::connect(&silence, &QTimer::timeout, process.get(), [completion, context = process.get()] {
             if (completion->done)
@@ -159,6 +192,9 @@ QCoro::Task<ProcessOutcome> runProcess(ProcessRequest request)
         silence.start(*request.silenceLimit);
     }
 
+    std::optional<WriterCounted> writing;
+    if (request.writes)
+        writing.emplace();
     process->start(QIODevice::ReadOnly);
     if (!completion->failedToStart)
         platform::childStarted(*process);

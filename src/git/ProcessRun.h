@@ -36,6 +36,10 @@ struct ProcessRequest {
     bool stopGently = false;
     // Maintenance nobody waits for: the lowest CPU and disk priority the system has.
     bool background = false;
+    // Writes the work tree or the index: once started, it runs to its end whatever becomes of its
+    // owner and however long it is silent. Ended halfway, it would leave a half-written tree and
+    // .git/index.lock. An owner already gone still keeps it from starting.
+    bool writes = false;
 };
 
 struct ProcessOutcome {
@@ -55,6 +59,18 @@ QCoro::Task<ProcessOutcome> runProcess(ProcessRequest request);
 
 // How many runs have started and not yet completed (tests wait for none before they end).
 int activeRuns();
+
+// How many runs that write the work tree or the index are going now, and the object that says so
+// whenever the number changes.
+int activeWriters();
+class WriterWatch : public QObject
+{
+    Q_OBJECT
+
+Q_SIGNALS:
+    void changed();
+};
+WriterWatch &writerWatch();
 
 // Runs the event loop until no run is in flight, or `limit` has passed; returns whether none is.
 // Runs stopped because their owner went (a clone, a history load, the commit-graph write) finish

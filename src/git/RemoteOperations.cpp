@@ -215,8 +215,49 @@ QCoro::Task<GitResult> GitService::forcePushWithLease(QString folder, QString ex
 
 QCoro::Task<GitResult> GitService::pull(QString folder)
 {
-    QStringList arguments{QStringLiteral("pull"), QStringLiteral("--ff-only")};
-    co_return co_await git(std::move(folder), std::move(arguments));
+    // `git pull --ff-only` in its two halves, so that each is stopped as it may be: the transfer
+    // (stoppable, and ended by a long silence) and the fast-forward that writes the work tree
+    // (which runs to its end).
+    QStringList branchQuery{QStringLiteral("symbolic-ref"), QStringLiteral("-q"), QStringLiteral("--short"),
+                            QStringLiteral("HEAD")};
+    const GitResult current = co_await git(folder, std::move(branchQuery));
+    if (current.exitCode != 0)
+        co_return GitResult::refusal(QStringLiteral("Нельзя получить изменения: сначала переключитесь на локальную ветку."));
+    const QString branch = current.standardOutput.trimmed();
+    const QString upstream =
+        co_await configValue(*this, folder, QStringLiteral("branch.") + branch + QStringLiteral(".merge"));
+    if (upstream.isEmpty())
+        co_return GitResult::refusal(
+            QStringLiteral("У этой ветки нет upstream, и получать изменения неоткуда. Настройте upstream вручную."));
+
+    // As pull fetches: from the branch's remote, and FETCH_HEAD marks its upstream for merging.
+    QStringList fetchArguments{QStringLiteral("fetch")};
+    const GitResult fetched = co_await git(folder, std::move(fetchArguments));
+    if (fetched.exitCode != 0)
+        co_return fetched;
+    QStringList where{QStringLiteral("rev-parse"), QStringLiteral("--git-path"), QStringLiteral("FETCH_HEAD")};
+    const GitResult fetchHead = co_await git(folder, std::move(where));
+    if (fetchHead.exitCode != 0)
+        co_return fetchHead;
+    // A merge of FETCH_HEAD with nothing marked for it says "Already up to date": the upstream
+    // branch is gone from the remote, and that is what the user must hear.
+    QFile heads(QDir(folder).filePath(fetchHead.standardOutput.trimmed()));
+    bool marked = false;
+    if (heads.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : heads.readAll().split('\n'))
+            marked = marked || (!line.isEmpty() && line.split('\t').value(1).isEmpty());
+    }
+    if (!marked)
+        co_return GitResult::refusal(QStringLiteral("Ветки upstream больше нет в удалённом репозитории. Настройте "
+                                                    "upstream вручную."));
+
+    QStringList fastForward{QStringLiteral("merge"), QStringLiteral("--ff-only"), QStringLiteral("FETCH_HEAD")};
+    // The branch's reflog says "pull", as it would after git's own pull.
+    QList<std::pair<QString, QString>> reflog{{QStringLiteral("GIT_REFLOG_ACTION"), QStringLiteral("pull --ff-only")}};
+    GitResult merged = co_await gitWithVariables(std::move(folder), std::move(fastForward), std::move(reflog));
+    // What the transfer said comes first, as in git's own pull.
+    merged.standardError = fetched.standardError + merged.standardError;
+    co_return merged;
 }
 
 QCoro::Task<GitResult> GitService::fetch(QString folder)

@@ -248,37 +248,41 @@ QCoro::Task<GitResult> GitService::restoreState(QString folder, WorkState before
             || !worktreeAnswer.standardOutput.isEmpty() || !indexAnswer.standardOutput.isEmpty();
     }
 
+    // From here on, the branch, the index and the work tree change: all of it runs to its end, so that
+    // a stop never leaves HEAD on one commit and the files of another.
+    GitService whole = *this;
+    whole.m_stopper = Stopper{};
     if (before.branch != now->branch) {
         if (before.branch.isEmpty()) {
             QStringList detach{QStringLiteral("update-ref"), QStringLiteral("--no-deref"), QStringLiteral("HEAD"),
                                before.head};
-            const GitResult detached = co_await git(folder, std::move(detach));
+            const GitResult detached = co_await whole.git(folder, std::move(detach));
             if (detached.exitCode != 0)
                 co_return detached;
         } else {
             const QString ref = QStringLiteral("refs/heads/") + before.branch;
             QStringList exists{QStringLiteral("rev-parse"), QStringLiteral("-q"), QStringLiteral("--verify"), ref};
-            if ((co_await git(folder, std::move(exists))).exitCode != 0) {
+            if ((co_await whole.git(folder, std::move(exists))).exitCode != 0) {
                 QStringList recreate{QStringLiteral("update-ref"), ref, before.head, QString()};
-                const GitResult made = co_await git(folder, std::move(recreate));
+                const GitResult made = co_await whole.git(folder, std::move(recreate));
                 if (made.exitCode != 0)
                     co_return made;
             }
             QStringList point{QStringLiteral("symbolic-ref"), QStringLiteral("HEAD"), ref};
-            const GitResult pointed = co_await git(folder, std::move(point));
+            const GitResult pointed = co_await whole.git(folder, std::move(point));
             if (pointed.exitCode != 0)
                 co_return pointed;
         }
     }
     QStringList reset{QStringLiteral("reset"), QStringLiteral("--hard"), QStringLiteral("--quiet"), before.head};
-    const GitResult wasReset = co_await git(folder, std::move(reset));
+    const GitResult wasReset = co_await whole.git(folder, std::move(reset));
     if (wasReset.exitCode != 0)
         co_return wasReset;
     if (!before.stash.isEmpty()) {
         // On exactly the commit it was made on: it applies cleanly.
         QStringList apply{QStringLiteral("stash"), QStringLiteral("apply"), QStringLiteral("--index"),
                           QStringLiteral("--quiet"), before.stash};
-        const GitResult applied = co_await git(folder, std::move(apply));
+        const GitResult applied = co_await whole.git(folder, std::move(apply));
         if (applied.exitCode != 0)
             co_return applied;
     }

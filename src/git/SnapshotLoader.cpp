@@ -4,10 +4,8 @@
 #include <QFileInfo>
 
 namespace tarnwick {
-namespace {
 
-// What git left in its folder while an operation waits to be finished or aborted.
-RepositorySnapshot::Unfinished unfinishedOperation(const QString &gitFolder)
+RepositorySnapshot::Unfinished GitService::unfinishedIn(const QString &gitFolder)
 {
     using Unfinished = RepositorySnapshot::Unfinished;
     if (gitFolder.isEmpty())
@@ -23,8 +21,6 @@ RepositorySnapshot::Unfinished unfinishedOperation(const QString &gitFolder)
         return Unfinished::Revert;
     return Unfinished::None;
 }
-
-} // namespace
 
 QCoro::Task<RepositorySnapshot> GitService::load(QString folder, QStringList extraGraphRevisions)
 {
@@ -111,7 +107,7 @@ QCoro::Task<RepositorySnapshot> GitService::load(QString folder, GraphRevisionsF
     snapshot.tags = snapshot::parseTags(tags.standardOutput);
     snapshot.graph = snapshot::parseGraph(graph.standardOutput);
     snapshot.gitFolder = gitFolder;
-    snapshot.unfinished = unfinishedOperation(gitFolder);
+    snapshot.unfinished = unfinishedIn(gitFolder);
     // Saved work is counted from the store's folder: no git run for it.
     const QString store = storeFolderOf(commonFolderOf(gitFolder));
     if (!gitFolder.isEmpty() && QFileInfo::exists(store)) {

@@ -176,32 +176,63 @@ const QList<PrefixRule> &prefixRules()
         {u"Конфликт решён: "_s, u"Conflict resolved: "_s},
         {u"Не удалось записать файл: "_s, u"Could not write the file: "_s},
         {u"Не удалось прочитать недавно отменённые изменения: "_s, u"Could not read the recently discarded changes: "_s},
-        {u"Операция остановлена."_s, u"Operation stopped."_s,
-         {{u" Git оставил файл блокировки .git/index.lock; если git больше не работает, удалите его."_s,
-           u" Git left the lock file .git/index.lock; if git is no longer running, delete it."_s},
-          {u" Слияние осталось незавершённым."_s, u" The merge was left unfinished."_s}}},
     };
     return rules;
+}
+
+// Sentences the status line adds after a message of any kind, git's own words included: where one
+// ends the text it is put into English, and what comes before it is localized as a text of its
+// own. Group 1 is what separates it from that text.
+const QList<WholeTextRule> &closingRules()
+{
+    static const QList<WholeTextRule> rules{
+        {QRegularExpression(u"(^|[ \\n])Остался файл блокировки (.+): если git больше не работает, удалите его\\.\\z"_s),
+         {1, u"The lock file "_s, 2, u" was left behind; if git is no longer running, delete it."_s}},
+        {QRegularExpression(u"(^|[ \\n])Остались файлы блокировки (.+): если git больше не работает, удалите их\\.\\z"_s),
+         {1, u"The lock files "_s, 2, u" were left behind; if git is no longer running, delete them."_s}},
+        {QRegularExpression(u"(^|[ \\n])Слияние осталось незавершённым\\.\\z"_s), {1, u"The merge was left unfinished."_s}},
+        {QRegularExpression(u"(^|[ \\n])Перебазирование осталось незавершённым\\.\\z"_s),
+         {1, u"The rebase was left unfinished."_s}},
+        {QRegularExpression(u"(^|[ \\n])Перенос коммита остался незавершённым\\.\\z"_s),
+         {1, u"The cherry-pick was left unfinished."_s}},
+        {QRegularExpression(u"(^|[ \\n])Отмена коммита осталась незавершённой\\.\\z"_s),
+         {1, u"The revert was left unfinished."_s}},
+    };
+    return rules;
+}
+
+QString built(const WholeTextRule &rule, const QRegularExpressionMatch &match)
+{
+    QString result;
+    for (const auto &piece : rule.pieces) {
+        if (const auto *literal = std::get_if<QString>(&piece))
+            result += *literal;
+        else if (const auto *group = std::get_if<int>(&piece))
+            result += match.captured(*group);
+        else if (const auto *count = std::get_if<Count>(&piece))
+            result += englishCount(match.captured(count->group).toLongLong(), count->one, count->other);
+        else if (const auto *phrase = std::get_if<Phrase>(&piece))
+            result += l10n::translationTable().value(match.captured(phrase->group), match.captured(phrase->group));
+    }
+    return result;
 }
 
 std::optional<QString> applyWholeTextRules(const QString &text)
 {
     for (const WholeTextRule &rule : wholeTextRules()) {
-        const QRegularExpressionMatch match = rule.pattern.match(text);
-        if (!match.hasMatch())
-            continue;
-        QString result;
-        for (const auto &piece : rule.pieces) {
-            if (const auto *literal = std::get_if<QString>(&piece))
-                result += *literal;
-            else if (const auto *group = std::get_if<int>(&piece))
-                result += match.captured(*group);
-            else if (const auto *count = std::get_if<Count>(&piece))
-                result += englishCount(match.captured(count->group).toLongLong(), count->one, count->other);
-            else if (const auto *phrase = std::get_if<Phrase>(&piece))
-                result += l10n::translationTable().value(match.captured(phrase->group), match.captured(phrase->group));
-        }
-        return result;
+        if (const QRegularExpressionMatch match = rule.pattern.match(text); match.hasMatch())
+            return built(rule, match);
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> applyClosingRules(const QString &text)
+{
+    if (!text.endsWith(u'.')) // every closing sentence does; most texts are spared the patterns
+        return std::nullopt;
+    for (const WholeTextRule &rule : closingRules()) {
+        if (const QRegularExpressionMatch match = rule.pattern.match(text); match.hasMatch())
+            return AppLanguage::localize(text.left(match.capturedStart()), true) + built(rule, match);
     }
     return std::nullopt;
 }
@@ -239,6 +270,8 @@ QString AppLanguage::localize(const QString &text, std::optional<bool> englishOv
         return text;
     if (const auto found = l10n::translationTable().constFind(text); found != l10n::translationTable().cend())
         return *found;
+    if (auto result = applyClosingRules(text))
+        return *result;
     if (auto result = applyWholeTextRules(text))
         return *result;
     if (auto result = applyPrefixRules(text))

@@ -199,9 +199,9 @@ void Dashboard::render(const std::shared_ptr<const RepositorySnapshot> &snapshot
     m_strip->setVisible(m_strip->hasContent());
 }
 
-void Dashboard::showProgress(std::optional<int> percent, bool cancellable)
+void Dashboard::showProgress(std::optional<int> percent, OperationSlot::StopOffer stop)
 {
-    m_strip->showProgress(percent, cancellable);
+    m_strip->showProgress(percent, stop);
 }
 
 void Dashboard::showUndo(const QString &label)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/OperationSlot.h"
 #include "git/GitRecords.h"
 #include "views/ActivityCard.h"
 #include "views/BranchesCard.h"
@@ -55,8 +56,8 @@ public:
     explicit Dashboard(Actions actions, QWidget *parent = nullptr);
     void render(const std::shared_ptr<const RepositorySnapshot> &snapshot, bool busy, const QString &status,
                 bool statusIsError, const QString &commitMessage, const Theme &theme);
-    // The running operation's percentage and whether it can be stopped, in the status strip.
-    void showProgress(std::optional<int> percent, bool cancellable);
+    // The running operation's percentage and the stop it offers, in the status strip.
+    void showProgress(std::optional<int> percent, OperationSlot::StopOffer stop);
     // The undo of the last action, named by `label` (empty: none), in the status strip.
     void showUndo(const QString &label);
     ConflictsCard *conflictsCard() const { return m_conflicts; }

@@ -33,7 +33,7 @@ OperationProgress::OperationProgress(std::function<void()> cancel, QWidget *pare
     hide();
 }
 
-void OperationProgress::render(std::optional<int> percent, bool cancellable)
+void OperationProgress::render(std::optional<int> percent, OperationSlot::StopOffer stop)
 {
     if (percent) {
         m_bar->setValue(*percent);
@@ -41,11 +41,14 @@ void OperationProgress::render(std::optional<int> percent, bool cancellable)
         m_bar->setAccessibleName(AppLanguage::localize(QStringLiteral("Ход операции")));
     }
     m_bar->setVisible(percent.has_value());
+    const bool offered = stop != OperationSlot::StopOffer::None;
+    const bool waits = stop == OperationSlot::StopOffer::Waiting;
     setButtonText(m_stop, QStringLiteral("Остановить"));
-    m_stop->setToolTip(shortcuts::tip(AppLanguage::localize(QStringLiteral("Остановить")), shortcuts::stop()));
-    m_stop->setVisible(cancellable);
-    m_stop->setEnabled(cancellable && m_cancel);
-    setVisible(percent.has_value() || cancellable);
+    m_stop->setToolTip(waits ? AppLanguage::localize(QStringLiteral("Git дописывает файлы; остановить сейчас нельзя."))
+                             : shortcuts::tip(AppLanguage::localize(QStringLiteral("Остановить")), shortcuts::stop()));
+    m_stop->setVisible(offered);
+    m_stop->setEnabled(offered && !waits && m_cancel);
+    setVisible(percent.has_value() || offered);
 }
 
 } // namespace tarnwick

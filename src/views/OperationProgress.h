@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/OperationSlot.h"
+
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -9,13 +11,13 @@ class QPushButton;
 
 namespace tarnwick {
 
-// How far a long operation has come (a clone reports it), and the button that stops it. Hidden when there is
-// neither a percentage nor anything to stop.
+// How far a long operation has come (a clone reports it), and the button that stops it: disabled, saying
+// why, while git writes files. Hidden when there is neither a percentage nor a stop to offer.
 class OperationProgress : public QWidget
 {
 public:
     OperationProgress(std::function<void()> cancel, QWidget *parent = nullptr);
-    void render(std::optional<int> percent, bool cancellable);
+    void render(std::optional<int> percent, OperationSlot::StopOffer stop);
 
 private:
     std::function<void()> m_cancel;

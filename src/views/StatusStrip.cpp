@@ -84,9 +84,9 @@ void StatusStrip::render(bool busy, const QString &status, bool statusIsError, c
     setStyleProperty(m_text, "role", statusIsError ? QStringLiteral("error") : QStringLiteral("secondary"));
 }
 
-void StatusStrip::showProgress(std::optional<int> percent, bool cancellable)
+void StatusStrip::showProgress(std::optional<int> percent, OperationSlot::StopOffer stop)
 {
-    m_progress->render(percent, cancellable);
+    m_progress->render(percent, stop);
 }
 
 void StatusStrip::setNote(const QString &note)

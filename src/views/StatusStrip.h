@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QWidget>
 
+#include "app/OperationSlot.h"
 #include "widgets/ProgressRing.h"
 
 #include <functional>
@@ -24,8 +25,8 @@ public:
     // `cancel` stops the running operation, where it can be stopped.
     explicit StatusStrip(std::function<void()> cancel = {}, QWidget *parent = nullptr, std::function<void()> undo = {});
     void render(bool busy, const QString &status, bool statusIsError, const Theme &theme);
-    // A determinate bar for a percentage, and a stop button while the operation can be stopped.
-    void showProgress(std::optional<int> percent, bool cancellable);
+    // A determinate bar for a percentage, and the stop button as the operation offers it.
+    void showProgress(std::optional<int> percent, OperationSlot::StopOffer stop);
     // A muted line about background work, under the status; empty hides it.
     void setNote(const QString &note);
     // "Отменить действие" beside the status while the last action can be undone (`label` names

@@ -264,14 +264,14 @@ void TarnwickApp::render()
         ensureDashboard();
         m_dashboard->render(state.snapshot(), state.busy(), state.status(), state.statusIsError(),
                             state.commitMessage(), theme);
-        m_dashboard->showProgress(state.progress(), state.canCancel());
+        m_dashboard->showProgress(state.progress(), state.operation().stopOffer());
         m_dashboard->showNote(state.maintenanceNote());
         m_dashboard->showUndo(state.busy() ? QString() : state.undoLabel());
         m_main->setCurrentWidget(m_dashboard);
     } else {
         prepareDashboard();
         m_welcome->render(state.busy(), state.status(), state.statusIsError(), theme);
-        m_welcome->showProgress(state.progress(), state.canCancel());
+        m_welcome->showProgress(state.progress(), state.operation().stopOffer());
         m_main->setCurrentWidget(m_welcome);
     }
     if (m_stopShortcut)

@@ -120,9 +120,9 @@ void Welcome::render(bool busy, const QString &status, bool statusIsError, const
     setStyleProperty(m_status, "role", statusIsError ? QStringLiteral("error") : QStringLiteral("secondary"));
 }
 
-void Welcome::showProgress(std::optional<int> percent, bool cancellable)
+void Welcome::showProgress(std::optional<int> percent, OperationSlot::StopOffer stop)
 {
-    m_progress->render(percent, cancellable);
+    m_progress->render(percent, stop);
 }
 
 } // namespace tarnwick

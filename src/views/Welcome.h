@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/OperationSlot.h"
+
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -24,7 +26,7 @@ public:
 
     explicit Welcome(Actions actions, QWidget *parent = nullptr);
     void render(bool busy, const QString &status, bool statusIsError, const Theme &theme);
-    void showProgress(std::optional<int> percent, bool cancellable);
+    void showProgress(std::optional<int> percent, OperationSlot::StopOffer stop);
 
 private:
     Actions m_actions;

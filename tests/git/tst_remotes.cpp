@@ -340,6 +340,33 @@ private Q_SLOTS:
         QCOMPARE(team.mine.head(), mine);
     }
 
+    // A pull with nowhere to take the branch from refuses in words, and leaves the branch as it was;
+    // above all when the upstream is gone from the remote, where a fast-forward to what was fetched
+    // would say "Already up to date".
+    void pullWithoutAnUpstreamRefuses()
+    {
+        Team team;
+        GitService service(team.sandbox.environment());
+        team.colleague.git({u"push"_s, u"--quiet"_s, u"origin"_s, u"main:gone"_s});
+        team.mine.git({u"fetch"_s, u"--quiet"_s});
+        team.mine.git({u"switch"_s, u"--quiet"_s, u"--track"_s, u"origin/gone"_s});
+        team.colleague.git({u"push"_s, u"--quiet"_s, u"origin"_s, u"--delete"_s, u"gone"_s});
+        const QString head = team.mine.head();
+        QCOMPARE(await(service.pull(team.mine.path())),
+                 GitResult::refusal(u"Ветки upstream больше нет в удалённом репозитории. Настройте upstream вручную."_s));
+        QCOMPARE(team.mine.head(), head);
+
+        team.mine.git({u"switch"_s, u"--quiet"_s, u"-c"_s, u"lonely"_s});
+        QCOMPARE(await(service.pull(team.mine.path())),
+                 GitResult::refusal(
+                     u"У этой ветки нет upstream, и получать изменения неоткуда. Настройте upstream вручную."_s));
+
+        team.mine.git({u"switch"_s, u"--quiet"_s, u"--detach"_s});
+        QCOMPARE(await(service.pull(team.mine.path())),
+                 GitResult::refusal(u"Нельзя получить изменения: сначала переключитесь на локальную ветку."_s));
+        QCOMPARE(team.mine.head(), head);
+    }
+
     void cloneTargets_data()
     {
         QTest::addColumn<QString>("address");

@@ -18,7 +18,7 @@ private Q_SLOTS:
     void tableHasEveryKeyOnce()
     {
         // The table is built from literal pairs; a repeated key would silently shrink it.
-        QCOMPARE(l10n::translationTable().size(), 364);
+        QCOMPARE(l10n::translationTable().size(), 368);
         QCOMPARE(l10n::translationTable().value(u"Tarnwick  ·  0.2.1"_s), u"Tarnwick  ·  0.2.1"_s);
     }
 
@@ -143,6 +143,16 @@ private Q_SLOTS:
                                                      << u"A rebase is in progress: no conflicts left."_s;
         QTest::newRow("conflict markers") << u"Метки конфликта остались в: a.txt, b.txt. Сначала разрешите конфликты."_s
                                           << u"Conflict markers remain in: a.txt, b.txt. Resolve the conflicts first."_s;
+        QTest::newRow("stopped, with what git left")
+            << u"Операция остановлена. Остался файл блокировки .git/index.lock: если git больше не работает, удалите "
+               "его. Слияние осталось незавершённым."_s
+            << u"Operation stopped. The lock file .git/index.lock was left behind; if git is no longer running, delete "
+               "it. The merge was left unfinished."_s;
+        QTest::newRow("git's words, then what it left")
+            << u"fatal: boom\nОстались файлы блокировки .git/HEAD.lock, .git/index.lock: если git больше не работает, "
+               "удалите их."_s
+            << u"fatal: boom\nThe lock files .git/HEAD.lock, .git/index.lock were left behind; if git is no longer "
+               "running, delete them."_s;
         QTest::newRow("load problem") << u"Часть сведений о репозитории не прочитана: fatal: bad object"_s
                                       << u"Some repository details could not be read: fatal: bad object"_s;
         // The controls of recovery carry the same words everywhere.

@@ -169,6 +169,42 @@ private Q_SLOTS:
         QCOMPARE(h.child(u"statusIcon"_s)->accessibleName(), u"Готово"_s);
     }
 
+    // The stop is offered once an operation has gone on for a moment, not as it starts; while git
+    // writes files (a pull's checkout, held here by a smudge filter that waits for the test) it
+    // stays, disabled, and says why.
+    void stopWaitsWhileGitWrites()
+    {
+        Harness h;
+        const TestRepository remote = TestRepository::createBare(h.sandbox, u"remote.git"_s);
+        const TestRepository mine = TestRepository::clonePushed(h.sandbox, remote, u"mine"_s);
+        const QString started = h.sandbox.pathFor(u"smudge.started"_s);
+        const QString release = h.sandbox.pathFor(u"smudge.release"_s);
+        const QString filter = h.sandbox.writeScript(
+            u"bin/smudge"_s,
+            u"touch '%1'\nfor i in $(seq 600); do [ -e '%2' ] && break; sleep 0.05; done\ncat"_s.arg(started, release));
+        mine.git({u"config"_s, u"filter.slow.smudge"_s, filter});
+        const TestRepository colleague = TestRepository::clone(h.sandbox, remote.path(), u"colleague"_s);
+        colleague.commit(u".gitattributes"_s, "*.dat filter=slow\n");
+        colleague.commit(u"part.dat"_s, "part\n");
+        colleague.git({u"push"_s, u"--quiet"_s});
+        TarnwickApp &window = h.open();
+        await(window.state().openRepository(mine.path()));
+        auto *stop = window.dashboard()->findChild<QAbstractButton *>(u"operationCancel"_s);
+
+        QCoro::Task<> pulling = window.state().pull();
+        QVERIFY(window.state().busy());
+        QVERIFY(!stop->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(started), 20000);
+        QTRY_VERIFY(stop->isVisible());
+        QVERIFY(!stop->isEnabled());
+        QCOMPARE(stop->toolTip(), u"Git дописывает файлы; остановить сейчас нельзя."_s);
+        QVERIFY(QFile(release).open(QIODevice::WriteOnly));
+        await(std::move(pulling));
+        QVERIFY(!stop->isVisible());
+        QCOMPARE(h.text(u"statusText"_s), u"Ветка обновлена"_s);
+        QCOMPARE(mine.head(), colleague.head());
+    }
+
     // A merge stopped by conflicts: the dashboard says so first, in the interface's language.
     void unfinishedMergeIsSaidFirst()
     {
