@@ -229,6 +229,8 @@ QCoro::Task<> TarnwickAppState::tidySavedWork()
     QPointer<TarnwickAppState> self(this);
     const QString path = m_snapshot->path;
     m_tidiedSavedWork.insert(path);
+    if (!GitService::savedWorkWantsTidying(m_snapshot->gitFolder))
+        co_return;
     const GitResult tidied = co_await runningGit(Reach::Local)->tidySavedWork(path);
     if (!self || !m_snapshot || m_snapshot->path != path || tidied.standardOutput != u"changed")
         co_return;

@@ -154,6 +154,9 @@ public:
     // Moves work an earlier version kept under the repository's own refs/tarnwick/ into the store,
     // and removes discarded work past its days. Standard output "changed" when anything moved or went.
     QCoro::Task<GitResult> tidySavedWork(QString folder);
+    // Whether tidySavedWork has anything to do for the repository whose git folder is `gitFolder`,
+    // told from the folders alone: no git runs when, as nearly always, it has not.
+    static bool savedWorkWantsTidying(const QString &gitFolder);
     // Keeps `commit` (with what only it holds) in the store under `ref`.
     QCoro::Task<GitResult> keepInStore(QString folder, QString commit, QString ref);
 

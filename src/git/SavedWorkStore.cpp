@@ -3,6 +3,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -122,6 +123,21 @@ void removeNewFiles(const QString &top, const QStringList &paths)
     }
 }
 
+// A push into the store copies exactly the objects it cannot already read through its alternates;
+// none of the user's push settings (hooks, signing, tags, submodules) applies to it.
+QStringList pushToStore(const QString &store, const QString &refspec)
+{
+    return {QStringLiteral("-c"),
+            QStringLiteral("push.gpgSign=false"),
+            QStringLiteral("push"),
+            QStringLiteral("--quiet"),
+            QStringLiteral("--no-verify"),
+            QStringLiteral("--no-follow-tags"),
+            QStringLiteral("--no-recurse-submodules"),
+            store,
+            refspec};
+}
+
 } // namespace
 
 QString GitService::leftRef(const QString &branch)
@@ -218,16 +234,7 @@ QCoro::Task<GitResult> GitService::keepInStore(QString folder, QString commit, Q
     const QString store = co_await savedWorkStore(folder, true);
     if (store.isEmpty())
         co_return GitResult::refusal(QStringLiteral("Не удалось создать хранилище сохранённых изменений в папке .git."));
-    // A push copies exactly the objects the store cannot already read through its alternates.
-    QStringList push{QStringLiteral("-c"),
-                     QStringLiteral("push.gpgSign=false"),
-                     QStringLiteral("push"),
-                     QStringLiteral("--quiet"),
-                     QStringLiteral("--no-verify"),
-                     QStringLiteral("--no-follow-tags"),
-                     QStringLiteral("--no-recurse-submodules"),
-                     store,
-                     QStringLiteral("+") + commit + u':' + ref};
+    QStringList push = pushToStore(store, QStringLiteral("+") + commit + u':' + ref);
     co_return co_await git(std::move(folder), std::move(push));
 }
 
@@ -701,6 +708,26 @@ QCoro::Task<GitResult> GitService::deleteSaved(QString folder, QString ref)
     co_return co_await inStore(store, std::move(remove));
 }
 
+bool GitService::savedWorkWantsTidying(const QString &gitFolder)
+{
+    if (gitFolder.isEmpty())
+        return false;
+    const QString common = commonFolderOf(gitFolder);
+    QDirIterator own(common + QStringLiteral("/refs/tarnwick"), QDir::Files, QDirIterator::Subdirectories);
+    if (own.hasNext())
+        return true;
+    QFile packed(common + QStringLiteral("/packed-refs"));
+    if (packed.open(QIODevice::ReadOnly) && packed.readAll().contains(" refs/tarnwick/"))
+        return true;
+    const QString store = storeFolderOf(common);
+    const QDateTime limit = QDateTime::currentDateTime().addDays(-discardedDays);
+    const QStringList discarded = savedRefsOnDisk(store, discardedPrefix());
+    return std::any_of(discarded.cbegin(), discarded.cend(), [&limit](const QString &ref) {
+        const QDateTime when = savedAt(ref, QDateTime());
+        return when.isValid() && when < limit;
+    });
+}
+
 QCoro::Task<GitResult> GitService::tidySavedWork(QString folder)
 {
     bool changed = false;
@@ -715,15 +742,7 @@ QCoro::Task<GitResult> GitService::tidySavedWork(QString folder)
         const QString store = co_await savedWorkStore(folder, true);
         if (store.isEmpty())
             co_return GitResult::refusal(QStringLiteral("Не удалось создать хранилище сохранённых изменений в папке .git."));
-        QStringList push{QStringLiteral("-c"),
-                         QStringLiteral("push.gpgSign=false"),
-                         QStringLiteral("push"),
-                         QStringLiteral("--quiet"),
-                         QStringLiteral("--no-verify"),
-                         QStringLiteral("--no-follow-tags"),
-                         QStringLiteral("--no-recurse-submodules"),
-                         store,
-                         QStringLiteral("+refs/tarnwick/*:refs/tarnwick/*")};
+        QStringList push = pushToStore(store, QStringLiteral("+refs/tarnwick/*:refs/tarnwick/*"));
         const GitResult moved = co_await git(folder, std::move(push));
         if (moved.exitCode != 0)
             co_return moved;
@@ -735,7 +754,6 @@ QCoro::Task<GitResult> GitService::tidySavedWork(QString folder)
             QStringList remove{QStringLiteral("update-ref"), QStringLiteral("-d"), parts[0], parts[1]};
             co_await git(folder, std::move(remove));
         }
-        changed = true;
         // Moved now: not expired in the same call, whatever their age.
         co_return GitResult{QStringLiteral("changed"), QString(), 0};
     }

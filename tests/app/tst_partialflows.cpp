@@ -205,14 +205,16 @@ private Q_SLOTS:
         QVERIFY2(!outcome.error, qPrintable(outcome.message));
         QCOMPARE(onDisk(repository, u"f.txt"_s), "a\nb\nc\nd\n"_ba);
 
-        const QStringList kept = repository.git({u"for-each-ref"_s, u"--format=%(objectname)"_s, u"refs/tarnwick/"_s})
+        // Kept in Tarnwick's own store inside the git folder.
+        const QString store = u"--git-dir="_s + GitService::storeFolderOf(repository.path() + u"/.git"_s);
+        const QStringList kept = repository.git({store, u"for-each-ref"_s, u"--format=%(objectname)"_s, u"refs/tarnwick/"_s})
                                      .split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(kept.size(), 1);
         // Brought back as "Недавно отменённые" does: the kept patch applied forward.
         const QString patch = h.sandbox.pathFor(u"kept.patch"_s);
         QFile out(patch);
         QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write(repository.git({u"cat-file"_s, u"blob"_s, kept.first() + u':' + GitService::discardedLinesFile()}).toUtf8());
+        out.write(repository.git({store, u"cat-file"_s, u"blob"_s, kept.first() + u':' + GitService::discardedLinesFile()}).toUtf8());
         out.close();
         const CommandOutput applied = repository.tryGit({u"apply"_s, patch});
         QVERIFY2(applied.exitCode == 0, qPrintable(applied.standardError));
