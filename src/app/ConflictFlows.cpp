@@ -110,7 +110,8 @@ QCoro::Task<> TarnwickAppState::resolveInView(GitChange change)
     QFile file(path);
     const QByteArray original = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     file.close();
-    const std::optional<ConflictText> text = ConflictText::parse(original);
+    const ConflictSides sides = m_snapshot->sides;
+    const std::optional<ConflictText> text = ConflictText::parse(original, sides.mineIsGitTheirs);
     if (!text) {
         setStatus(QStringLiteral("В файле не найдено блоков конфликта, которые можно выбрать здесь. Откройте его в "
                                  "редакторе."),
@@ -121,7 +122,7 @@ QCoro::Task<> TarnwickAppState::resolveInView(GitChange change)
     std::optional<OperationSlot::Lease> lease = takeForDialog();
     if (!lease)
         co_return;
-    const std::optional<QList<ConflictText::Choice>> choices = co_await m_dialogs.resolveConflict({change.path, *text});
+    const std::optional<QList<ConflictText::Choice>> choices = co_await m_dialogs.resolveConflict({change.path, *text, sides.mine, sides.theirs});
     if (!self || !choices || !stillBound(*lease))
         co_return;
     if (choices->size() != text->blockCount())

@@ -1,3 +1,4 @@
+#include "git/ConflictSides.h"
 #include "git/GitService.h"
 
 #include <QFile>
@@ -25,6 +26,7 @@ QString unfinishedCommand(RepositorySnapshot::Unfinished operation)
     return QString();
 }
 
+// The status letters are git's: the first is its "ours", the second its "theirs".
 bool oursExists(const GitChange &change)
 {
     return change.status == u"UU" || change.status == u"AA" || change.status == u"AU" || change.status == u"UD";
@@ -41,8 +43,15 @@ QCoro::Task<GitResult> GitService::keepSide(QString folder, GitChange change, bo
 {
     if (!change.conflicted())
         co_return GitResult::refusal(QStringLiteral("В этом файле нет конфликта."));
-    if (mine ? oursExists(change) : theirsExists(change)) {
-        QStringList take{QStringLiteral("checkout"), mine ? QStringLiteral("--ours") : QStringLiteral("--theirs"),
+    // Which of git's sides is the user's follows the operation the repository is in now: in a
+    // rebase the user's own commit is git's "theirs".
+    QStringList where{QStringLiteral("rev-parse"), QStringLiteral("--absolute-git-dir")};
+    const GitResult gitFolder = co_await git(folder, readOnly(std::move(where)));
+    if (gitFolder.exitCode != 0)
+        co_return gitFolder;
+    const bool ours = mine != mineIsGitTheirs(unfinishedOperationIn(gitFolder.standardOutput.trimmed()));
+    if (ours ? oursExists(change) : theirsExists(change)) {
+        QStringList take{QStringLiteral("checkout"), ours ? QStringLiteral("--ours") : QStringLiteral("--theirs"),
                          QStringLiteral("--"), change.path};
         const GitResult taken = co_await gitWithPaths(folder, std::move(take));
         if (taken.exitCode != 0)

@@ -1,30 +1,10 @@
+#include "git/ConflictSides.h"
 #include "git/GitService.h"
 #include "git/SnapshotParsers.h"
 
 #include <QFileInfo>
 
 namespace tarnwick {
-namespace {
-
-// What git left in its folder while an operation waits to be finished or aborted.
-RepositorySnapshot::Unfinished unfinishedOperation(const QString &gitFolder)
-{
-    using Unfinished = RepositorySnapshot::Unfinished;
-    if (gitFolder.isEmpty())
-        return Unfinished::None;
-    const auto has = [&gitFolder](const char *name) { return QFileInfo::exists(gitFolder + u'/' + QLatin1String(name)); };
-    if (has("rebase-merge") || has("rebase-apply"))
-        return Unfinished::Rebase;
-    if (has("MERGE_HEAD"))
-        return Unfinished::Merge;
-    if (has("CHERRY_PICK_HEAD"))
-        return Unfinished::CherryPick;
-    if (has("REVERT_HEAD"))
-        return Unfinished::Revert;
-    return Unfinished::None;
-}
-
-} // namespace
 
 QCoro::Task<RepositorySnapshot> GitService::load(QString folder, QStringList extraGraphRevisions)
 {
@@ -113,7 +93,8 @@ QCoro::Task<RepositorySnapshot> GitService::load(QString folder, GraphRevisionsF
     snapshot.tags = snapshot::parseTags(tags.standardOutput);
     snapshot.graph = snapshot::parseGraph(graph.standardOutput);
     snapshot.gitFolder = gitFolder;
-    snapshot.unfinished = unfinishedOperation(gitFolder);
+    snapshot.unfinished = unfinishedOperationIn(gitFolder);
+    snapshot.sides = conflictSidesIn(gitFolder, snapshot.unfinished, snapshot.graph, snapshot.branches);
     const QString leftHere = leftRef(snapshot.branch);
     for (const QString &line : saved.standardOutput.split(u'\n', Qt::SkipEmptyParts)) {
         const QString ref = line.section(QChar(0), 0, 0);

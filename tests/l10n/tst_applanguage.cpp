@@ -143,6 +143,10 @@ private Q_SLOTS:
                                                      << u"A rebase is in progress: no conflicts left."_s;
         QTest::newRow("conflict markers") << u"Метки конфликта остались в: a.txt, b.txt. Сначала разрешите конфликты."_s
                                           << u"Conflict markers remain in: a.txt, b.txt. Resolve the conflicts first."_s;
+        QTest::newRow("my side named") << u"Моя версия (feature)"_s << u"Mine (feature)"_s;
+        QTest::newRow("their side named") << u"Их версия (a1b2c3d Fix (the) crash)"_s << u"Theirs (a1b2c3d Fix (the) crash)"_s;
+        QTest::newRow("a reverted commit's side") << u"Их версия (отмена a1b2c3d Fix crash)"_s
+                                                  << u"Theirs (reverting a1b2c3d Fix crash)"_s;
         QTest::newRow("load problem") << u"Часть сведений о репозитории не прочитана: fatal: bad object"_s
                                       << u"Some repository details could not be read: fatal: bad object"_s;
         // The controls of recovery carry the same words everywhere.
