@@ -93,6 +93,13 @@ QCoro::Task<GitResult> GitService::finishUnfinished(QString folder, RepositorySn
     co_return co_await gitWithoutEditor(std::move(folder), std::move(arguments));
 }
 
+QCoro::Task<QString> GitService::editorSetting(QString folder)
+{
+    QStringList query{QStringLiteral("config"), QStringLiteral("--get"), QStringLiteral("core.editor")};
+    const GitResult setting = co_await git(std::move(folder), readOnly(std::move(query)));
+    co_return setting.exitCode == 0 ? setting.standardOutput.trimmed() : QString();
+}
+
 QString GitService::preparedMergeMessage(const QString &gitFolder)
 {
     QFile file(gitFolder + QStringLiteral("/MERGE_MSG"));

@@ -145,6 +145,8 @@ public:
     QCoro::Task<GitResult> finishUnfinished(QString folder, RepositorySnapshot::Unfinished operation, QString message);
     // Git's prepared message for the merge commit, without its comment lines.
     static QString preparedMergeMessage(const QString &gitFolder);
+    // The user's editor as git's core.editor gives it (a command for a shell); empty when unset.
+    QCoro::Task<QString> editorSetting(QString folder);
 
     // The last commit: its message; whether a remote branch already has it (standard output "yes"
     // or empty); taking it back (its changes staged, its message as standard output); amending it.

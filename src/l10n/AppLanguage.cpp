@@ -172,7 +172,7 @@ const QList<PrefixRule> &prefixRules()
          u"For a file with a conflict, choose a version: Keep mine or Take theirs: "_s},
         {u"Оставлена ваша версия: "_s, u"Kept your version: "_s},
         {u"Взята их версия: "_s, u"Took their version: "_s},
-        {u"Не нашлось программы, чтобы открыть файл: "_s, u"No program was found to open the file: "_s},
+        {u"Не удалось запустить редактор: "_s, u"Could not start the editor: "_s},
         {u"Конфликт решён: "_s, u"Conflict resolved: "_s},
         {u"Не удалось записать файл: "_s, u"Could not write the file: "_s},
         {u"Не удалось прочитать недавно отменённые изменения: "_s, u"Could not read the recently discarded changes: "_s},

@@ -2,6 +2,8 @@
 #include "app/TarnwickAppState.h"
 #include "git/ConflictSides.h"
 #include "git/GitService.h"
+#include "platform/TextEditor.h"
+#include "views/QtSystemEnvironment.h"
 #include "views/ConflictsCard.h"
 
 #include "AppHarness.h"
@@ -299,6 +301,212 @@ private Q_SLOTS:
         QCOMPARE(repository.git({u"log"_s, u"-1"_s, u"--format=%s"_s, u"side"_s}).trimmed(), u"Side's text"_s);
         QCOMPARE(repository.git({u"show"_s, u"side:a.txt"_s}), u"side\n"_s);
         QVERIFY(repository.tryGit({u"cat-file"_s, u"-e"_s, u"side:b.txt"_s}).exitCode != 0);
+    }
+
+    // "Open in editor" opens any file as text: runnable kinds included, the file goes to the
+    // user's editor as its one argument, and nothing is handed to the system to open by its type.
+    void openedAsText_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("executable");
+        const QStringList runnable{u"tool.py"_s,        u"tool.pyw"_s,        u"tool.pl"_s,           u"tool.rb"_s,
+                                   u"tool.sh"_s,        u"console.msc"_s,     u"update.msp"_s,        u"app.appref-ms"_s,
+                                   u"app.application"_s, u"x.settingcontent-ms"_s, u"x.library-ms"_s, u"x.scf"_s,
+                                   u"help.chm"_s,       u"x.ws"_s,            u"x.vb"_s,              u"app.jnlp"_s,
+                                   u"run.exe"_s,        u"setup.bat"_s,       u"link.desktop"_s};
+        for (const QString &file : runnable)
+            QTest::newRow(qPrintable(file)) << file << QByteArray("print(1)\n") << false;
+        QTest::newRow("a desktop entry without a suffix") << u"launcher"_s
+                                                          << QByteArray("[Desktop Entry]\nType=Application\nExec=touch x\n")
+                                                          << false;
+        QTest::newRow("an executable script") << u"run.sh"_s << QByteArray("touch x\n") << true;
+        QTest::newRow("plain text") << u"notes.txt"_s << QByteArray("a\n") << false;
+        QTest::newRow("a name a shell would read") << u"-n $(touch x); 'a' \"b\".txt"_s << QByteArray("a\n") << false;
+    }
+    void openedAsText()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, content);
+        QFETCH(bool, executable);
+        ControllerHarness h;
+        const TestRepository repository = TestRepository::create(h.sandbox, u"repo"_s);
+        repository.commit(u"a.txt"_s, "a\n");
+        repository.write(file, content);
+        if (executable)
+            QFile::setPermissions(repository.filePath(file), QFile::permissions(repository.filePath(file)) | QFile::ExeOwner);
+        const QString editor = h.sandbox.writeScript(u"bin/gui-edit"_s, u"exit 0"_s);
+        h.prependPath(h.sandbox.pathFor(u"bin"_s));
+        repository.git({u"config"_s, u"core.editor"_s, u"gui-edit --wait"_s});
+        TarnwickAppState &state = h.open(repository.path());
+
+        await(state.openInEditor(GitChange{file, u"UU"_s}));
+        QCOMPARE(h.system.started, (QList<QStringList>{{editor, u"--wait"_s, repository.filePath(file)}}));
+        QVERIFY(h.system.opened.isEmpty());
+        QVERIFY2(!state.statusIsError(), qPrintable(state.status()));
+        QVERIFY(!QFile::exists(repository.filePath(u"x"_s)));
+    }
+
+    // Which program opens the file: the user's editor (git's core.editor, then VISUAL, then EDITOR)
+    // when it runs without a terminal and without a shell, else the desktop's editor for plain
+    // text; with neither, only the folder is shown.
+    void editorChosen_data()
+    {
+        QTest::addColumn<QString>("coreEditor"); // %b: the folder of the stand-ins
+        QTest::addColumn<QString>("visual");
+        QTest::addColumn<QString>("editor");
+        QTest::addColumn<QByteArray>("desktopEntry"); // the text/plain application's entry; empty: none
+        QTest::addColumn<QStringList>("expected");    // program, arguments; %b as above, %f: the file
+
+        const QByteArray viewer = "[Desktop Entry]\nType=Application\nName=Viewer\nExec=viewer --new-window %U\n";
+        QTest::newRow("core.editor with arguments")
+            << u"gui-edit --wait -n"_s << QString() << QString() << QByteArray()
+            << QStringList{u"%b/gui-edit"_s, u"--wait"_s, u"-n"_s, u"%f"_s};
+        QTest::newRow("quoted path with a space")
+            << u"'%b/my editor' --new \"a b\""_s << QString() << QString() << QByteArray()
+            << QStringList{u"%b/my editor"_s, u"--new"_s, u"a b"_s, u"%f"_s};
+        QTest::newRow("terminal editors are passed over")
+            << u"vim"_s << u"emacs -nw"_s << u"gui-edit"_s << viewer << QStringList{u"%b/gui-edit"_s, u"%f"_s};
+        QTest::newRow("a terminal editor by its path") << u"/usr/bin/nano"_s << u"gui-edit"_s << QString() << QByteArray()
+                                                        << QStringList{u"%b/gui-edit"_s, u"%f"_s};
+        QTest::newRow("graphical emacs") << u"emacs --no-splash"_s << QString() << QString() << QByteArray()
+                                         << QStringList{u"%b/emacs"_s, u"--no-splash"_s, u"%f"_s};
+        QTest::newRow("what only a shell could run is not run")
+            << u"gui-edit $(touch x)"_s << u"gui-edit; touch x"_s << u"X=1 gui-edit"_s << viewer
+            << QStringList{u"%b/viewer"_s, u"--new-window"_s, u"%f"_s};
+        QTest::newRow("not installed") << u"no-such-editor"_s << QString() << QString() << viewer
+                                       << QStringList{u"%b/viewer"_s, u"--new-window"_s, u"%f"_s};
+        QTest::newRow("no editor set") << QString() << QString() << QString() << viewer
+                                       << QStringList{u"%b/viewer"_s, u"--new-window"_s, u"%f"_s};
+        QTest::newRow("the desktop's editor needs a terminal")
+            << QString() << u"vi"_s << QString() << QByteArray("[Desktop Entry]\nType=Application\nExec=viewer %F\nTerminal=true\n")
+            << QStringList();
+        QTest::newRow("nothing at all") << QString() << QString() << u"nano"_s << QByteArray() << QStringList();
+    }
+    void editorChosen()
+    {
+        QFETCH(QString, coreEditor);
+        QFETCH(QString, visual);
+        QFETCH(QString, editor);
+        QFETCH(QByteArray, desktopEntry);
+        QFETCH(QStringList, expected);
+        ControllerHarness h;
+        const TestRepository repository = TestRepository::create(h.sandbox, u"repo"_s);
+        repository.commit(u"tool.py"_s, "print(1)\n");
+        const QString bin = h.sandbox.makeFolder(u"bin"_s);
+        for (const QString &name : {u"gui-edit"_s, u"my editor"_s, u"viewer"_s, u"emacs"_s, u"vim"_s})
+            h.sandbox.writeScript(u"bin/"_s + name, u"exit 0"_s);
+        h.prependPath(bin);
+        // The desktop's lists only from the sandbox, whatever this machine has installed.
+        h.environment.insert(u"XDG_DATA_HOME"_s, h.sandbox.pathFor(u"data"_s));
+        h.environment.insert(u"XDG_DATA_DIRS"_s, h.sandbox.pathFor(u"none"_s));
+        h.environment.insert(u"XDG_CONFIG_DIRS"_s, h.sandbox.pathFor(u"none"_s));
+        h.environment.remove(u"XDG_CURRENT_DESKTOP"_s);
+        for (const auto &[name, value] : {std::pair{u"VISUAL"_s, visual}, std::pair{u"EDITOR"_s, editor}}) {
+            if (value.isEmpty())
+                h.environment.remove(name);
+            else
+                h.environment.insert(name, value);
+        }
+        if (!coreEditor.isEmpty())
+            repository.git({u"config"_s, u"core.editor"_s, QString(coreEditor).replace(u"%b"_s, bin)});
+        if (!desktopEntry.isEmpty()) {
+            h.sandbox.makeFolder(u"home/.config"_s);
+            h.sandbox.makeFolder(u"data/applications"_s);
+            QFile list(h.sandbox.pathFor(u"home/.config/mimeapps.list"_s));
+            QVERIFY(list.open(QIODevice::WriteOnly));
+            list.write("[Default Applications]\ntext/plain=missing.desktop;org.example.Viewer.desktop;\n");
+            list.close();
+            QFile entry(h.sandbox.pathFor(u"data/applications/org.example.Viewer.desktop"_s));
+            QVERIFY(entry.open(QIODevice::WriteOnly));
+            entry.write(desktopEntry);
+        }
+        TarnwickAppState &state = h.open(repository.path());
+
+        await(state.openInEditor(GitChange{u"tool.py"_s, u"UU"_s}));
+        if (expected.isEmpty()) {
+            QVERIFY(h.system.started.isEmpty());
+            QCOMPARE(h.system.opened, QStringList{repository.path()}); // the folder, never the file
+            return;
+        }
+        for (QString &part : expected)
+            part.replace(u"%b"_s, bin).replace(u"%f"_s, repository.filePath(u"tool.py"_s));
+        QCOMPARE(h.system.started, QList<QStringList>{expected});
+        QVERIFY(h.system.opened.isEmpty());
+        QVERIFY(!QFile::exists(repository.filePath(u"x"_s)));
+    }
+
+    // An editor setting read as a shell would split it, and refused where a shell would do more.
+    void commandsSplitWithoutAShell_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("backslashEscapes");
+        QTest::addColumn<QStringList>("words"); // empty: refused
+        QTest::newRow("plain") << u"code --wait"_s << true << QStringList{u"code"_s, u"--wait"_s};
+        QTest::newRow("quotes join") << u"'a b'\"c d\"e  f"_s << true << QStringList{u"a bc de"_s, u"f"_s};
+        QTest::newRow("escapes") << u"a\\ b \"c\\\"d\" 'e\\f'"_s << true << QStringList{u"a b"_s, u"c\"d"_s, u"e\\f"_s};
+        QTest::newRow("a Windows path")
+            << u"\"C:\\Program Files\\Notepad++\\notepad++.exe\" -multiInst"_s << false
+            << QStringList{u"C:\\Program Files\\Notepad++\\notepad++.exe"_s, u"-multiInst"_s};
+        QTest::newRow("a Windows path, single-quoted with slashes")
+            << u"'C:/Program Files/Notepad++/notepad++.exe' -multiInst -nosession"_s << false
+            << QStringList{u"C:/Program Files/Notepad++/notepad++.exe"_s, u"-multiInst"_s, u"-nosession"_s};
+        QTest::newRow("a hash inside a word") << u"edit --tab#1"_s << true << QStringList{u"edit"_s, u"--tab#1"_s};
+        for (const QString &refused : {u"edit $HOME"_s, u"edit \"$(id)\""_s, u"edit `id`"_s, u"edit; id"_s,
+                                       u"edit | id"_s, u"edit && id"_s, u"edit > out"_s, u"edit *"_s, u"~/edit"_s,
+                                       u"edit # note"_s, u"LANG=C edit"_s, u"edit 'open"_s, u"edit\nid"_s, u"  "_s})
+            QTest::newRow(qPrintable(u"refused: "_s + QString(refused).replace(u'\n', u"\\n"_s))) << refused << true << QStringList();
+    }
+    void commandsSplitWithoutAShell()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, backslashEscapes);
+        QFETCH(QStringList, words);
+        QCOMPARE(platform::splitCommand(command, backslashEscapes).value_or(QStringList()), words);
+    }
+
+    // A desktop entry's Exec line: its escapes and quotes, and the file in the place of its code.
+    void desktopEntryCalls_data()
+    {
+        QTest::addColumn<QString>("exec");
+        QTest::addColumn<QStringList>("call"); // program, then arguments
+        const QString file = u"/r/a b.py"_s;
+        QTest::newRow("file code") << u"gedit %U"_s << QStringList{u"gedit"_s, file};
+        QTest::newRow("no code: appended") << u"mousepad --new"_s << QStringList{u"mousepad"_s, u"--new"_s, file};
+        QTest::newRow("icon and name codes dropped, percent kept")
+            << u"kate %i -b %c --tab 100%% %F"_s << QStringList{u"kate"_s, u"-b"_s, u"--tab"_s, u"100%"_s, file};
+        QTest::newRow("quoted program") << u"\"/opt/My Editor/edit\" --file=%f"_s
+                                        << QStringList{u"/opt/My Editor/edit"_s, u"--file="_s + file};
+        QTest::newRow("escapes") << u"edit\\s-x \"a\\\\\\\\b\" \"c\\\"d\" %f"_s
+                                 << QStringList{u"edit"_s, u"-x"_s, u"a\\b"_s, u"c\"d"_s, file};
+    }
+    void desktopEntryCalls()
+    {
+        QFETCH(QString, exec);
+        QFETCH(QStringList, call);
+        const std::optional<platform::ProgramCall> made = platform::desktopEntryCall(exec, u"/r/a b.py"_s);
+        QVERIFY(made);
+        QCOMPARE(QStringList{made->program} + made->arguments, call);
+    }
+
+    // The real start: the editor gets exactly the file, as one argument, and no shell reads it.
+    void editorStartedWithoutAShell()
+    {
+        TestSandbox sandbox;
+        const QString log = sandbox.pathFor(u"arguments"_s);
+        const QString editor = sandbox.writeScript(
+            u"bin/gui-edit"_s, u"for a in \"$@\"; do printf '%s\\n' \"$a\" >> '%1'; done; echo end >> '%1'"_s.arg(log));
+        const QString file = sandbox.pathFor(u"-n $(touch x); 'a'.py"_s);
+        QtSystemEnvironment system;
+        QVERIFY(system.startProgram(editor, {u"--wait"_s, file}));
+        QTRY_VERIFY(QFile::exists(log) && QFile(log).size() > 0 && [&] {
+            QFile in(log);
+            return in.open(QIODevice::ReadOnly) && in.readAll().endsWith("end\n");
+        }());
+        QFile in(log);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(in.readAll()), u"--wait\n"_s + file + u"\nend\n"_s);
+        QVERIFY(!QFile::exists(sandbox.pathFor(u"x"_s)));
     }
 };
 
