@@ -2,6 +2,7 @@
 #include "git/GitService.h"
 
 #include <QFile>
+#include <algorithm>
 
 // Conflicts file by file, and the unfinished merge, rebase, cherry-pick or revert around them.
 namespace tarnwick {
@@ -88,7 +89,7 @@ QCoro::Task<GitResult> GitService::finishUnfinished(QString folder, RepositorySn
         co_return GitResult::refusal(QStringLiteral("Незавершённой операции нет."));
     // A merge is finished by its commit; the others go on with git's next step.
     QStringList arguments = operation == RepositorySnapshot::Unfinished::Merge
-        ? QStringList{QStringLiteral("commit"), QStringLiteral("--cleanup=strip"), QStringLiteral("-m"), std::move(message)}
+        ? QStringList{QStringLiteral("commit"), QStringLiteral("--cleanup=whitespace"), QStringLiteral("-m"), std::move(message)}
         : QStringList{command, QStringLiteral("--continue")};
     co_return co_await gitWithoutEditor(std::move(folder), std::move(arguments));
 }
@@ -105,12 +106,27 @@ QString GitService::preparedMergeMessage(const QString &gitFolder)
     QFile file(gitFolder + QStringLiteral("/MERGE_MSG"));
     if (gitFolder.isEmpty() || !file.open(QIODevice::ReadOnly))
         return QString();
-    QStringList kept;
-    for (const QString &line : QString::fromUtf8(file.read(256 * 1024)).split(u'\n')) {
-        if (!line.startsWith(u'#'))
-            kept.append(line);
+    QStringList lines = QString::fromUtf8(file.read(256 * 1024)).split(u'\n');
+    // Git's own block closes the message: "# Conflicts:" and the files, a scissors line, or its
+    // "# Please enter…" advice, in its comment character, with only comment and blank lines after.
+    // A line of the user's that begins with that character ("#42 fixed") is their text.
+    static const QStringList openers{QStringLiteral(" Conflicts:"), QStringLiteral(" ------------------------ >8 -"),
+                                     QStringLiteral(" Please enter "), QStringLiteral(" It looks like ")};
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString &line = lines[i];
+        if (line.isEmpty() || line[0].isLetterOrNumber() || line[0].isSpace())
+            continue;
+        const QStringView rest = QStringView(line).mid(1);
+        if (std::none_of(openers.cbegin(), openers.cend(), [rest](const QString &opener) { return rest.startsWith(opener); }))
+            continue;
+        const QChar comment = line[0];
+        if (std::all_of(lines.cbegin() + i, lines.cend(),
+                        [comment](const QString &after) { return after.trimmed().isEmpty() || after.startsWith(comment); })) {
+            lines.resize(i);
+            break;
+        }
     }
-    return kept.join(u'\n').trimmed();
+    return lines.join(u'\n').trimmed();
 }
 
 } // namespace tarnwick

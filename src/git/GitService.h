@@ -143,7 +143,7 @@ public:
     QCoro::Task<GitResult> abortUnfinished(QString folder, RepositorySnapshot::Unfinished operation);
     // The merge commit with `message`; for the others, git goes on with the next step.
     QCoro::Task<GitResult> finishUnfinished(QString folder, RepositorySnapshot::Unfinished operation, QString message);
-    // Git's prepared message for the merge commit, without its comment lines.
+    // Git's prepared message for the merge commit, without git's own comment block at its end.
     static QString preparedMergeMessage(const QString &gitFolder);
     // The user's editor as git's core.editor gives it (a command for a shell); empty when unset.
     QCoro::Task<QString> editorSetting(QString folder);

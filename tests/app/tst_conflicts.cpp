@@ -436,6 +436,72 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(repository.filePath(u"x"_s)));
     }
 
+    // The merge message git prepared, without git's own comment block at its end: the user's
+    // lines that begin with its comment character stay.
+    void preparedMergeMessage_data()
+    {
+        QTest::addColumn<QString>("given"); // the message given to the merge; empty: git's own
+        QTest::addColumn<QStringList>("settings");
+        QTest::addColumn<QString>("prepared");
+        QTest::newRow("git's message") << QString() << QStringList() << u"Merge branch 'side'"_s;
+        QTest::newRow("the user's lines with #") << u"Fix #42\n#43 too\n\n# not a comment"_s << QStringList()
+                                                 << u"Fix #42\n#43 too\n\n# not a comment"_s;
+        QTest::newRow("scissors") << QString() << QStringList{u"commit.cleanup=scissors"_s} << u"Merge branch 'side'"_s;
+        QTest::newRow("another comment character") << u"#42 merged"_s << QStringList{u"core.commentChar=;"_s}
+                                                    << u"#42 merged"_s;
+    }
+    void preparedMergeMessage()
+    {
+        QFETCH(QString, given);
+        QFETCH(QStringList, settings);
+        QFETCH(QString, prepared);
+        TestSandbox sandbox;
+        GitService git(sandbox.environment());
+        const TestRepository repository = TestRepository::diverged(sandbox, u"repo"_s);
+        QStringList merge;
+        for (const QString &setting : settings)
+            merge << u"-c"_s << setting;
+        merge << u"merge"_s;
+        if (!given.isEmpty())
+            merge << u"-m"_s << given;
+        merge << u"side"_s;
+        QVERIFY(repository.tryGit(merge).exitCode != 0);
+        const RepositorySnapshot snapshot = await(git.load(repository.path()));
+        QCOMPARE(GitService::preparedMergeMessage(snapshot.gitFolder), prepared);
+        // Finished with it, the commit says exactly that.
+        repository.git({u"add"_s, u"a.txt"_s});
+        QCOMPARE(await(git.finishUnfinished(repository.path(), snapshot.unfinished, prepared)).exitCode, 0);
+        QCOMPARE(repository.git({u"log"_s, u"-1"_s, u"--format=%B"_s}).trimmed(), prepared);
+    }
+
+    // A message is committed as typed: lines that begin with # are the user's text, and one such
+    // line alone is a message, whatever commit.cleanup says.
+    void messagesKeptAsTyped()
+    {
+        TestSandbox sandbox;
+        GitService git(sandbox.environment());
+        const TestRepository repository = TestRepository::create(sandbox, u"repo"_s);
+        repository.git({u"config"_s, u"commit.cleanup"_s, u"strip"_s});
+        repository.commit(u"a.txt"_s, "a\n");
+        const QString typed = u"#42 fix crash\n\n#43 and its test"_s;
+        const auto last = [&] { return repository.git({u"log"_s, u"-1"_s, u"--format=%B"_s}).trimmed(); };
+
+        repository.write(u"b.txt"_s, "b\n");
+        repository.git({u"add"_s, u"b.txt"_s});
+        QCOMPARE(await(git.commit(repository.path(), u"#42 fix crash"_s)).exitCode, 0);
+        QCOMPARE(last(), u"#42 fix crash"_s);
+
+        QCOMPARE(await(git.amendLastCommit(repository.path(), typed)).exitCode, 0);
+        QCOMPARE(last(), typed);
+
+        const TestRepository merging = TestRepository::diverged(sandbox, u"merging"_s);
+        QVERIFY(merging.tryGit({u"merge"_s, u"side"_s}).exitCode != 0);
+        merging.git({u"add"_s, u"a.txt"_s});
+        QCOMPARE(await(git.finishUnfinished(merging.path(), Unfinished::Merge, typed)).exitCode, 0);
+        QCOMPARE(merging.git({u"log"_s, u"-1"_s, u"--format=%B"_s}).trimmed(), typed);
+        QCOMPARE(merging.git({u"log"_s, u"-1"_s, u"--format=%P"_s}).trimmed().split(u' ').size(), 2);
+    }
+
     // An editor setting read as a shell would split it, and refused where a shell would do more.
     void commandsSplitWithoutAShell_data()
     {
