@@ -393,7 +393,9 @@ int main(int argc, char *argv[])
                 "||||||| 1a2b3c4\n    return 0;\n=======\n    std::puts(\"caf\xe9\");\n    return 1;\n>>>>>>> feature/graph\n"
                 "}\n\n// more\n<<<<<<< HEAD\n// mine only\n=======\n>>>>>>> feature/graph\n");
             if (conflicted) {
-                ConflictDialog conflict({QStringLiteral("src/app.cpp"), *conflicted}, theme, &owner);
+                ConflictDialog conflict({QStringLiteral("src/app.cpp"), *conflicted, QStringLiteral("main"),
+                                         QStringLiteral("feature/graph")},
+                                        theme, &owner);
                 if (auto *both = conflict.findChild<QAbstractButton *>(QStringLiteral("conflictBlock1Both")))
                     both->click();
                 shoot(conflict, QStringLiteral("conflict"));

@@ -2,6 +2,7 @@
 #include "app/DialogHost.h"
 #include "app/SystemEnvironment.h"
 #include "app/TarnwickAppState.h"
+#include "platform/TextEditor.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -14,19 +15,6 @@ namespace tarnwick {
 namespace {
 
 using Unfinished = RepositorySnapshot::Unfinished;
-
-// Files a conflict's editor must not run: where the system's default action for them is to
-// execute, the folder is opened instead.
-bool runsWhenOpened(const QFileInfo &file)
-{
-    static const QStringList executable{
-        QStringLiteral("exe"), QStringLiteral("bat"), QStringLiteral("cmd"), QStringLiteral("com"), QStringLiteral("ps1"),
-        QStringLiteral("vbs"), QStringLiteral("vbe"), QStringLiteral("js"),  QStringLiteral("jse"), QStringLiteral("wsf"),
-        QStringLiteral("wsh"), QStringLiteral("msi"), QStringLiteral("scr"), QStringLiteral("lnk"), QStringLiteral("pif"),
-        QStringLiteral("hta"), QStringLiteral("cpl"), QStringLiteral("jar"), QStringLiteral("desktop"),
-        QStringLiteral("appimage"), QStringLiteral("url"), QStringLiteral("reg")};
-    return file.isExecutable() || executable.contains(file.suffix().toLower());
-}
 
 QString operationName(Unfinished operation)
 {
@@ -55,21 +43,36 @@ QCoro::Task<> TarnwickAppState::keepConflictSide(GitChange change, bool mine)
                             : QStringLiteral("Взята их версия: ") + change.path);
 }
 
-void TarnwickAppState::openInEditor(const GitChange &change)
+QCoro::Task<> TarnwickAppState::openInEditor(GitChange change)
 {
     if (!m_snapshot || !m_system)
-        return;
-    const QFileInfo file(m_snapshot->path + u'/' + change.path);
+        co_return;
+    QPointer<TarnwickAppState> self(this);
+    const QString folder = m_snapshot->path;
+    const QFileInfo file(folder + u'/' + change.path);
     if (!file.exists()) {
         setStatus(QStringLiteral("Файла нет в рабочей копии: одна из сторон его удалила. Выберите версию."), true);
-    } else if (runsWhenOpened(file)) {
-        // Its default application would run it, not show it: the folder is opened instead.
+        Q_EMIT changed();
+        co_return;
+    }
+    const auto git = m_git;
+    const QString configured = co_await git->editorSetting(folder);
+    if (!self || !m_snapshot || m_snapshot->path != folder || !m_system)
+        co_return;
+    // Always as text: the system's handler for the file's own type could run it (a script, a
+    // launcher, a shortcut), so the file only ever goes to an editor, as its argument.
+    const QStringList editors{configured, m_environment.value(QStringLiteral("VISUAL")),
+                              m_environment.value(QStringLiteral("EDITOR"))};
+    const std::optional<platform::ProgramCall> call =
+        platform::textEditorCall(file.absoluteFilePath(), editors, m_environment);
+    if (!call) {
+        // A folder is only ever shown, so it is safe to hand to the system.
         m_system->openLocal(file.absolutePath());
-        setStatus(QStringLiteral("Этот файл система запустила бы, а не открыла. Открыта папка с ним: откройте его в "
-                                 "редакторе сами."),
+        setStatus(QStringLiteral("Не нашлось редактора, который открыл бы файл как текст. Открыта папка с ним: "
+                                 "откройте его в редакторе сами."),
                   false);
-    } else if (!m_system->openLocal(file.absoluteFilePath())) {
-        setStatus(QStringLiteral("Не нашлось программы, чтобы открыть файл: ") + change.path, true);
+    } else if (!m_system->startProgram(call->program, call->arguments)) {
+        setStatus(QStringLiteral("Не удалось запустить редактор: ") + call->program, true);
     } else {
         setStatus(QStringLiteral("Файл открыт в редакторе. Когда закончите, отметьте его как решённый."), false);
     }
@@ -110,7 +113,8 @@ QCoro::Task<> TarnwickAppState::resolveInView(GitChange change)
     QFile file(path);
     const QByteArray original = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     file.close();
-    const std::optional<ConflictText> text = ConflictText::parse(original);
+    const ConflictSides sides = m_snapshot->sides;
+    const std::optional<ConflictText> text = ConflictText::parse(original, sides.mineIsGitTheirs);
     if (!text) {
         setStatus(QStringLiteral("В файле не найдено блоков конфликта, которые можно выбрать здесь. Откройте его в "
                                  "редакторе."),
@@ -121,7 +125,7 @@ QCoro::Task<> TarnwickAppState::resolveInView(GitChange change)
     std::optional<OperationSlot::Lease> lease = takeForDialog();
     if (!lease)
         co_return;
-    const std::optional<QList<ConflictText::Choice>> choices = co_await m_dialogs.resolveConflict({change.path, *text});
+    const std::optional<QList<ConflictText::Choice>> choices = co_await m_dialogs.resolveConflict({change.path, *text, sides.mine, sides.theirs});
     if (!self || !choices || !stillBound(*lease))
         co_return;
     if (choices->size() != text->blockCount())

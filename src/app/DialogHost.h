@@ -99,10 +99,13 @@ struct MessageRequest {
     bool allowEmpty = false; // otherwise the main button stays disabled while the field is blank
 };
 
-// The conflict view of one file: its blocks, each to be resolved with mine, theirs or both.
+// The conflict view of one file: its blocks, each to be resolved with mine, theirs or both; and
+// what each side is (a branch or a commit), empty when it is not known.
 struct ConflictRequest {
     QString path;
     ConflictText text;
+    QString mineName = {};
+    QString theirsName = {};
 };
 
 // Both sides of a file's diff for choosing lines, and why only the whole file can be staged

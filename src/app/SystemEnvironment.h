@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 namespace tarnwick {
 
@@ -19,6 +20,9 @@ public:
     virtual QString languageCode() const = 0;
     // Opens a local file or folder in the application the system has for it; false when none did.
     virtual bool openLocal(const QString &path) = 0;
+    // Starts a program on its own, with exactly these arguments and no shell; false when it did
+    // not start.
+    virtual bool startProgram(const QString &program, const QStringList &arguments) = 0;
 
 Q_SIGNALS:
     void brightnessChanged();

@@ -156,7 +156,7 @@ public:
     // version, the file in the system's editor, the file marked resolved (asked first while it
     // still has conflict markers), or its blocks chosen one by one in the conflict view.
     QCoro::Task<> keepConflictSide(GitChange change, bool mine);
-    void openInEditor(const GitChange &change);
+    QCoro::Task<> openInEditor(GitChange change);
     QCoro::Task<> markResolved(QObject *context, GitChange change);
     QCoro::Task<> resolveInView(GitChange change);
     // The unfinished operation thrown away (asked first), or finished: the merge commit with git's

@@ -460,19 +460,25 @@ ConflictDialog::ConflictDialog(const ConflictRequest &request, const Theme &them
         auto *sides = new QGridLayout;
         sides->setHorizontalSpacing(12);
         sides->setVerticalSpacing(4);
-        const auto sideTitle = [](const QString &russian, const QString &label) {
+        // Each side by its branch or commit; git's own label (HEAD, a hash) only when there is no name.
+        const auto sideTitle = [&number](const QString &russian, const QString &name, const QString &label,
+                                         const QString &objectName) {
             auto *line = new QHBoxLayout;
             line->setSpacing(8);
-            line->addWidget(makeText(russian, u"secondary"_s, 9, QFont::DemiBold));
-            auto *marker = new QLabel(label);
+            LocalizedText *title = makeText(name.isEmpty() ? russian : russian + u" ("_s + name + u')', u"secondary"_s,
+                                            9, QFont::DemiBold);
+            title->setObjectName(u"conflictBlock"_s + number + objectName);
+            title->setWordWrap(true);
+            line->addWidget(title);
+            auto *marker = new QLabel(name.isEmpty() ? label : QString());
             marker->setTextFormat(Qt::PlainText);
             marker->setProperty("role", u"faint"_s);
             marker->setFont(monospaceFont(8.5));
             line->addWidget(marker, 1);
             return line;
         };
-        sides->addLayout(sideTitle(u"Моя версия"_s, segment.mineLabel), 0, 0);
-        sides->addLayout(sideTitle(u"Их версия"_s, segment.theirsLabel), 0, 1);
+        sides->addLayout(sideTitle(u"Моя версия"_s, request.mineName, segment.mineLabel, u"MineHeading"_s), 0, 0);
+        sides->addLayout(sideTitle(u"Их версия"_s, request.theirsName, segment.theirsLabel, u"TheirsHeading"_s), 0, 1);
         sides->addWidget(boxed(sidePane(segment.mine, u"conflictBlock"_s + number + u"MineText"_s, u"Моя версия"_s)), 1, 0);
         sides->addWidget(boxed(sidePane(segment.theirs, u"conflictBlock"_s + number + u"TheirsText"_s, u"Их версия"_s)),
                          1, 1);

@@ -1,6 +1,8 @@
+#include "git/ConflictSides.h"
 #include "git/GitService.h"
 
 #include <QFile>
+#include <algorithm>
 
 // Conflicts file by file, and the unfinished merge, rebase, cherry-pick or revert around them.
 namespace tarnwick {
@@ -25,6 +27,7 @@ QString unfinishedCommand(RepositorySnapshot::Unfinished operation)
     return QString();
 }
 
+// The status letters are git's: the first is its "ours", the second its "theirs".
 bool oursExists(const GitChange &change)
 {
     return change.status == u"UU" || change.status == u"AA" || change.status == u"AU" || change.status == u"UD";
@@ -41,8 +44,15 @@ QCoro::Task<GitResult> GitService::keepSide(QString folder, GitChange change, bo
 {
     if (!change.conflicted())
         co_return GitResult::refusal(QStringLiteral("В этом файле нет конфликта."));
-    if (mine ? oursExists(change) : theirsExists(change)) {
-        QStringList take{QStringLiteral("checkout"), mine ? QStringLiteral("--ours") : QStringLiteral("--theirs"),
+    // Which of git's sides is the user's follows the operation the repository is in now: in a
+    // rebase the user's own commit is git's "theirs".
+    QStringList where{QStringLiteral("rev-parse"), QStringLiteral("--absolute-git-dir")};
+    const GitResult gitFolder = co_await git(folder, readOnly(std::move(where)));
+    if (gitFolder.exitCode != 0)
+        co_return gitFolder;
+    const bool ours = mine != mineIsGitTheirs(unfinishedIn(gitFolder.standardOutput.trimmed()));
+    if (ours ? oursExists(change) : theirsExists(change)) {
+        QStringList take{QStringLiteral("checkout"), ours ? QStringLiteral("--ours") : QStringLiteral("--theirs"),
                          QStringLiteral("--"), change.path};
         const GitResult taken = co_await gitWithPaths(folder, std::move(take));
         if (taken.exitCode != 0)
@@ -79,9 +89,16 @@ QCoro::Task<GitResult> GitService::finishUnfinished(QString folder, RepositorySn
         co_return GitResult::refusal(QStringLiteral("Незавершённой операции нет."));
     // A merge is finished by its commit; the others go on with git's next step.
     QStringList arguments = operation == RepositorySnapshot::Unfinished::Merge
-        ? QStringList{QStringLiteral("commit"), QStringLiteral("--cleanup=strip"), QStringLiteral("-m"), std::move(message)}
+        ? QStringList{QStringLiteral("commit"), QStringLiteral("--cleanup=whitespace"), QStringLiteral("-m"), std::move(message)}
         : QStringList{command, QStringLiteral("--continue")};
     co_return co_await gitWithoutEditor(std::move(folder), std::move(arguments));
+}
+
+QCoro::Task<QString> GitService::editorSetting(QString folder)
+{
+    QStringList query{QStringLiteral("config"), QStringLiteral("--get"), QStringLiteral("core.editor")};
+    const GitResult setting = co_await git(std::move(folder), readOnly(std::move(query)));
+    co_return setting.exitCode == 0 ? setting.standardOutput.trimmed() : QString();
 }
 
 QString GitService::preparedMergeMessage(const QString &gitFolder)
@@ -89,12 +106,27 @@ QString GitService::preparedMergeMessage(const QString &gitFolder)
     QFile file(gitFolder + QStringLiteral("/MERGE_MSG"));
     if (gitFolder.isEmpty() || !file.open(QIODevice::ReadOnly))
         return QString();
-    QStringList kept;
-    for (const QString &line : QString::fromUtf8(file.read(256 * 1024)).split(u'\n')) {
-        if (!line.startsWith(u'#'))
-            kept.append(line);
+    QStringList lines = QString::fromUtf8(file.read(256 * 1024)).split(u'\n');
+    // Git's own block closes the message: "# Conflicts:" and the files, a scissors line, or its
+    // "# Please enter…" advice, in its comment character, with only comment and blank lines after.
+    // A line of the user's that begins with that character ("#42 fixed") is their text.
+    static const QStringList openers{QStringLiteral(" Conflicts:"), QStringLiteral(" ------------------------ >8 -"),
+                                     QStringLiteral(" Please enter "), QStringLiteral(" It looks like ")};
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString &line = lines[i];
+        if (line.isEmpty() || line[0].isLetterOrNumber() || line[0].isSpace())
+            continue;
+        const QStringView rest = QStringView(line).mid(1);
+        if (std::none_of(openers.cbegin(), openers.cend(), [rest](const QString &opener) { return rest.startsWith(opener); }))
+            continue;
+        const QChar comment = line[0];
+        if (std::all_of(lines.cbegin() + i, lines.cend(),
+                        [comment](const QString &after) { return after.trimmed().isEmpty() || after.startsWith(comment); })) {
+            lines.resize(i);
+            break;
+        }
     }
-    return kept.join(u'\n').trimmed();
+    return lines.join(u'\n').trimmed();
 }
 
 } // namespace tarnwick

@@ -58,7 +58,7 @@ qsizetype ConflictText::blockCount() const
     return count;
 }
 
-std::optional<ConflictText> ConflictText::parse(const QByteArray &bytes)
+std::optional<ConflictText> ConflictText::parse(const QByteArray &bytes, bool mineIsGitTheirs)
 {
     enum class Part { Outside, Mine, Base, Theirs };
     Part part = Part::Outside;
@@ -126,6 +126,12 @@ std::optional<ConflictText> ConflictText::parse(const QByteArray &bytes)
         result.segments.append(commonSegment(common));
     if (result.blockCount() == 0)
         return std::nullopt;
+    if (mineIsGitTheirs) {
+        for (Segment &segment : result.segments) {
+            std::swap(segment.mine, segment.theirs);
+            std::swap(segment.mineLabel, segment.theirsLabel);
+        }
+    }
     return result;
 }
 

@@ -65,6 +65,17 @@ struct GitGraphRow {
     bool operator==(const GitGraphRow &) const = default;
 };
 
+// The two sides of the conflicts of an unfinished operation, named for the user: "mine" is the
+// user's own work, "theirs" what the operation brings to it. In a rebase git's words say the
+// opposite: its "ours" is the branch being rebased onto, its "theirs" the user's commit replayed.
+struct ConflictSides {
+    QString mine;   // a branch, or a short hash; empty when none is unfinished
+    QString theirs; // a branch or a short hash; a picked commit with its subject; a reverted one
+    bool mineIsGitTheirs = false;
+
+    bool operator==(const ConflictSides &) const = default;
+};
+
 // The immutable picture of an open repository that every view reads.
 struct RepositorySnapshot {
     QString path;
@@ -86,6 +97,7 @@ struct RepositorySnapshot {
     enum class Unfinished { None, Merge, Rebase, CherryPick, Revert };
     Unfinished unfinished = Unfinished::None;
     QString gitFolder; // absolute; a linked worktree's own
+    ConflictSides sides;
     // Changes left on the current branch when the user switched away from it (their ref), and how
     // many discarded changes can still be brought back.
     QString leftHere;

@@ -167,10 +167,12 @@ public:
     QCoro::Task<GitResult> abortUnfinished(QString folder, RepositorySnapshot::Unfinished operation);
     // The merge commit with `message`; for the others, git goes on with the next step.
     QCoro::Task<GitResult> finishUnfinished(QString folder, RepositorySnapshot::Unfinished operation, QString message);
-    // Git's prepared message for the merge commit, without its comment lines.
+    // Git's prepared message for the merge commit, without git's own comment block at its end.
     static QString preparedMergeMessage(const QString &gitFolder);
     // The operation git left in `gitFolder` (a snapshot's) to be finished or aborted, if any.
     static RepositorySnapshot::Unfinished unfinishedIn(const QString &gitFolder);
+    // The user's editor as git's core.editor gives it (a command for a shell); empty when unset.
+    QCoro::Task<QString> editorSetting(QString folder);
 
     // The last commit: its message; whether a remote branch already has it (standard output "yes"
     // or empty); taking it back (its changes staged, its message as standard output); amending it.

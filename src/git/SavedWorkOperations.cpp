@@ -94,7 +94,7 @@ QCoro::Task<GitResult> GitService::undoLastCommit(QString folder)
 
 QCoro::Task<GitResult> GitService::amendLastCommit(QString folder, QString message)
 {
-    QStringList arguments{QStringLiteral("commit"), QStringLiteral("--amend"), QStringLiteral("--cleanup=strip"),
+    QStringList arguments{QStringLiteral("commit"), QStringLiteral("--amend"), QStringLiteral("--cleanup=whitespace"),
                           QStringLiteral("-m"), std::move(message)};
     co_return co_await gitWithoutEditor(std::move(folder), std::move(arguments));
 }

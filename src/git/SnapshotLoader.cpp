@@ -1,3 +1,4 @@
+#include "git/ConflictSides.h"
 #include "git/GitService.h"
 #include "git/SnapshotParsers.h"
 
@@ -108,6 +109,7 @@ QCoro::Task<RepositorySnapshot> GitService::load(QString folder, GraphRevisionsF
     snapshot.graph = snapshot::parseGraph(graph.standardOutput);
     snapshot.gitFolder = gitFolder;
     snapshot.unfinished = unfinishedIn(gitFolder);
+    snapshot.sides = conflictSidesIn(gitFolder, snapshot.unfinished, snapshot.graph, snapshot.branches);
     // Saved work is counted from the store's folder: no git run for it.
     const QString store = storeFolderOf(commonFolderOf(gitFolder));
     if (!gitFolder.isEmpty() && QFileInfo::exists(store)) {

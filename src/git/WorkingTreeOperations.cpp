@@ -65,7 +65,9 @@ QCoro::Task<GitResult> GitService::unstageAll(QString folder)
 
 QCoro::Task<GitResult> GitService::commit(QString folder, QString message)
 {
-    QStringList arguments{QStringLiteral("commit"), QStringLiteral("-m"), std::move(message)};
+    // As typed, whatever commit.cleanup says: a line that begins with # is the user's text.
+    QStringList arguments{QStringLiteral("commit"), QStringLiteral("--cleanup=whitespace"), QStringLiteral("-m"),
+                          std::move(message)};
     co_return co_await git(std::move(folder), std::move(arguments));
 }
 

@@ -83,6 +83,10 @@ const QList<WholeTextRule> &wholeTextRules()
         {QRegularExpression(u"^Изменения будут отложены на ветке «(.+)» и предложены снова, когда вы на неё вернётесь\\.\\z"_s),
          {u"Your changes are put aside on “"_s, 1, u"” and offered back when you return to it."_s}},
         {QRegularExpression(u"^Блок (\\d+) из (\\d+)\\z"_s), {u"Block "_s, 1, u" of "_s, 2}},
+        // A conflict's side by its branch or commit; a revert's other side is the reverse of a commit.
+        {QRegularExpression(u"^Их версия \\(отмена (.+)\\)\\z"_s), {u"Theirs (reverting "_s, 1, u")"_s}},
+        {QRegularExpression(u"^Моя версия \\((.+)\\)\\z"_s), {u"Mine ("_s, 1, u")"_s}},
+        {QRegularExpression(u"^Их версия \\((.+)\\)\\z"_s), {u"Theirs ("_s, 1, u")"_s}},
         {QRegularExpression(u"^Ветка «(.+)» не найдена\\.\\z"_s), {u"Branch “"_s, 1, u"” was not found."_s}},
         {QRegularExpression(u"^Переключение отменено: файлы ветки «(.+)» заменили бы ваши файлы, которых нет в текущем "
                             "коммите\\. Переместите их и повторите: (.+)\\z"_s),
@@ -172,7 +176,7 @@ const QList<PrefixRule> &prefixRules()
          u"For a file with a conflict, choose a version: Keep mine or Take theirs: "_s},
         {u"Оставлена ваша версия: "_s, u"Kept your version: "_s},
         {u"Взята их версия: "_s, u"Took their version: "_s},
-        {u"Не нашлось программы, чтобы открыть файл: "_s, u"No program was found to open the file: "_s},
+        {u"Не удалось запустить редактор: "_s, u"Could not start the editor: "_s},
         {u"Конфликт решён: "_s, u"Conflict resolved: "_s},
         {u"Не удалось записать файл: "_s, u"Could not write the file: "_s},
         {u"Не удалось прочитать недавно отменённые изменения: "_s, u"Could not read the recently discarded changes: "_s},

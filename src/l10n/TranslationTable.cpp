@@ -343,7 +343,7 @@ const QHash<QString, QString> &translationTable()
         {u"Оставляю мою версию…"_s, u"Keeping my version…"_s},
         {u"Беру их версию…"_s, u"Taking their version…"_s},
         {u"Файла нет в рабочей копии: одна из сторон его удалила. Выберите версию."_s, u"The file is not in the working copy: one side deleted it. Choose a version."_s},
-        {u"Этот файл система запустила бы, а не открыла. Открыта папка с ним: откройте его в редакторе сами."_s, u"The system would run this file instead of opening it. Its folder is open: open the file in your editor yourself."_s},
+        {u"Не нашлось редактора, который открыл бы файл как текст. Открыта папка с ним: откройте его в редакторе сами."_s, u"No editor was found to open the file as text. Its folder is open: open the file in your editor yourself."_s},
         {u"Файл открыт в редакторе. Когда закончите, отметьте его как решённый."_s, u"The file is open in your editor. When you are done, mark it as resolved."_s},
         {u"В файле остались метки конфликта"_s, u"Conflict markers remain in the file"_s},
         {u"В файле ещё есть строки <<<<<<<, ======= или >>>>>>>. Если отметить его как решённый, они попадут в коммит. Всё равно отметить?"_s, u"The file still has <<<<<<<, ======= or >>>>>>> lines. If you mark it as resolved, they will be committed. Mark it anyway?"_s},

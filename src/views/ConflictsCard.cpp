@@ -1,6 +1,7 @@
 #include "views/ConflictsCard.h"
 
 #include "git/ConflictText.h"
+#include "l10n/AppLanguage.h"
 #include "widgets/FlowLayout.h"
 
 #include <QFile>
@@ -113,21 +114,32 @@ QString ConflictsCard::finishText(Unfinished operation)
     return QStringLiteral("Завершить слияние");
 }
 
-QString ConflictsCard::conflictKind(const GitChange &change)
+QString ConflictsCard::conflictKind(const GitChange &change, bool mineIsGitTheirs)
 {
-    if (change.status == u"UU")
+    const QString status = mineIsGitTheirs && change.status.size() == 2
+        ? QString(change.status[1]) + change.status[0]
+        : change.status;
+    if (status == u"UU")
         return QStringLiteral("изменён у вас и у них");
-    if (change.status == u"AA")
+    if (status == u"AA")
         return QStringLiteral("добавлен у вас и у них");
-    if (change.status == u"DU")
+    if (status == u"DU")
         return QStringLiteral("удалён у вас, изменён у них");
-    if (change.status == u"UD")
+    if (status == u"UD")
         return QStringLiteral("изменён у вас, удалён у них");
-    if (change.status == u"AU")
+    if (status == u"AU")
         return QStringLiteral("добавлен только у вас");
-    if (change.status == u"UA")
+    if (status == u"UA")
         return QStringLiteral("добавлен только у них");
     return QStringLiteral("удалён у вас и у них");
+}
+
+QString ConflictsCard::sideTip(bool mine, const ConflictSides &sides)
+{
+    const QString &name = mine ? sides.mine : sides.theirs;
+    if (name.isEmpty())
+        return QString();
+    return (mine ? QStringLiteral("Моя версия (") : QStringLiteral("Их версия (")) + name + u')';
 }
 
 void ConflictsCard::rebuild(const RepositorySnapshot &snapshot)
@@ -151,16 +163,20 @@ void ConflictsCard::rebuild(const RepositorySnapshot &snapshot)
         name->setFont(monospaceFont(9.5));
         name->setWordWrap(true);
         column->addWidget(name);
-        LocalizedText *kind = makeText(conflictKind(change), QStringLiteral("secondary"), 8.5, 0, row);
+        LocalizedText *kind =
+            makeText(conflictKind(change, snapshot.sides.mineIsGitTheirs), QStringLiteral("secondary"), 8.5, 0, row);
         kind->setObjectName(QStringLiteral("conflictKind"));
         column->addWidget(kind);
         auto *choices = new QWidget(row);
         auto *flow = new FlowLayout(choices, 6);
         flow->setContentsMargins(0, 2, 0, 0);
         const auto add = [&](const QString &objectName, const QString &kindName, const QString &text,
-                             std::function<void()> action) {
+                             std::function<void()> action, const QString &tip = QString()) {
             QPushButton *button = makeButton(objectName, kindName, choices);
             setButtonText(button, text);
+            // Which version is whose: the button says "mine", the tip names the branch or commit.
+            if (!tip.isEmpty())
+                button->setToolTip(AppLanguage::localize(tip));
             // Several rows have the same buttons: the file tells them apart for a screen reader.
             button->setAccessibleDescription(change.path);
             connect(button, &QPushButton::clicked, this, std::move(action));
@@ -168,9 +184,9 @@ void ConflictsCard::rebuild(const RepositorySnapshot &snapshot)
             m_fileButtons.append(button);
         };
         add(QStringLiteral("keepMine"), QStringLiteral("outlined"), QStringLiteral("Оставить мою версию"),
-            [this, change] { m_actions.keepSide(change, true); });
+            [this, change] { m_actions.keepSide(change, true); }, sideTip(true, snapshot.sides));
         add(QStringLiteral("takeTheirs"), QStringLiteral("outlined"), QStringLiteral("Взять их версию"),
-            [this, change] { m_actions.keepSide(change, false); });
+            [this, change] { m_actions.keepSide(change, false); }, sideTip(false, snapshot.sides));
         if (hasBlocks(snapshot.path, change))
             add(QStringLiteral("resolveBlocks"), QStringLiteral("text"), QStringLiteral("Выбрать по фрагментам"),
                 [this, change] { m_actions.resolveInView(change); });
@@ -191,8 +207,9 @@ void ConflictsCard::render(const std::shared_ptr<const RepositorySnapshot> &snap
     const qsizetype conflicted = std::count_if(snapshot->changes.cbegin(), snapshot->changes.cend(),
                                                [](const GitChange &change) { return change.conflicted(); });
     setVisible(snapshot->unfinished != Unfinished::None || conflicted > 0);
-    if (snapshot != m_shown) {
+    if (snapshot != m_shown || m_english != AppLanguage::useEnglish) {
         m_shown = snapshot;
+        m_english = AppLanguage::useEnglish;
         rebuild(*snapshot);
     }
     m_rows->setVisible(conflicted > 0);

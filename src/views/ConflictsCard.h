@@ -34,14 +34,18 @@ public:
     // The button texts of the operation ("Прервать слияние", "Завершить слияние").
     static QString abortText(RepositorySnapshot::Unfinished operation);
     static QString finishText(RepositorySnapshot::Unfinished operation);
-    // What happened to the file on each side, in a few words ("изменён с обеих сторон").
-    static QString conflictKind(const GitChange &change);
+    // What happened to the file on each side, in a few words ("изменён у вас и у них"). The status
+    // letters are git's ours and theirs, which a rebase turns round.
+    static QString conflictKind(const GitChange &change, bool mineIsGitTheirs);
+    // A side by its branch or commit, for a tooltip: "Моя версия (feature)"; empty when unnamed.
+    static QString sideTip(bool mine, const ConflictSides &sides);
 
 private:
     void rebuild(const RepositorySnapshot &snapshot);
 
     Actions m_actions;
     std::shared_ptr<const RepositorySnapshot> m_shown;
+    bool m_english = false;
     LocalizedText *m_hint = nullptr;
     QWidget *m_rows = nullptr;
     QVBoxLayout *m_rowsLayout = nullptr;

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QPalette>
+#include <QProcess>
 
 namespace tarnwick {
 
@@ -33,6 +34,11 @@ QString QtSystemEnvironment::languageCode() const
 bool QtSystemEnvironment::openLocal(const QString &path)
 {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+bool QtSystemEnvironment::startProgram(const QString &program, const QStringList &arguments)
+{
+    return QProcess::startDetached(program, arguments);
 }
 
 bool QtSystemEnvironment::eventFilter(QObject *watched, QEvent *event)

@@ -14,6 +14,7 @@ public:
     bool dark() const override;
     QString languageCode() const override;
     bool openLocal(const QString &path) override;
+    bool startProgram(const QString &program, const QStringList &arguments) override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -348,11 +348,12 @@ private Q_SLOTS:
         QCOMPARE(h.dialogs.confirmations.size(), 1);
         QVERIFY(!conflicted(u"a.txt"_s).conflicted());
 
-        // An executable is not handed to the system to open: its folder is.
-        state.openInEditor(conflicted(u"tool.sh"_s));
-        QCOMPARE(h.system.opened, QStringList{repository.path()});
-        state.openInEditor(conflicted(u"a.txt"_s));
-        QCOMPARE(h.system.opened.last(), repository.filePath(u"a.txt"_s));
+        // An executable is opened as text in the user's editor, never handed to the system to open.
+        const QString editor = h.sandbox.writeScript(u"bin/gui-edit"_s, u"exit 0"_s);
+        repository.git({u"config"_s, u"core.editor"_s, editor});
+        await(state.openInEditor(conflicted(u"tool.sh"_s)));
+        QCOMPARE(h.system.started, (QList<QStringList>{{editor, repository.filePath(u"tool.sh"_s)}}));
+        QVERIFY(h.system.opened.isEmpty());
 
         // Finish is refused while a file is conflicted; then asks for the message.
         await(state.finishUnfinished());

@@ -126,6 +126,25 @@ private Q_SLOTS:
         QCOMPARE(parsed->resolved(all(*parsed, Choice::Both)), allBoth);
     }
 
+    // In a rebase git writes the branch it goes onto above the separator and the user's replayed
+    // commit below: read as the user's, the lower lines are "mine", and choosing them writes them.
+    void rebaseReadsTheLowerSideAsMine()
+    {
+        const QByteArray text = "a\n<<<<<<< HEAD\nonto\n||||||| parent of 1a2b3c4 (Fix)\nbase\n=======\nown\n"
+                                ">>>>>>> 1a2b3c4 (Fix)\nz\n"_ba;
+        const std::optional<ConflictText> parsed = ConflictText::parse(text, true);
+        QVERIFY(parsed && parsed->blockCount() == 1);
+        const ConflictText::Segment &block = parsed->segments[1];
+        QCOMPARE(block.mine, "own\n"_ba);
+        QCOMPARE(block.theirs, "onto\n"_ba);
+        QCOMPARE(block.base, "base\n"_ba);
+        QCOMPARE(block.mineLabel, u"1a2b3c4 (Fix)"_s);
+        QCOMPARE(block.theirsLabel, u"HEAD"_s);
+        QCOMPARE(parsed->resolved({Choice::Mine}), "a\nown\nz\n"_ba);
+        QCOMPARE(parsed->resolved({Choice::Theirs}), "a\nonto\nz\n"_ba);
+        QCOMPARE(parsed->resolved({Choice::Both}), "a\nown\nonto\nz\n"_ba);
+    }
+
     // Left for the editor: no block at all, or one that cannot be read for certain.
     void malformedGivesNone_data()
     {

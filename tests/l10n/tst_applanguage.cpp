@@ -153,6 +153,15 @@ private Q_SLOTS:
                "удалите их."_s
             << u"fatal: boom\nThe lock files .git/HEAD.lock, .git/index.lock were left behind; if git is no longer "
                "running, delete them."_s;
+        QTest::newRow("my side named") << u"Моя версия (feature)"_s << u"Mine (feature)"_s;
+        QTest::newRow("their side named") << u"Их версия (a1b2c3d Fix (the) crash)"_s << u"Theirs (a1b2c3d Fix (the) crash)"_s;
+        QTest::newRow("a reverted commit's side") << u"Их версия (отмена a1b2c3d Fix crash)"_s
+                                                  << u"Theirs (reverting a1b2c3d Fix crash)"_s;
+        QTest::newRow("editor not started") << u"Не удалось запустить редактор: /usr/bin/gedit"_s
+                                            << u"Could not start the editor: /usr/bin/gedit"_s;
+        QTest::newRow("no text editor")
+            << u"Не нашлось редактора, который открыл бы файл как текст. Открыта папка с ним: откройте его в редакторе сами."_s
+            << u"No editor was found to open the file as text. Its folder is open: open the file in your editor yourself."_s;
         QTest::newRow("load problem") << u"Часть сведений о репозитории не прочитана: fatal: bad object"_s
                                       << u"Some repository details could not be read: fatal: bad object"_s;
         // The controls of recovery carry the same words everywhere.

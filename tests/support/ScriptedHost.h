@@ -251,6 +251,12 @@ public:
         opened.append(path);
         return true;
     }
+    QList<QStringList> started; // each program started, then its arguments
+    bool startProgram(const QString &program, const QStringList &arguments) override
+    {
+        started.append(QStringList{program} + arguments);
+        return true;
+    }
 
     void setDark(bool dark)
     {
