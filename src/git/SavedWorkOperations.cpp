@@ -224,9 +224,8 @@ QCoro::Task<GitResult> GitService::restoreState(QString folder, WorkState before
                                QStringLiteral("-z"), now->head, now->stash + QStringLiteral("^2")};
         QStringList changed = nulSeparated((co_await git(folder, std::move(worktreeQuery))).standardOutput);
         const QStringList staged = nulSeparated((co_await git(folder, std::move(indexQuery))).standardOutput);
-        for (const QString &path : staged)
-            if (!changed.contains(path))
-                changed.append(path);
+        changed += staged;
+        changed.removeDuplicates();
         const QString ref = discardedPrefix() + QString::number(QDateTime::currentMSecsSinceEpoch());
         const GitResult saved = co_await saveChanges(folder, changed, ref, QStringLiteral("Перед отменой действия"));
         if (saved.exitCode != 0)

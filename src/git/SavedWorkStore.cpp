@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <algorithm>
 
@@ -247,11 +248,19 @@ QCoro::Task<GitResult> GitService::saveChanges(QString folder, QStringList paths
     const GitResult status = co_await git(folder, std::move(statusQuery));
     if (status.exitCode != 0)
         co_return status;
-    // A path of the list, or inside a folder of it ("docs/").
-    const auto chosen = [&paths](const QString &path) {
-        return paths.isEmpty() || std::any_of(paths.cbegin(), paths.cend(), [&path](const QString &wanted) {
-                   return path == wanted || (wanted.endsWith(u'/') && path.startsWith(wanted));
-               });
+    // A path of the list, or inside a folder of it ("docs/"). A set: the list may name every one of
+    // a hundred thousand changed files.
+    QSet<QString> named;
+    QStringList folders;
+    for (const QString &wanted : std::as_const(paths)) {
+        if (wanted.endsWith(u'/'))
+            folders.append(wanted);
+        else
+            named.insert(wanted);
+    }
+    const auto chosen = [&paths, &named, &folders](const QString &path) {
+        return paths.isEmpty() || named.contains(path)
+            || std::any_of(folders.cbegin(), folders.cend(), [&path](const QString &folder) { return path.startsWith(folder); });
     };
     QStringList conflicted;
     QStringList tracked;   // changed in the index or the work tree
@@ -522,9 +531,8 @@ QCoro::Task<QList<SavedWork>> GitService::savedWork(QString folder, QString pref
         QStringList staged{QStringLiteral("diff"), QStringLiteral("--name-only"), QStringLiteral("--no-renames"),
                            QStringLiteral("-z"), entry.commit + QStringLiteral("^1"), entry.commit + QStringLiteral("^2")};
         entry.files = nulSeparated((co_await inStore(store, std::move(tracked))).standardOutput);
-        for (const QString &path : nulSeparated((co_await inStore(store, std::move(staged))).standardOutput))
-            if (!entry.files.contains(path))
-                entry.files.append(path);
+        entry.files += nulSeparated((co_await inStore(store, std::move(staged))).standardOutput);
+        entry.files.removeDuplicates();
         QStringList added{QStringLiteral("ls-tree"), QStringLiteral("-r"), QStringLiteral("--name-only"),
                           QStringLiteral("-z"), entry.commit + QStringLiteral("^3")};
         const GitResult untracked = co_await inStore(store, std::move(added));
@@ -601,10 +609,12 @@ QCoro::Task<GitResult> GitService::restoreSaved(QString folder, QString ref)
                             QStringLiteral("-z"), commit, QStringLiteral("--")};
         differs += listed;
         const GitResult different = listed.isEmpty() ? GitResult{} : co_await gitWithPaths(folder, std::move(differs));
-        const QStringList differing = nulSeparated(different.standardOutput);
+        const QStringList differingList = nulSeparated(different.standardOutput);
+        const QSet<QString> differing(differingList.cbegin(), differingList.cend());
+        const QSet<QString> added(entry->untracked.cbegin(), entry->untracked.cend());
         QStringList changed;
         for (const QString &path : listed)
-            if (differing.contains(path) || entry->untracked.contains(path))
+            if (differing.contains(path) || added.contains(path))
                 changed.append(path);
         if (!changed.isEmpty())
             co_return GitResult::refusal(changedSince + firstNames(changed));
@@ -620,9 +630,11 @@ QCoro::Task<GitResult> GitService::restoreSaved(QString folder, QString ref)
     // as it was, in the index and in the work tree: no merge, so nothing another file has staged
     // stands in the way (git's own stash apply refuses then).
     if (entry && !entry->files.isEmpty()) {
-        QStringList tracked = entry->files;
-        for (const QString &path : entry->untracked)
-            tracked.removeAll(path);
+        const QSet<QString> added(entry->untracked.cbegin(), entry->untracked.cend());
+        QStringList tracked;
+        for (const QString &path : entry->files)
+            if (!added.contains(path))
+                tracked.append(path);
         QStringList movedQuery{QStringLiteral("diff"), QStringLiteral("--name-only"), QStringLiteral("--no-renames"),
                                QStringLiteral("-z"), commit + QStringLiteral("^1"), QStringLiteral("HEAD"),
                                QStringLiteral("--")};
