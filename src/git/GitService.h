@@ -139,7 +139,9 @@ public:
     // exactly those paths, staged and unstaged alike. Standard output: the saved commit. Refused
     // when there is nothing to save, a file is conflicted, or the repository has no commit yet. Work
     // already left under a left ref is kept among the discarded, never lost.
-    QCoro::Task<GitResult> saveChanges(QString folder, QStringList paths, QString ref, QString description);
+    // Without `withNewFiles`, new files are left out (they are only read by what comes next).
+    QCoro::Task<GitResult> saveChanges(QString folder, QStringList paths, QString ref, QString description,
+                                       bool withNewFiles = true);
     // Saves the changes of `paths` as saveChanges does, then takes exactly them out of the work
     // tree and the index.
     QCoro::Task<GitResult> putAside(QString folder, QStringList paths, QString ref, QString description);

@@ -227,7 +227,8 @@ QCoro::Task<GitResult> GitService::restoreState(QString folder, WorkState before
         changed += staged;
         changed.removeDuplicates();
         const QString ref = discardedPrefix() + QString::number(QDateTime::currentMSecsSinceEpoch());
-        const GitResult saved = co_await saveChanges(folder, changed, ref, QStringLiteral("Перед отменой действия"));
+        // Every tracked change, without naming each file; new files are never touched by the reset.
+        const GitResult saved = co_await saveChanges(folder, {}, ref, QStringLiteral("Перед отменой действия"), false);
         if (saved.exitCode != 0)
             co_return saved;
         kept = ref;

@@ -239,7 +239,8 @@ QCoro::Task<GitResult> GitService::keepInStore(QString folder, QString commit, Q
     co_return co_await git(std::move(folder), std::move(push));
 }
 
-QCoro::Task<GitResult> GitService::saveChanges(QString folder, QStringList paths, QString ref, QString description)
+QCoro::Task<GitResult> GitService::saveChanges(QString folder, QStringList paths, QString ref, QString description,
+                                               bool withNewFiles)
 {
     // The whole status, not limited to the paths: a rename is paired only when both its names
     // are in view.
@@ -267,6 +268,7 @@ QCoro::Task<GitResult> GitService::saveChanges(QString folder, QStringList paths
     QStringList untracked; // new files, and files only added with intent
     QStringList otherStaged;
     QStringList indexed;   // of those, the ones the index has
+    QStringList intents;   // files only added with intent: in the index, yet saved as new
     for (const StatusEntry &entry : parseStatusEntries(status.standardOutput)) {
         // A rename goes whole: alone, one of its names would leave half of it staged.
         if (!chosen(entry.path) && (entry.original.isEmpty() || !chosen(entry.original))) {
@@ -281,6 +283,8 @@ QCoro::Task<GitResult> GitService::saveChanges(QString folder, QStringList paths
             conflicted.append(entry.path);
         else if (entry.untracked() || entry.intentToAdd())
             untracked.append(entry.path);
+        if (entry.intentToAdd())
+            intents.append(entry.path);
         else
             tracked.append(entry.path);
         // Not in the index (a staged deletion, a rename's old name): nothing of the work tree to add.
@@ -291,6 +295,8 @@ QCoro::Task<GitResult> GitService::saveChanges(QString folder, QStringList paths
     }
     if (!conflicted.isEmpty())
         co_return GitResult::refusal(QStringLiteral("Сначала разрешите конфликты в: ") + firstNames(conflicted));
+    if (!withNewFiles)
+        untracked.clear();
     if (tracked.isEmpty() && untracked.isEmpty())
         co_return GitResult::refusal(QStringLiteral("Здесь нечего откладывать: изменений нет."));
 
@@ -347,9 +353,19 @@ QCoro::Task<GitResult> GitService::saveChanges(QString folder, QStringList paths
     if (indexCommit.exitCode != 0)
         co_return indexCommit;
 
+    if (paths.isEmpty() && !intents.isEmpty()) {
+        // A path only added with intent is not saved as tracked: it goes with the new files.
+        QStringList drop{QStringLiteral("update-index"), QStringLiteral("--force-remove"), QStringLiteral("--")};
+        drop += intents;
+        const GitResult dropped = co_await gitWithVariables(folder, std::move(drop), withIndex, true);
+        if (dropped.exitCode != 0)
+            co_return dropped;
+    }
     if (!indexed.isEmpty()) {
         QStringList add{QStringLiteral("add"), QStringLiteral("--update")};
-        add += fromFile(trackedList);
+        // Every change: no pathspec at all, which git would match against every entry one by one.
+        if (!paths.isEmpty())
+            add += fromFile(trackedList);
         const GitResult added = co_await gitWithVariables(folder, std::move(add), withIndex, true);
         if (added.exitCode != 0)
             co_return added;
@@ -488,7 +504,12 @@ QCoro::Task<GitResult> GitService::putAside(QString folder, QStringList paths, Q
                                                         "удалось подготовить список файлов."));
         QStringList restore{QStringLiteral("restore"), QStringLiteral("--source=HEAD"), QStringLiteral("--staged"),
                             QStringLiteral("--worktree")};
-        restore += fromFile(list);
+        // Every change: the whole tree, not each file named (git would match every name against
+        // every entry of a big index).
+        if (paths.isEmpty())
+            restore += {QStringLiteral("--"), QStringLiteral(".")};
+        else
+            restore += fromFile(list);
         const GitResult restored = co_await gitWithPaths(folder, std::move(restore));
         if (restored.exitCode != 0)
             co_return restored;
