@@ -243,6 +243,55 @@ private Q_SLOTS:
         QVERIFY(tarnwick::detail::settleRuns(std::chrono::seconds(20)));
     }
 
+    // A symbolic link, CRLF bytes, an executable bit and a staged rename, discarded and brought back
+    // twice in a row, and one file discarded in the middle of a rebase: every byte, mode and index
+    // entry as before.
+    void bytesModesAndIndexKept()
+    {
+        TestSandbox sandbox;
+        GitService git(sandbox.environment());
+        const TestRepository repository = TestRepository::create(sandbox, u"repo"_s);
+        repository.commit(u"crlf.txt"_s, "one\r\ntwo\r\n");
+        repository.commit(u"run.sh"_s, "echo hi\n");
+        repository.commit(u"old.txt"_s, "old\n");
+        QVERIFY(QFile::link(u"crlf.txt"_s, repository.filePath(u"link"_s)));
+        repository.git({u"add"_s, u"link"_s});
+        repository.git({u"commit"_s, u"-q"_s, u"-m"_s, u"link"_s});
+        repository.write(u"crlf.txt"_s, "one\r\ntwo changed\r\n");
+        QFile::remove(repository.filePath(u"link"_s));
+        QVERIFY(QFile::link(u"run.sh"_s, repository.filePath(u"link"_s)));
+        QFile::setPermissions(repository.filePath(u"run.sh"_s), QFile::permissions(repository.filePath(u"run.sh"_s))
+                                                                   | QFileDevice::ExeOwner);
+        repository.git({u"mv"_s, u"old.txt"_s, u"renamed.txt"_s});
+        const auto picture = [&] {
+            return status(repository) + repository.git({u"ls-files"_s, u"-s"_s}) + QString::fromLatin1(read(repository, u"crlf.txt"_s))
+                + QFile::symLinkTarget(repository.filePath(u"link"_s)) + QString::number(QFileInfo(repository.filePath(u"run.sh"_s)).isExecutable());
+        };
+        const QString before = picture();
+        for (int round = 0; round < 2; ++round) {
+            const QString saved = ref(round);
+            QCOMPARE(await(git.putAside(repository.path(), {}, saved, u"x"_s)).exitCode, 0);
+            QCOMPARE(status(repository), QString());
+            const GitResult back = await(git.restoreSaved(repository.path(), saved));
+            QVERIFY2(back.exitCode == 0, qPrintable(back.message()));
+            QCOMPARE(picture(), before);
+        }
+
+        // During a rebase stopped by a conflict, another file is discarded and brought back; the
+        // rebase and its conflict stay.
+        const TestRepository rebasing = TestRepository::diverged(sandbox, u"rebasing"_s);
+        rebasing.git({u"switch"_s, u"-q"_s, u"side"_s});
+        rebasing.commit(u"b.txt"_s, "b\n");
+        QVERIFY(rebasing.tryGit({u"rebase"_s, u"main"_s}).exitCode != 0);
+        rebasing.write(u"b.txt"_s, "b edited\n");
+        const QString one = ref(5);
+        QCOMPARE(await(git.putAside(rebasing.path(), {u"b.txt"_s}, one, u"x"_s)).exitCode, 0);
+        QCOMPARE(status(rebasing), u"UU a.txt\n"_s);
+        QCOMPARE(await(git.restoreSaved(rebasing.path(), one)).exitCode, 0);
+        QCOMPARE(read(rebasing, u"b.txt"_s), QByteArray("b edited\n"));
+        QVERIFY(QFileInfo::exists(rebasing.filePath(u".git/rebase-merge"_s)));
+    }
+
     // Brought back after the branch moved: clean where git can, else the conflicts are said as they
     // are on disk and the entry stays.
     void restoreAfterTheBranchMoved()
