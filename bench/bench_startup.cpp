@@ -14,6 +14,13 @@
 #include "views/QtSystemEnvironment.h"
 #include "views/TarnwickApp.h"
 #include "app/TarnwickAppState.h"
+#include "app/branches/BranchesController.h"
+#include "app/changes/ChangesController.h"
+#include "app/clone/CloneController.h"
+#include "app/conflicts/ConflictsController.h"
+#include "app/recovery/RecoveryController.h"
+#include "app/settings/SettingsController.h"
+#include "app/sync/SyncController.h"
 #include "widgets/Icons.h"
 #include "widgets/Widgets.h"
 

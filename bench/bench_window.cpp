@@ -8,6 +8,13 @@
 #include "ScriptedHost.h"
 #include "TestRepository.h"
 #include "app/TarnwickAppState.h"
+#include "app/branches/BranchesController.h"
+#include "app/changes/ChangesController.h"
+#include "app/clone/CloneController.h"
+#include "app/conflicts/ConflictsController.h"
+#include "app/recovery/RecoveryController.h"
+#include "app/settings/SettingsController.h"
+#include "app/sync/SyncController.h"
 #include "views/TarnwickApp.h"
 #include "widgets/Icons.h"
 
@@ -50,9 +57,9 @@ int main(int argc, char *argv[])
         settle();
     });
     const double stageUnstage = bench::medianMilliseconds(rounds, [&] {
-        test::await(state.stageAll());
+        test::await(state.changes().stageAll());
         settle();
-        test::await(state.unstageAll());
+        test::await(state.changes().unstageAll());
         settle();
     });
     // The floor of the two buttons: their git commands and a load after each.

@@ -6,6 +6,13 @@
 #include "ScriptedHost.h"
 #include "TestRepository.h"
 #include "app/TarnwickAppState.h"
+#include "app/branches/BranchesController.h"
+#include "app/changes/ChangesController.h"
+#include "app/clone/CloneController.h"
+#include "app/conflicts/ConflictsController.h"
+#include "app/recovery/RecoveryController.h"
+#include "app/settings/SettingsController.h"
+#include "app/sync/SyncController.h"
 #include "dialogs/AskpassDialog.h"
 #include "dialogs/BranchDialogs.h"
 #include "dialogs/BranchGraphDialog.h"
@@ -161,7 +168,7 @@ int main(int argc, char *argv[])
             settle(window);
             const auto shootClone = [&](const QString &name) {
                 dialogs.cloneAnswers = {CloneTarget{QStringLiteral("https://example.invalid/team/app.git"), home.path()}};
-                auto clone = window.state().showCloneDialog(nullptr);
+                auto clone = window.state().cloning().showCloneDialog(nullptr);
                 for (int i = 0; i < 250 && window.state().progress() != 45; ++i)
                     QTest::qWait(20);
                 settle(window);
@@ -175,7 +182,7 @@ int main(int argc, char *argv[])
             save(window, folder, QStringLiteral("welcome-") + suffix);
 
             await(window.state().openRepository(repository));
-            await(window.state().runAction(
+            await(window.state().workspace().runAction(
                 QStringLiteral("Получаю обновления…"),
                 [](std::shared_ptr<GitService> git, QString path) { return git->git(path, {QStringLiteral("status")}); },
                 QStringLiteral("Обновления получены")));
@@ -184,7 +191,7 @@ int main(int argc, char *argv[])
             if (QWidget *content = window.findChild<QWidget *>(QStringLiteral("dashboardContent")))
                 save(*content, folder, QStringLiteral("dashboard-cards-") + suffix);
             shootClone(QStringLiteral("dashboard-clone-progress-"));
-            await(window.state().runAction(
+            await(window.state().workspace().runAction(
                 QStringLiteral("Отправляю изменения…"),
                 [](std::shared_ptr<GitService>, QString) -> QCoro::Task<GitResult> {
                     co_return GitResult{QString(), QStringLiteral("Git прерван сигналом 9 (SIGKILL).\nEnumerating objects: 3, done."), 137};
@@ -195,7 +202,7 @@ int main(int argc, char *argv[])
 
             // The diff view line by line, a line chosen.
             if (std::shared_ptr<PartialStaging> staging =
-                    await(window.state().partialStaging(GitChange{QStringLiteral("src/app.cpp"), QStringLiteral(" M")}))) {
+                    await(window.state().changes().partialStaging(GitChange{QStringLiteral("src/app.cpp"), QStringLiteral(" M")}))) {
                 PartialDiffDialog partial(QStringLiteral("src/app.cpp"), staging, window.theme(), &window);
                 partial.show();
                 partial.view()->setFocus();
@@ -212,10 +219,10 @@ int main(int argc, char *argv[])
 
             // A discard, with its undo offered; taken back after the picture.
             dialogs.confirmAnswers = {true};
-            await(window.state().discardChanges(nullptr, {GitChange{QStringLiteral("README.md"), QStringLiteral(" M")}}));
+            await(window.state().changes().discardChanges(nullptr, {GitChange{QStringLiteral("README.md"), QStringLiteral(" M")}}));
             settle(window);
             save(window, folder, QStringLiteral("dashboard-undo-") + suffix);
-            await(window.state().undo());
+            await(window.state().recovery().undo());
 
             // A merge that stopped on conflicts, and a branch where changes were left.
             const TestRepository conflicted = TestRepository::diverged(home, QStringLiteral("merging"));
@@ -231,13 +238,13 @@ int main(int argc, char *argv[])
             await(window.state().openRepository(conflicted.path()));
             settle(window);
             save(window, folder, QStringLiteral("dashboard-conflicts-") + suffix);
-            await(window.state().abortUnfinished(nullptr)); // unanswered: nothing happens
+            await(window.state().conflicts().abortUnfinished(nullptr)); // unanswered: nothing happens
             const TestRepository leaving = TestRepository::diverged(home, QStringLiteral("leaving"));
             leaving.write(QStringLiteral("a.txt"), "mine\n");
             await(window.state().openRepository(leaving.path()));
             dialogs.switchAnswers = {SwitchChoice::Leave};
-            await(window.state().switchBranch(QStringLiteral("side")));
-            await(window.state().switchBranch(QStringLiteral("main")));
+            await(window.state().branches().switchBranch(QStringLiteral("side")));
+            await(window.state().branches().switchBranch(QStringLiteral("main")));
             settle(window);
             save(window, folder, QStringLiteral("dashboard-left-") + suffix);
             await(window.state().openRepository(repository));

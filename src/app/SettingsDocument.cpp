@@ -5,13 +5,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::string preferenceText(std::optional<bool> preference, const char *whenTrue, const char *whenFalse)
-{
-    if (!preference)
-        return "system";
-    return *preference ? whenTrue : whenFalse;
-}
-
 
 std::optional<std::string> textValue(const Json &object, const char *key)
 {
@@ -44,11 +37,27 @@ std::optional<bool> preference(const Json &object, const char *key, const char *
 
 } // namespace
 
+QString preferenceText(std::optional<bool> preference, const QString &whenTrue, const QString &whenFalse)
+{
+    if (!preference)
+        return QStringLiteral("system");
+    return *preference ? whenTrue : whenFalse;
+}
+
+std::optional<bool> preferenceFrom(const QString &text, const QString &whenTrue)
+{
+    if (text == u"system")
+        return std::nullopt;
+    return text == whenTrue;
+}
+
 QByteArray encode(const SettingsDocument &document)
 {
     Json root = Json::object();
-    root["themePreference"] = preferenceText(document.darkPreference, "dark", "light");
-    root["languagePreference"] = preferenceText(document.englishPreference, "en", "ru");
+    root["themePreference"] =
+        preferenceText(document.darkPreference, QStringLiteral("dark"), QStringLiteral("light")).toStdString();
+    root["languagePreference"] =
+        preferenceText(document.englishPreference, QStringLiteral("en"), QStringLiteral("ru")).toStdString();
     root["lastPath"] = document.lastPath ? Json(document.lastPath->toStdString()) : Json(nullptr);
     Json recent = Json::array();
     for (const QString &path : document.recentRepositories)

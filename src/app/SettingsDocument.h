@@ -30,6 +30,10 @@ struct SettingsDocument {
 
 inline constexpr int recentLimit = 8;
 
+// A preference as the file and the settings dialog spell it: "system", or the word for its value.
+QString preferenceText(std::optional<bool> preference, const QString &whenTrue, const QString &whenFalse);
+std::optional<bool> preferenceFrom(const QString &text, const QString &whenTrue);
+
 // Compact UTF-8 JSON, keys in a fixed order, Cyrillic unescaped.
 QByteArray encode(const SettingsDocument &document);
 

@@ -1,5 +1,6 @@
 #include "views/Dashboard.h"
 
+#include "app/OperationNames.h"
 #include "app/TarnwickAppState.h"
 #include "views/ChangesCard.h"
 #include "widgets/LocalizedText.h"
@@ -184,7 +185,7 @@ void Dashboard::render(const std::shared_ptr<const RepositorySnapshot> &snapshot
     if (snapshot != m_noteFor) {
         // Counted over the changes once per snapshot, not at every redraw.
         m_noteFor = snapshot;
-        const QString unfinished = TarnwickAppState::unfinishedNote(*snapshot);
+        const QString unfinished = unfinishedNote(*snapshot);
         m_unfinished->setSource(unfinished);
         m_unfinished->setVisible(!unfinished.isEmpty());
     }

@@ -1,6 +1,13 @@
 #include "views/TarnwickApp.h"
 
 #include "app/TarnwickAppState.h"
+#include "app/branches/BranchesController.h"
+#include "app/changes/ChangesController.h"
+#include "app/clone/CloneController.h"
+#include "app/conflicts/ConflictsController.h"
+#include "app/recovery/RecoveryController.h"
+#include "app/settings/SettingsController.h"
+#include "app/sync/SyncController.h"
 #include "views/Dashboard.h"
 #include "views/Sidebar.h"
 #include "widgets/Shortcuts.h"
@@ -49,9 +56,9 @@ TarnwickApp::TarnwickApp(SystemEnvironment &system, DialogHost &dialogs, QProces
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    m_sidebar = new Sidebar({.settings = [this, state] { state->showSettingsDialog(this); },
-                             .clone = [this, state] { state->showCloneDialog(this); },
-                             .search = [this, state] { state->showProjectSearchDialog(this); },
+    m_sidebar = new Sidebar({.settings = [this, state] { state->settings().showSettingsDialog(this); },
+                             .clone = [this, state] { state->cloning().showCloneDialog(this); },
+                             .search = [this, state] { state->cloning().showProjectSearchDialog(this); },
                              .chooseFolder = [state] { state->pickRepository(); },
                              .openRecent = [state](const QString &path) { state->openRepository(path); }},
                             this);
@@ -59,7 +66,7 @@ TarnwickApp::TarnwickApp(SystemEnvironment &system, DialogHost &dialogs, QProces
     m_main = new QStackedWidget(this);
     m_main->setObjectName(QStringLiteral("mainArea"));
     m_welcome = new Welcome({.chooseFolder = [state] { state->pickRepository(); },
-                             .clone = [this, state] { state->showCloneDialog(this); },
+                             .clone = [this, state] { state->cloning().showCloneDialog(this); },
                              .cancel = [state] { state->cancelOperation(); }},
                             m_main);
     m_main->addWidget(m_welcome);
@@ -103,12 +110,12 @@ void TarnwickApp::bindShortcuts()
         connect(shortcut, &QShortcut::activated, this, std::move(action));
     };
     for (const QKeySequence &keys : shortcuts::commit())
-        bind(keys, [state] { state->commit(); });
+        bind(keys, [state] { state->changes().commit(); });
     bind(shortcuts::refresh(), [state] { state->refresh(); });
     bind(shortcuts::openFolder(), [state] { state->pickRepository(); });
-    bind(shortcuts::push(), [state] { state->push(); });
-    bind(shortcuts::pull(), [state] { state->pull(); });
-    bind(shortcuts::settings(), [this, state] { state->showSettingsDialog(this); });
+    bind(shortcuts::push(), [state] { state->sync().push(); });
+    bind(shortcuts::pull(), [state] { state->sync().pull(); });
+    bind(shortcuts::settings(), [this, state] { state->settings().showSettingsDialog(this); });
     // Text fields keep Ctrl+Z for their own typing (they take the key first); elsewhere it takes
     // the last action back.
     bind(shortcuts::undo(), [this, state] {
@@ -117,7 +124,7 @@ void TarnwickApp::bindShortcuts()
                       || focus->inherits("QAbstractSpinBox")))
             return;
         if (state->snapshot())
-            state->undo();
+            state->recovery().undo();
     });
     // Enabled only while something can be stopped: otherwise Escape is a dialog's own.
     m_stopShortcut = new QShortcut(shortcuts::stop(), this);
@@ -192,60 +199,60 @@ Dashboard *TarnwickApp::ensureDashboard()
         return m_dashboard;
     TarnwickAppState *state = m_state.get();
     m_dashboard = new Dashboard({.refresh = [state] { state->refresh(); },
-                                 .clone = [this, state] { state->showCloneDialog(this); },
-                                 .graph = [this, state] { state->showGraphDialog(this, state->snapshot()); },
-                                 .newBranch = [this, state] { state->showBranchDialog(this); },
-                                 .fetch = [state] { state->fetch(); },
-                                 .pull = [state] { state->pull(); },
-                                 .push = [state] { state->push(); },
+                                 .clone = [this, state] { state->cloning().showCloneDialog(this); },
+                                 .graph = [this, state] { state->branches().showGraphDialog(this, state->snapshot()); },
+                                 .newBranch = [this, state] { state->branches().showBranchDialog(this); },
+                                 .fetch = [state] { state->sync().fetch(); },
+                                 .pull = [state] { state->sync().pull(); },
+                                 .push = [state] { state->sync().push(); },
                                  .cancel = [state] { state->cancelOperation(); },
-                                 .undo = [state] { state->undo(); },
-                                 .restoreLeftChanges = [state] { state->restoreLeftChanges(); },
+                                 .undo = [state] { state->recovery().undo(); },
+                                 .restoreLeftChanges = [state] { state->recovery().restoreLeftChanges(); },
                                  .conflicts = {.keepSide = [state](const GitChange &change, bool mine) {
-                                                   state->keepConflictSide(change, mine);
+                                                   state->conflicts().keepConflictSide(change, mine);
                                                },
                                                .resolveInView = [state](const GitChange &change) {
-                                                   state->resolveInView(change);
+                                                   state->conflicts().resolveInView(change);
                                                },
                                                .openInEditor = [state](const GitChange &change) {
-                                                   state->openInEditor(change);
+                                                   state->conflicts().openInEditor(change);
                                                },
                                                .markResolved = [state](QObject *context, const GitChange &change) {
-                                                   state->markResolved(context, change);
+                                                   state->conflicts().markResolved(context, change);
                                                },
-                                               .abort = [state](QObject *context) { state->abortUnfinished(context); },
-                                               .finish = [state] { state->finishUnfinished(); }},
-                                 .changes = {.stageAll = [state] { state->stageAll(); },
-                                             .unstageAll = [state] { state->unstageAll(); },
+                                               .abort = [state](QObject *context) { state->conflicts().abortUnfinished(context); },
+                                               .finish = [state] { state->conflicts().finishUnfinished(); }},
+                                 .changes = {.stageAll = [state] { state->changes().stageAll(); },
+                                             .unstageAll = [state] { state->changes().unstageAll(); },
                                              .toggleStage = [state](const GitChange &change, bool stage) {
-                                                 state->toggleFileStage(change, stage);
+                                                 state->changes().toggleFileStage(change, stage);
                                              },
                                              .showDiff = [this, state](const GitChange &change) {
-                                                 state->showFileDiff(this, change);
+                                                 state->changes().showFileDiff(this, change);
                                              },
-                                             .commit = [state] { state->commit(); },
+                                             .commit = [state] { state->changes().commit(); },
                                              .setCommitMessage = [state](const QString &text) {
-                                                 state->setCommitMessage(text);
+                                                 state->changes().setCommitMessage(text);
                                              },
                                              .discard = [state](QObject *context, const QList<GitChange> &changes) {
-                                                 state->discardChanges(context, changes);
+                                                 state->changes().discardChanges(context, changes);
                                              },
-                                             .showDiscarded = [state] { state->showDiscarded(); },
-                                             .amendLastCommit = [state] { state->amendLastCommit(); },
-                                             .undoLastCommit = [state] { state->undoLastCommit(); }},
-                                 .branches = {.create = [this, state] { state->showBranchDialog(this); },
-                                              .merge = [state] { state->showMergeDialog(); },
-                                              .switchTo = [state](const QString &branch) { state->switchBranch(branch); },
+                                             .showDiscarded = [state] { state->recovery().showDiscarded(); },
+                                             .amendLastCommit = [state] { state->changes().amendLastCommit(); },
+                                             .undoLastCommit = [state] { state->changes().undoLastCommit(); }},
+                                 .branches = {.create = [this, state] { state->branches().showBranchDialog(this); },
+                                              .merge = [state] { state->branches().showMergeDialog(); },
+                                              .switchTo = [state](const QString &branch) { state->branches().switchBranch(branch); },
                                               .remove = [state](QObject *context, const QString &branch) {
-                                                  state->confirmDeleteBranch(context, branch);
+                                                  state->branches().confirmDeleteBranch(context, branch);
                                               },
                                               .graph = [state](QObject *context) {
-                                                  state->showGraphDialog(context, state->snapshot());
+                                                  state->branches().showGraphDialog(context, state->snapshot());
                                               }},
-                                 .tags = {.create = [state] { state->showCreateTagDialog(); },
-                                          .publish = [state] { state->showPublishTagDialog(); }},
+                                 .tags = {.create = [state] { state->branches().showCreateTagDialog(); },
+                                          .publish = [state] { state->branches().showPublishTagDialog(); }},
                                  .activity = {.history = [state](QObject *context) {
-                                     state->showHistoryDialog(context, state->snapshot());
+                                     state->branches().showHistoryDialog(context, state->snapshot());
                                  }}},
                                 m_main);
     m_main->addWidget(m_dashboard);
@@ -259,14 +266,14 @@ void TarnwickApp::render()
     applyTheme(Theme::forBrightness(state.dark()));
     const Theme &theme = *m_theme;
 
-    m_sidebar->render(state.english(), state.snapshot(), state.recentRepositories(), theme);
+    m_sidebar->render(state.english(), state.snapshot(), state.settings().recentRepositories(), theme);
     if (state.snapshot()) {
         ensureDashboard();
         m_dashboard->render(state.snapshot(), state.busy(), state.status(), state.statusIsError(),
-                            state.commitMessage(), theme);
+                            state.changes().commitMessage(), theme);
         m_dashboard->showProgress(state.progress(), state.operation().stopOffer());
         m_dashboard->showNote(state.maintenanceNote());
-        m_dashboard->showUndo(state.busy() ? QString() : state.undoLabel());
+        m_dashboard->showUndo(state.busy() ? QString() : state.recovery().undoLabel());
         m_main->setCurrentWidget(m_dashboard);
     } else {
         prepareDashboard();

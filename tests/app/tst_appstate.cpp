@@ -148,14 +148,14 @@ private Q_SLOTS:
         for (const QString &path : paths)
             await(state.openRepository(path));
         QStringList newestFirst(paths.rbegin(), paths.rend());
-        QCOMPARE(state.recentRepositories(), newestFirst.mid(0, 8));
+        QCOMPARE(state.settings().recentRepositories(), newestFirst.mid(0, 8));
 
         // A subfolder opens its repository, and the top level is what is remembered.
         await(state.openRepository(paths[4] + u"/sub"_s));
         QCOMPARE(state.repositoryPath(), paths[4]);
-        QCOMPARE(state.recentRepositories().first(), paths[4]);
-        QCOMPARE(state.recentRepositories().count(paths[4]), 1);
-        QCOMPARE(state.recentRepositories().size(), 8);
+        QCOMPARE(state.settings().recentRepositories().first(), paths[4]);
+        QCOMPARE(state.settings().recentRepositories().count(paths[4]), 1);
+        QCOMPARE(state.settings().recentRepositories().size(), 8);
 
         // ...and the settings file says the same.
         QFile file(h.sandbox.pathFor(u"home/.tarnwick/settings.json"_s));
@@ -173,21 +173,21 @@ private Q_SLOTS:
 
         repository.write(u"a.txt"_s, "changed\n");
         // `diff --quiet` fails with exit code 1 and prints nothing.
-        await(state.runAction(u"Проверяю…"_s,
+        await(state.workspace().runAction(u"Проверяю…"_s,
                               [](std::shared_ptr<GitService> git, QString path) { return git->git(path, {u"diff"_s, u"--quiet"_s}); },
                               u"Готово"_s));
         QCOMPARE(state.status(), u"Команда завершилась с ошибкой."_s);
         QVERIFY(state.statusIsError());
         QVERIFY(!state.busy());
 
-        await(state.runAction(u"Добавляю изменения…"_s, [](std::shared_ptr<GitService> git, QString path) { return git->stageAll(path); },
+        await(state.workspace().runAction(u"Добавляю изменения…"_s, [](std::shared_ptr<GitService> git, QString path) { return git->stageAll(path); },
                               u"Изменения добавлены в индекс"_s));
         QCOMPARE(state.status(), u"Изменения добавлены в индекс"_s);
         QVERIFY(!state.statusIsError());
         QCOMPARE(state.snapshot()->changes.first().status, u"M "_s); // reloaded after the action
 
         // Git's own message is shown for a failure.
-        await(state.runAction(u"Переключаю ветку…"_s, [](std::shared_ptr<GitService> git, QString path) { return git->checkout(path, u"nope"_s); },
+        await(state.workspace().runAction(u"Переключаю ветку…"_s, [](std::shared_ptr<GitService> git, QString path) { return git->checkout(path, u"nope"_s); },
                               u"Ветка переключена"_s));
         QVERIFY(state.status().startsWith(u"fatal: invalid reference: nope"_s));
     }
@@ -202,7 +202,7 @@ private Q_SLOTS:
         const auto before = state.snapshot();
         const QString moved = h.sandbox.pathFor(u"moved"_s);
 
-        await(state.runAction(
+        await(state.workspace().runAction(
             u"Работаю…"_s,
             [&](std::shared_ptr<GitService>, QString path) -> QCoro::Task<GitResult> {
                 QDir().rename(path, moved);
@@ -225,7 +225,7 @@ private Q_SLOTS:
         await(state.openRepository(repository.path()));
 
         int secondRuns = 0;
-        QCoro::Task<> first = state.runAction(
+        QCoro::Task<Outcome> first = state.workspace().runAction(
             u"Первое…"_s,
             [](std::shared_ptr<GitService>, QString) -> QCoro::Task<GitResult> {
                 co_await QCoro::sleepFor(std::chrono::milliseconds(100));
@@ -234,7 +234,7 @@ private Q_SLOTS:
             u"Первое готово"_s);
         QVERIFY(state.busy());
         QSignalSpy changes(&state, &TarnwickAppState::changed);
-        await(state.runAction(
+        await(state.workspace().runAction(
             u"Второе…"_s,
             [&secondRuns](std::shared_ptr<GitService>, QString) -> QCoro::Task<GitResult> {
                 ++secondRuns;
@@ -307,11 +307,11 @@ private Q_SLOTS:
                                  event(outer.path(), deleted)};
         h.writeSettings((u"{\"deletedBranches\":["_s + events.join(u',') + u"]}"_s).toUtf8());
         TarnwickAppState &state = h.start();
-        await(state.restoreSettings());
-        QCOMPARE(state.deletedBranches().size(), 5); // the SHA-256 record is kept too
+        await(state.settings().restoreSettings());
+        QCOMPARE(state.workspace().deletedBranches().size(), 5); // the SHA-256 record is kept too
 
-        QCOMPARE(state.graphRevisionsForRepository(outer.path()), (QStringList{pruned, deleted, sha256}));
-        QCOMPARE(state.graphRevisionsForRepository(inner.path()), QStringList{innerTip});
+        QCOMPARE(state.workspace().graphRevisionsForRepository(outer.path()), (QStringList{pruned, deleted, sha256}));
+        QCOMPARE(state.workspace().graphRevisionsForRepository(inner.path()), QStringList{innerTip});
 
         for (const QString &opened : {outer.path(), h.sandbox.pathFor(u"link"_s), outer.filePath(u"."_s)}) {
             await(state.openRepository(opened));

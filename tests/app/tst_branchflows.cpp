@@ -46,27 +46,27 @@ private Q_SLOTS:
 
         // Cancelled: nothing happens, nothing is said.
         QSignalSpy changes(&state, &TarnwickAppState::changed);
-        await(state.confirmDeleteBranch(nullptr, u"done"_s));
+        await(state.branches().confirmDeleteBranch(nullptr, u"done"_s));
         QCOMPARE(h.dialogs.deleteQuestions, QStringList{u"done"_s});
         QCOMPARE(changes.count(), 0);
 
         // Git refuses an unmerged branch: its words in red, no event.
         h.dialogs.deleteAnswers = {true};
-        await(state.confirmDeleteBranch(nullptr, u"unmerged"_s));
+        await(state.branches().confirmDeleteBranch(nullptr, u"unmerged"_s));
         QVERIFY(state.statusIsError());
         QVERIFY2(state.status().contains(u"not fully merged"_s), qPrintable(state.status()));
-        QVERIFY(state.deletedBranches().isEmpty());
+        QVERIFY(state.workspace().deletedBranches().isEmpty());
         QVERIFY(!state.busy());
         QVERIFY(repository.tryGit({u"rev-parse"_s, u"--verify"_s, u"unmerged"_s}).exitCode == 0);
         Q_UNUSED(unmerged);
 
         // A merged branch goes; its commit stays in the graph and the event is saved.
         h.dialogs.deleteAnswers = {true};
-        await(state.confirmDeleteBranch(nullptr, u"done"_s));
+        await(state.branches().confirmDeleteBranch(nullptr, u"done"_s));
         QCOMPARE(state.status(), u"Ветка удалена; событие отмечено в графе"_s);
         QVERIFY(!state.statusIsError());
-        QCOMPARE(state.deletedBranches().size(), 1);
-        const DeletedBranchEvent event = state.deletedBranches().first();
+        QCOMPARE(state.workspace().deletedBranches().size(), 1);
+        const DeletedBranchEvent event = state.workspace().deletedBranches().first();
         QCOMPARE(event.repository, repository.path());
         QCOMPARE(event.branch, u"done"_s);
         QCOMPARE(event.hash, done);
@@ -79,10 +79,10 @@ private Q_SLOTS:
         // A branch that does not resolve: git's message, no reload, no event.
         h.dialogs.deleteAnswers = {true};
         const auto snapshotBefore = state.snapshot();
-        await(state.confirmDeleteBranch(nullptr, u"missing"_s));
+        await(state.branches().confirmDeleteBranch(nullptr, u"missing"_s));
         QVERIFY(state.statusIsError());
         QCOMPARE(state.snapshot(), snapshotBefore);
-        QCOMPARE(state.deletedBranches().size(), 1);
+        QCOMPARE(state.workspace().deletedBranches().size(), 1);
     }
 
     void merging()
@@ -91,7 +91,7 @@ private Q_SLOTS:
         const TestRepository repository = TestRepository::create(h.sandbox, u"repo"_s);
         repository.commit(u"a.txt"_s, "base\n");
         TarnwickAppState &state = h.open(repository.path());
-        await(state.showMergeDialog());
+        await(state.branches().showMergeDialog());
         QCOMPARE(state.status(), u"Нет другой локальной ветки для слияния."_s);
         QVERIFY(state.statusIsError());
         QVERIFY(h.dialogs.mergeRequests.isEmpty());
@@ -104,19 +104,19 @@ private Q_SLOTS:
         repository.write(u"notes.txt"_s, "draft\n");
         await(state.refresh());
         h.dialogs.mergeAnswers = {std::nullopt};
-        await(state.showMergeDialog());
+        await(state.branches().showMergeDialog());
         QCOMPARE(h.dialogs.mergeRequests.last().candidates, (QStringList{u"alt"_s, u"feature"_s}));
         QCOMPARE(h.dialogs.mergeRequests.last().currentBranch, u"main"_s);
         QVERIFY(!h.dialogs.mergeRequests.last().clean);
 
         h.dialogs.mergeAnswers = {u"feature"_s};
-        await(state.showMergeDialog());
+        await(state.branches().showMergeDialog());
         QCOMPARE(state.status(), u"Ветка feature слита в main"_s);
         QCOMPARE(repository.git({u"show"_s, u"HEAD:a.txt"_s}), u"feature\n"_s);
 
         // A conflict: git's message in red, and the conflicted file on the dashboard.
         h.dialogs.mergeAnswers = {u"alt"_s};
-        await(state.showMergeDialog());
+        await(state.branches().showMergeDialog());
         QVERIFY(state.statusIsError());
         QVERIFY2(state.status().contains(u"CONFLICT"_s), qPrintable(state.status()));
         QVERIFY(state.snapshot()->changes.contains(GitChange{u"a.txt"_s, u"UU"_s}));
@@ -129,29 +129,29 @@ private Q_SLOTS:
         repository.commit(u"a.txt"_s, "a\n");
         TarnwickAppState &state = h.open(repository.path());
         h.dialogs.branchNameAnswers = {u"feature/x"_s};
-        await(state.showBranchDialog(nullptr));
+        await(state.branches().showBranchDialog(nullptr));
         QCOMPARE(state.status(), u"Ветка создана"_s);
         QCOMPARE(state.snapshot()->branch, u"feature/x"_s);
 
         h.dialogs.branchDialogFails = true;
-        await(state.showBranchDialog(nullptr));
+        await(state.branches().showBranchDialog(nullptr));
         QCOMPARE(state.status(), u"Не удалось открыть создание ветки: no dialog on this display"_s);
         QVERIFY(state.statusIsError());
 
         // Refused while busy, and without a repository: hints in the normal colour.
-        QCoro::Task<> slow = state.runAction(
+        QCoro::Task<Outcome> slow = state.workspace().runAction(
             u"Работаю…"_s,
             [](std::shared_ptr<GitService>, QString) -> QCoro::Task<GitResult> {
                 co_await QCoro::sleepFor(std::chrono::milliseconds(100));
                 co_return GitResult{};
             },
             u"Готово"_s);
-        await(state.showBranchDialog(nullptr));
+        await(state.branches().showBranchDialog(nullptr));
         QCOMPARE(state.status(), u"Дождитесь завершения текущей операции."_s);
         QVERIFY(!state.statusIsError());
         await(std::move(slow));
         TarnwickAppState empty(h.dialogs, h.system, h.environment);
-        await(empty.showBranchDialog(nullptr));
+        await(empty.branches().showBranchDialog(nullptr));
         QCOMPARE(empty.status(), u"Сначала откройте Git-репозиторий."_s);
         QVERIFY(!empty.statusIsError());
         QCOMPARE(h.dialogs.branchDialogs, 2);
@@ -165,28 +165,28 @@ private Q_SLOTS:
         repository.commit(u"a.txt"_s, "a\n");
         TarnwickAppState &state = h.open(repository.path());
 
-        await(state.showPublishTagDialog());
+        await(state.branches().showPublishTagDialog());
         QCOMPARE(state.status(), u"Сначала создайте тег версии."_s);
         QVERIFY(state.statusIsError());
 
         h.dialogs.tagAnswers = {NewTag{u"v1.0.0"_s, u"Первая версия"_s}};
-        await(state.showCreateTagDialog());
+        await(state.branches().showCreateTagDialog());
         QCOMPARE(h.dialogs.tagBranches, QStringList{u"main"_s});
         QCOMPARE(state.status(), u"Тег v1.0.0 создан"_s);
         QCOMPARE(repository.git({u"tag"_s, u"-l"_s, u"--format=%(objecttype) %(contents:subject)"_s}).trimmed(),
                  u"tag Первая версия"_s);
 
-        await(state.showPublishTagDialog());
+        await(state.branches().showPublishTagDialog());
         QCOMPARE(state.status(), u"В репозитории не настроен remote для публикации тега."_s);
 
         repository.git({u"remote"_s, u"add"_s, u"upstream"_s, remote.path()});
         await(state.refresh());
-        await(state.showPublishTagDialog());
+        await(state.branches().showPublishTagDialog());
         QCOMPARE(h.dialogs.publishRequests.last().remote, u"upstream"_s);
         repository.git({u"remote"_s, u"add"_s, u"origin"_s, remote.path()});
         await(state.refresh());
         h.dialogs.publishAnswers = {TagPublication{u"v1.0.0"_s, u"origin"_s}};
-        await(state.showPublishTagDialog());
+        await(state.branches().showPublishTagDialog());
         QCOMPARE(h.dialogs.publishRequests.last().remote, u"origin"_s);
         QCOMPARE(h.dialogs.publishRequests.last().tags, QStringList{u"v1.0.0"_s});
         QCOMPARE(state.status(), u"Тег v1.0.0 отправлен в origin"_s);
@@ -201,7 +201,7 @@ private Q_SLOTS:
         const QString second = repository.commit(u"a.txt"_s, "2\n", u"Второй"_s);
         TarnwickAppState &state = h.open(repository.path());
         QObject view;
-        await(state.showHistoryDialog(&view, state.snapshot()));
+        await(state.branches().showHistoryDialog(&view, state.snapshot()));
         QCOMPARE(h.dialogs.histories.size(), 1);
         HistoryRequest request = h.dialogs.histories.first();
         QVERIFY(request.canRollback);
@@ -234,7 +234,7 @@ private Q_SLOTS:
         // With uncommitted changes the dialog offers no rollback.
         repository.write(u"a.txt"_s, "dirty\n");
         await(state.refresh());
-        await(state.showHistoryDialog(&view, state.snapshot()));
+        await(state.branches().showHistoryDialog(&view, state.snapshot()));
         QVERIFY(!h.dialogs.histories.last().canRollback);
     }
 
@@ -253,7 +253,7 @@ private Q_SLOTS:
         TarnwickAppState &state = h.open(repository.path());
         QVERIFY(state.snapshot()->clean);
         QObject view;
-        await(state.showHistoryDialog(&view, state.snapshot()));
+        await(state.branches().showHistoryDialog(&view, state.snapshot()));
         QObject owner;
         const std::shared_ptr<const CommitLog> log = await(h.dialogs.histories.first().loadHistory(&owner));
         QCOMPARE(log->commit(1).hash, first);

@@ -68,7 +68,7 @@ private Q_SLOTS:
         TarnwickApp &window = h.open(mine.path(), false);
         const QByteArray settings = h.readSettings();
 
-        window.state().push();
+        window.state().sync().push();
         QTRY_VERIFY(h.pid("hook") > 0);
         h.close();
         QTRY_COMPARE(remote.git({u"rev-parse"_s, u"main"_s}).trimmed(), local);
@@ -91,7 +91,7 @@ private Q_SLOTS:
         const QByteArray settings = h.readSettings();
 
         h.dialogs.cloneAnswers = {CloneTarget{u"slow::made"_s, parent}};
-        window.state().showCloneDialog(&window);
+        window.state().cloning().showCloneDialog(&window);
         QTRY_VERIFY(h.pid("sleeper") > 0);
         QVERIFY(QFileInfo::exists(parent + u"/made/.git"_s));
         const qint64 helper = h.pid("helper");
@@ -119,7 +119,7 @@ exec '%1' "$@")"_s.arg(TestSandbox::realGit()));
         h.prependPath(h.sandbox.pathFor(u"slow"_s));
         TarnwickApp &window = h.open(repository.path(), true);
 
-        window.state().showHistoryDialog(&window, window.state().snapshot());
+        window.state().branches().showHistoryDialog(&window, window.state().snapshot());
         QTRY_VERIFY(h.pid("sleeper") > 0);
         QVERIFY(window.findChild<CommitHistoryDialog *>());
         const qint64 log = h.pid("log");
@@ -138,17 +138,17 @@ exec '%1' "$@")"_s.arg(TestSandbox::realGit()));
         const TestRepository repository = TestRepository::create(h.sandbox, u"repo"_s);
         repository.commit(u"a.txt"_s, "a\n");
         TarnwickApp &window = h.open(repository.path(), true);
-        window.state().hostingSearch().setEndpoints(
+        window.state().cloning().hostingSearch().setEndpoints(
             HostingEndpoints{QUrl(server.root() + u"/gh"_s), QUrl(server.root() + u"/gl"_s)});
 
-        window.state().showProjectSearchDialog(&window);
+        window.state().cloning().showProjectSearchDialog(&window);
         ProjectSearchDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = window.findChild<ProjectSearchDialog *>()) && dialog->isVisible());
         auto *query = dialog->findChild<QLineEdit *>(u"searchQuery"_s);
         QTest::keyClicks(query, u"kit"_s);
         QTest::keyClick(query, Qt::Key_Return);
         QTRY_VERIFY(!server.targets.isEmpty());
-        const QString cache = window.state().hostingSearch().cacheFile();
+        const QString cache = window.state().cloning().hostingSearch().cacheFile();
         h.close();
         QTest::qWait(100);
         QVERIFY(!QFileInfo::exists(cache));

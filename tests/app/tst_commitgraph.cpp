@@ -36,7 +36,7 @@ class CommitGraphTest : public QObject
         }
         int writes() const { return int(runs().count("commit-graph write")); }
         QString chain() const { return repository.path() + u"/.git/objects/info/commit-graphs/commit-graph-chain"_s; }
-        void settle() const { QTRY_VERIFY(!state->maintaining()); }
+        void settle() const { QTRY_VERIFY(!state->workspace().graphKeeper().running()); }
     };
 
 private Q_SLOTS:
@@ -53,14 +53,14 @@ private Q_SLOTS:
 
         // Current: left alone, with nothing left to wait for the moment of quiet (1.5 s).
         await(state.refresh());
-        QTRY_VERIFY_WITH_TIMEOUT(!state.maintaining(), 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(!state.workspace().graphKeeper().running(), 1000);
         QCOMPARE(h.writes(), 1);
 
         // A new commit moves a ref past the cache: one more layer.
         h.repository.write(u"b.txt"_s, "b\n");
-        await(state.stageAll());
-        state.setCommitMessage(u"b"_s);
-        await(state.commit());
+        await(state.changes().stageAll());
+        state.changes().setCommitMessage(u"b"_s);
+        await(state.changes().commit());
         h.settle();
         QCOMPARE(h.writes(), 2);
 
@@ -80,8 +80,8 @@ private Q_SLOTS:
         Harness h;
         h.writeSettings("{\"writeCommitGraph\":false}");
         h.state = std::make_unique<TarnwickAppState>(h.dialogs, h.system, h.environment);
-        await(h.state->restoreSettings());
-        QVERIFY(!h.state->writesCommitGraph());
+        await(h.state->settings().restoreSettings());
+        QVERIFY(!h.state->workspace().graphKeeper().enabled());
         await(h.state->openRepository(h.repository.path()));
         h.settle();
         QCOMPARE(h.writes(), 0);
@@ -104,7 +104,7 @@ private Q_SLOTS:
         QVERIFY(state.snapshot());
 
         h.repository.write(u"a.txt"_s, "changed\n");
-        await(state.stageAll());
+        await(state.changes().stageAll());
         QCOMPARE(state.status(), u"Изменения добавлены в индекс"_s);
         h.settle();
         QCOMPARE(h.writes(), 1);
@@ -161,7 +161,7 @@ fi)sh"_s);
         QVERIFY2(!niceness.contains("none") && !niceness.contains("best-effort"), niceness.constData());
 
         h.repository.write(u"b.txt"_s, "b\n");
-        await(state.stageAll());
+        await(state.changes().stageAll());
         QVERIFY(QFile::exists(h.sandbox.pathFor(u"pids/stopped"_s)));
         QCOMPARE(state.status(), u"Изменения добавлены в индекс"_s);
         h.settle();

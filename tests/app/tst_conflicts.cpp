@@ -133,7 +133,7 @@ private Q_SLOTS:
         if (inView) {
             using Choice = ConflictText::Choice;
             h.dialogs.conflictAnswers = {QList<Choice>{mine ? Choice::Mine : Choice::Theirs}};
-            await(state.resolveInView(change));
+            await(state.conflicts().resolveInView(change));
             QCOMPARE(h.dialogs.conflictRequests.size(), 1);
             const ConflictRequest &request = h.dialogs.conflictRequests[0];
             QCOMPARE(request.mineName, mineName);
@@ -143,9 +143,9 @@ private Q_SLOTS:
             const ConflictText::Segment &block = request.text.segments[0];
             QCOMPARE(mine ? block.mine : block.theirs, expected);
             QCOMPARE(read(repository, u"a.txt"_s), expected);
-            await(state.markResolved(nullptr, change));
+            await(state.conflicts().markResolved(nullptr, change));
         } else {
-            await(state.keepConflictSide(change, mine));
+            await(state.conflicts().keepConflictSide(change, mine));
             QCOMPARE(read(repository, u"a.txt"_s), expected);
         }
         QVERIFY2(!state.statusIsError(), qPrintable(state.status()));
@@ -155,7 +155,7 @@ private Q_SLOTS:
         if ((operation == u"cherry-pick" || operation == u"revert") && mine)
             return;
         h.dialogs.messageAnswers = {u"Merged"_s};
-        await(state.finishUnfinished());
+        await(state.conflicts().finishUnfinished());
         QVERIFY2(!state.statusIsError(), qPrintable(state.status()));
         QCOMPARE(state.snapshot()->unfinished, Unfinished::None);
         QCOMPARE(repository.git({u"show"_s, u"HEAD:a.txt"_s}).toUtf8(), expected);
@@ -340,7 +340,7 @@ private Q_SLOTS:
         repository.git({u"config"_s, u"core.editor"_s, u"gui-edit --wait"_s});
         TarnwickAppState &state = h.open(repository.path());
 
-        await(state.openInEditor(GitChange{file, u"UU"_s}));
+        await(state.conflicts().openInEditor(GitChange{file, u"UU"_s}));
         QCOMPARE(h.system.started, (QList<QStringList>{{editor, u"--wait"_s, repository.filePath(file)}}));
         QVERIFY(h.system.opened.isEmpty());
         QVERIFY2(!state.statusIsError(), qPrintable(state.status()));
@@ -423,7 +423,7 @@ private Q_SLOTS:
         }
         TarnwickAppState &state = h.open(repository.path());
 
-        await(state.openInEditor(GitChange{u"tool.py"_s, u"UU"_s}));
+        await(state.conflicts().openInEditor(GitChange{u"tool.py"_s, u"UU"_s}));
         if (expected.isEmpty()) {
             QVERIFY(h.system.started.isEmpty());
             QCOMPARE(h.system.opened, QStringList{repository.path()}); // the folder, never the file

@@ -56,20 +56,20 @@ private Q_SLOTS:
         QVERIFY2(change, qPrintable(name));
         QCOMPARE(change->status, u"??"_s);
 
-        await(state.showFileDiff(nullptr, *change));
+        await(state.changes().showFileDiff(nullptr, *change));
         QCOMPARE(h.dialogs.diffsShown.size(), 1);
         QVERIFY(h.dialogs.diffsShown[0].diff.unstagedDiff.contains(u"+mine"_s));
 
-        await(state.toggleFileStage(*change, true));
+        await(state.changes().toggleFileStage(*change, true));
         QVERIFY2(!state.statusIsError(), qPrintable(state.status()));
         QCOMPARE(changeNamed(state, name)->status, u"A "_s);
         QCOMPARE(changeNamed(state, u"a.txt"_s)->status, u"??"_s);
         QCOMPARE(changeNamed(state, u"b.txt"_s)->status, u"??"_s);
 
-        await(state.showFileDiff(nullptr, *changeNamed(state, name)));
+        await(state.changes().showFileDiff(nullptr, *changeNamed(state, name)));
         QVERIFY(h.dialogs.diffsShown.last().diff.stagedDiff.contains(u"+mine"_s));
 
-        await(state.toggleFileStage(*changeNamed(state, name), false));
+        await(state.changes().toggleFileStage(*changeNamed(state, name), false));
         QVERIFY2(!state.statusIsError(), qPrintable(state.status()));
         QCOMPARE(changeNamed(state, name)->status, u"??"_s);
     }
@@ -104,18 +104,18 @@ private Q_SLOTS:
         QVERIFY(std::ranges::any_of(state.snapshot()->branches, [](const GitBranch &b) { return b.name == u"-x"_s; }));
         QVERIFY(std::ranges::any_of(state.snapshot()->tags, [](const GitTag &t) { return t.name == u"-t"_s; }));
 
-        await(state.switchBranch(u"-x"_s));
+        await(state.branches().switchBranch(u"-x"_s));
         QVERIFY2(!state.statusIsError(), qPrintable(state.status()));
         QCOMPARE(state.snapshot()->branch, u"-x"_s);
-        await(state.switchBranch(u"main"_s));
+        await(state.branches().switchBranch(u"main"_s));
 
         h.dialogs.mergeAnswers = {u"-x"_s};
-        await(state.showMergeDialog());
+        await(state.branches().showMergeDialog());
         QVERIFY2(!state.statusIsError(), qPrintable(state.status()));
         QCOMPARE(repository.head(), onX);
 
         h.dialogs.publishAnswers = {TagPublication{u"-t"_s, u"origin"_s}};
-        await(state.showPublishTagDialog());
+        await(state.branches().showPublishTagDialog());
         QVERIFY2(!state.statusIsError(), qPrintable(state.status()));
         QCOMPARE(remote.git({u"rev-parse"_s, u"refs/tags/-t"_s}).trimmed(), first);
 
@@ -124,7 +124,7 @@ private Q_SLOTS:
         repository.git({u"update-ref"_s, u"refs/heads/-y"_s, u"HEAD"_s});
         repository.git({u"switch"_s, u"-q"_s, u"--"_s, u"-y"_s});
         await(state.refresh());
-        await(state.push());
+        await(state.sync().push());
         QVERIFY2(!state.statusIsError(), qPrintable(state.status()));
         QCOMPARE(remote.git({u"rev-parse"_s, u"refs/heads/-y"_s}).trimmed(), onX);
         repository.git({u"switch"_s, u"-q"_s, u"main"_s});
@@ -133,15 +133,15 @@ private Q_SLOTS:
         repository.git({u"update-ref"_s, u"refs/tags/-x"_s, first});
         await(state.refresh());
         h.dialogs.deleteAnswers = {true};
-        await(state.confirmDeleteBranch(nullptr, u"-x"_s));
+        await(state.branches().confirmDeleteBranch(nullptr, u"-x"_s));
         QVERIFY2(!state.statusIsError(), qPrintable(state.status()));
         QVERIFY(repository.tryGit({u"rev-parse"_s, u"--verify"_s, u"refs/heads/-x"_s}).exitCode != 0);
-        QCOMPARE(state.deletedBranches().size(), 1);
-        QCOMPARE(state.deletedBranches()[0].hash, onX);
+        QCOMPARE(state.workspace().deletedBranches().size(), 1);
+        QCOMPARE(state.workspace().deletedBranches()[0].hash, onX);
 
         // A typed tag name that looks like an option is git's to refuse, in words.
         h.dialogs.tagAnswers = {NewTag{u"-v"_s, u"release"_s}};
-        await(state.showCreateTagDialog());
+        await(state.branches().showCreateTagDialog());
         QVERIFY(state.statusIsError());
         QVERIFY2(state.status().contains(u"not a valid tag name"_s), qPrintable(state.status()));
     }
@@ -159,12 +159,12 @@ private Q_SLOTS:
         QVERIFY(lock.open(QIODevice::WriteOnly));
         lock.close();
 
-        await(state.stageAll());
+        await(state.changes().stageAll());
         QVERIFY(state.statusIsError());
         QVERIFY2(state.status().contains(u"index.lock"_s), qPrintable(state.status()));
         QCOMPARE(state.snapshot()->changes.size(), 1);
         QCOMPARE(state.snapshot()->changes.first().status, u" M"_s);
-        await(state.showFileDiff(nullptr, state.snapshot()->changes.first()));
+        await(state.changes().showFileDiff(nullptr, state.snapshot()->changes.first()));
         QVERIFY(h.dialogs.diffsShown.last().diff.unstagedDiff.contains(u"+changed"_s));
         QVERIFY(QFile::exists(lock.fileName()));
     }
@@ -202,30 +202,30 @@ private Q_SLOTS:
         QVERIFY(state.snapshot());
         QCOMPARE(state.snapshot()->changes.size(), 1);
         QCOMPARE(state.snapshot()->changes.first().status, u"UU"_s);
-        QCOMPARE(TarnwickAppState::unfinishedNote(*state.snapshot()), u"Идёт слияние: 1 файл с конфликтом."_s);
+        QCOMPARE(unfinishedNote(*state.snapshot()), u"Идёт слияние: 1 файл с конфликтом."_s);
         QVERIFY(!state.snapshot()->changes.first().staged()); // not ticked, not counted as staged
 
         QFile conflicted(repository.filePath(u"a.txt"_s));
         QVERIFY(conflicted.open(QIODevice::ReadOnly));
         QVERIFY(conflicted.readAll().contains("<<<<<<< "));
         conflicted.close();
-        await(state.stageAll());
+        await(state.changes().stageAll());
         QCOMPARE(state.status(), u"Метки конфликта остались в: a.txt. Сначала разрешите конфликты."_s);
-        await(state.toggleFileStage(state.snapshot()->changes.first(), true));
+        await(state.changes().toggleFileStage(state.snapshot()->changes.first(), true));
         QVERIFY(state.statusIsError());
         QCOMPARE(repository.git({u"status"_s, u"--porcelain"_s}), u"UU a.txt\n"_s);
 
-        state.setCommitMessage(u"merge"_s);
-        await(state.commit());
+        state.changes().setCommitMessage(u"merge"_s);
+        await(state.changes().commit());
         QVERIFY(state.statusIsError());
         QVERIFY2(state.status().contains(u"unmerged"_s, Qt::CaseInsensitive), qPrintable(state.status()));
-        QCOMPARE(state.commitMessage(), u"merge"_s);
+        QCOMPARE(state.changes().commitMessage(), u"merge"_s);
 
         // Resolved by hand: staged, then the commit finishes the merge.
         repository.write(u"a.txt"_s, "main and side\n");
-        await(state.stageAll());
-        QCOMPARE(TarnwickAppState::unfinishedNote(*state.snapshot()), u"Идёт слияние: конфликтов не осталось."_s);
-        await(state.commit());
+        await(state.changes().stageAll());
+        QCOMPARE(unfinishedNote(*state.snapshot()), u"Идёт слияние: конфликтов не осталось."_s);
+        await(state.changes().commit());
         QVERIFY2(!state.statusIsError(), qPrintable(state.status()));
         QCOMPARE(state.snapshot()->unfinished, RepositorySnapshot::Unfinished::None);
         QCOMPARE(repository.git({u"rev-list"_s, u"--count"_s, u"--merges"_s, u"HEAD"_s}).trimmed(), u"1"_s);
@@ -251,7 +251,7 @@ private Q_SLOTS:
         QVERIFY(repository.tryGit(command).exitCode != 0);
         TarnwickAppState &state = h.open(repository.path());
         QVERIFY2(state.snapshot(), qPrintable(state.status()));
-        QCOMPARE(TarnwickAppState::unfinishedNote(*state.snapshot()), note);
+        QCOMPARE(unfinishedNote(*state.snapshot()), note);
     }
 
     // A linked worktree and a submodule's folder open as repositories of their own.
@@ -287,7 +287,7 @@ private Q_SLOTS:
         QVERIFY(QFile::link(repository.path(), link));
         TarnwickAppState &state = h.open(link);
         QVERIFY(state.snapshot());
-        await(state.stageAll());
+        await(state.changes().stageAll());
         QVERIFY2(!state.statusIsError(), qPrintable(state.status()));
         QVERIFY(state.snapshot()->changes.first().staged());
     }

@@ -102,7 +102,7 @@ private Q_SLOTS:
         h.dialogs.mergeAnswers = {u"feature"_s};
         h.dialogs.onAsked = [&] { await(state.openRepository(b.path())); };
         const int cancelled = h.dialogs.dialogsCancelled;
-        await(state.showMergeDialog());
+        await(state.branches().showMergeDialog());
         QCOMPARE(state.snapshot()->path, b.path());
         QCOMPARE(h.dialogs.dialogsCancelled, cancelled + 1); // the real window closes the open dialog
         QCOMPARE(a.head(), aMain);
@@ -112,16 +112,16 @@ private Q_SLOTS:
 
         h.dialogs.deleteAnswers = {true};
         h.dialogs.onAsked = [&] { await(state.openRepository(a.path())); };
-        await(state.confirmDeleteBranch(nullptr, u"feature"_s));
+        await(state.branches().confirmDeleteBranch(nullptr, u"feature"_s));
         QCOMPARE(state.snapshot()->path, a.path());
         QVERIFY(a.tryGit({u"rev-parse"_s, u"--verify"_s, u"feature"_s}).exitCode == 0);
         QVERIFY(b.tryGit({u"rev-parse"_s, u"--verify"_s, u"feature"_s}).exitCode == 0);
-        QVERIFY(state.deletedBranches().isEmpty());
+        QVERIFY(state.workspace().deletedBranches().isEmpty());
 
         // Without a change meanwhile, the answer acts as before.
         h.dialogs.onAsked = nullptr;
         h.dialogs.mergeAnswers = {u"feature"_s};
-        await(state.showMergeDialog());
+        await(state.branches().showMergeDialog());
         QVERIFY(a.head() != aMain);
     }
 
@@ -131,7 +131,7 @@ private Q_SLOTS:
     {
         Silent h;
         TarnwickAppState &state = h.open(h.repository.path());
-        QCoro::Task<> pulling = state.pull();
+        QCoro::Task<> pulling = state.sync().pull();
         QTRY_VERIFY_WITH_TIMEOUT(pidIn(h.pidFile) > 0, 20000);
         QVERIFY(state.busy());
         QVERIFY(state.canCancel());
@@ -146,7 +146,7 @@ private Q_SLOTS:
         QVERIFY(!processAlive(transport));
         QVERIFY2(state.status().startsWith(u"Операция остановлена."_s), qPrintable(state.status()));
         QCOMPARE(h.repository.head(), h.head);
-        await(state.stageAll()); // usable at once
+        await(state.changes().stageAll()); // usable at once
         QCOMPARE(state.status(), u"Изменения добавлены в индекс"_s);
     }
 
@@ -155,8 +155,8 @@ private Q_SLOTS:
     {
         Silent h;
         TarnwickAppState &state = h.open(h.repository.path());
-        state.setSilenceLimit(std::chrono::milliseconds(1500));
-        await(state.fetch());
+        state.workspace().setSilenceLimit(std::chrono::milliseconds(1500));
+        await(state.sync().fetch());
         QCOMPARE(state.status(), GitService::silenceMessage());
         QVERIFY(state.statusIsError());
         QTRY_VERIFY(!processAlive(pidIn(h.pidFile)));
@@ -169,8 +169,8 @@ private Q_SLOTS:
     {
         SlowCheckout h;
         TarnwickAppState &state = h.open(h.mine.path());
-        state.setSilenceLimit(std::chrono::milliseconds(1500));
-        QCoro::Task<> pulling = state.pull();
+        state.workspace().setSilenceLimit(std::chrono::milliseconds(1500));
+        QCoro::Task<> pulling = state.sync().pull();
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(h.started), 20000);
         QTest::qWait(2500); // past the limit, without a word from git
         h.letTheFilterGoOn();
@@ -194,7 +194,7 @@ private Q_SLOTS:
         TarnwickAppState &state = h.open(h.mine.path());
         const QString before = h.mine.head();
 
-        QCoro::Task<> pulling = state.pull();
+        QCoro::Task<> pulling = state.sync().pull();
         QTRY_VERIFY_WITH_TIMEOUT(pidIn(pidFile) > 0, 20000);
         QVERIFY(state.canCancel());
         state.cancelOperation();
@@ -206,7 +206,7 @@ private Q_SLOTS:
         QCOMPARE(h.mine.git({u"status"_s, u"--porcelain"_s}), u""_s);
 
         h.mine.git({u"config"_s, u"--unset"_s, u"remote.origin.uploadpack"_s});
-        pulling = state.pull();
+        pulling = state.sync().pull();
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(h.started), 20000);
         QVERIFY(state.busy());
         QVERIFY(!state.canCancel());
@@ -217,7 +217,7 @@ private Q_SLOTS:
         h.verifyWhole();
         // It got to its end, and says so; the undo, which would have needed another run, is not offered.
         QCOMPARE(state.status(), u"Ветка обновлена"_s);
-        QVERIFY(!state.canUndo());
+        QVERIFY(!state.recovery().canUndo());
         QVERIFY(!state.busy());
     }
 
@@ -228,7 +228,7 @@ private Q_SLOTS:
         const TestRepository repository = TestRepository::diverged(h.sandbox, u"repo"_s);
         TarnwickAppState &state = h.open(repository.path());
         h.dialogs.mergeAnswers = {u"side"_s};
-        await(state.showMergeDialog());
+        await(state.branches().showMergeDialog());
         QVERIFY(state.statusIsError());
         QVERIFY2(state.status().contains(u"CONFLICT"_s), qPrintable(state.status()));
         QVERIFY2(state.status().endsWith(u"\nСлияние осталось незавершённым."_s), qPrintable(state.status()));
@@ -243,7 +243,7 @@ private Q_SLOTS:
                         h.sandbox.writeScript(u"bin/crash"_s, u"kill -9 $PPID"_s)});
         await(state.refresh());
         h.dialogs.mergeAnswers = {u"parts"_s};
-        await(state.showMergeDialog());
+        await(state.branches().showMergeDialog());
         QVERIFY(state.statusIsError());
         QVERIFY2(state.status().startsWith(u"Git прерван сигналом 9 (SIGKILL)."_s), qPrintable(state.status()));
         QVERIFY2(state.status().endsWith(

@@ -51,7 +51,7 @@ class PartialFlowsTest : public QObject
     }
     static std::shared_ptr<PartialStaging> stagingOf(ControllerHarness &h, const QString &path)
     {
-        await(h.state->showFileDiff(nullptr, changeOf(*h.state, path)));
+        await(h.state->changes().showFileDiff(nullptr, changeOf(*h.state, path)));
         if (h.dialogs.diffsShown.isEmpty() || !h.dialogs.diffsShown.last().staging)
             throw FixtureError("no line view");
         return h.dialogs.diffsShown.last().staging;

@@ -325,44 +325,44 @@ private Q_SLOTS:
         repository.git({u"commit"_s, u"-q"_s, u"-a"_s, u"-m"_s, u"exec"_s});
         TarnwickAppState &state = h.open(repository.path());
         h.dialogs.mergeAnswers = {u"side"_s};
-        await(state.showMergeDialog());
+        await(state.branches().showMergeDialog());
         QVERIFY2(state.snapshot()->unfinished == RepositorySnapshot::Unfinished::Merge, qPrintable(state.status()));
-        QVERIFY(!state.canUndo()); // it stopped half-way: abort is the way back
+        QVERIFY(!state.recovery().canUndo()); // it stopped half-way: abort is the way back
         const auto conflicted = [&state](const QString &path) {
             return *firstOrNull(state.snapshot()->changes, [&](const GitChange &c) { return c.path == path; });
         };
 
         // Marking a file that still has its markers is asked about; a no changes nothing.
-        await(state.markResolved(nullptr, conflicted(u"a.txt"_s)));
+        await(state.conflicts().markResolved(nullptr, conflicted(u"a.txt"_s)));
         QCOMPARE(h.dialogs.confirmations.size(), 1);
         QCOMPARE(h.dialogs.confirmations[0].objectName, u"markersDialog"_s);
         QVERIFY(conflicted(u"a.txt"_s).conflicted());
 
         // The conflict view: their block written to the file, then marked without a question.
         h.dialogs.conflictAnswers = {QList<ConflictText::Choice>{ConflictText::Choice::Theirs}};
-        await(state.resolveInView(conflicted(u"a.txt"_s)));
+        await(state.conflicts().resolveInView(conflicted(u"a.txt"_s)));
         QCOMPARE(h.dialogs.conflictRequests.size(), 1);
         QCOMPARE(h.dialogs.conflictRequests[0].text.blockCount(), 1);
         QCOMPARE(read(repository, u"a.txt"_s), QByteArray("side\n"));
-        await(state.markResolved(nullptr, conflicted(u"a.txt"_s)));
+        await(state.conflicts().markResolved(nullptr, conflicted(u"a.txt"_s)));
         QCOMPARE(h.dialogs.confirmations.size(), 1);
         QVERIFY(!conflicted(u"a.txt"_s).conflicted());
 
         // An executable is opened as text in the user's editor, never handed to the system to open.
         const QString editor = h.sandbox.writeScript(u"bin/gui-edit"_s, u"exit 0"_s);
         repository.git({u"config"_s, u"core.editor"_s, editor});
-        await(state.openInEditor(conflicted(u"tool.sh"_s)));
+        await(state.conflicts().openInEditor(conflicted(u"tool.sh"_s)));
         QCOMPARE(h.system.started, (QList<QStringList>{{editor, repository.filePath(u"tool.sh"_s)}}));
         QVERIFY(h.system.opened.isEmpty());
 
         // Finish is refused while a file is conflicted; then asks for the message.
-        await(state.finishUnfinished());
+        await(state.conflicts().finishUnfinished());
         QVERIFY(state.statusIsError());
         QVERIFY(h.dialogs.messageRequests.isEmpty());
-        await(state.keepConflictSide(conflicted(u"tool.sh"_s), true));
+        await(state.conflicts().keepConflictSide(conflicted(u"tool.sh"_s), true));
         QCOMPARE(read(repository, u"tool.sh"_s), QByteArray("echo main\n"));
         h.dialogs.messageAnswers = {u"Merge side, theirs for a.txt"_s};
-        await(state.finishUnfinished());
+        await(state.conflicts().finishUnfinished());
         QCOMPARE(h.dialogs.messageRequests.size(), 1);
         QVERIFY(h.dialogs.messageRequests[0].message.startsWith(u"Merge branch 'side'"_s));
         QVERIFY(!h.dialogs.messageRequests[0].message.contains(u'#'));
@@ -374,10 +374,10 @@ private Q_SLOTS:
         await(state.refresh());
         const QString head = repository.head();
         h.dialogs.mergeAnswers = {u"side"_s};
-        await(state.showMergeDialog());
+        await(state.branches().showMergeDialog());
         QCOMPARE(state.snapshot()->unfinished, RepositorySnapshot::Unfinished::Merge);
         h.dialogs.confirmAnswers = {true};
-        await(state.abortUnfinished(nullptr));
+        await(state.conflicts().abortUnfinished(nullptr));
         QCOMPARE(h.dialogs.confirmations.last().objectName, u"abortDialog"_s);
         QCOMPARE(state.snapshot()->unfinished, RepositorySnapshot::Unfinished::None);
         QCOMPARE(repository.head(), head);
@@ -391,30 +391,30 @@ private Q_SLOTS:
         const QString before = status(repository);
 
         // Dismissed: nothing goes. The question names every file.
-        await(state.discardChanges(nullptr, {}));
+        await(state.changes().discardChanges(nullptr, {}));
         QCOMPARE(h.dialogs.confirmations.size(), 1);
         QCOMPARE(h.dialogs.confirmations[0].items.size(), 3);
         QCOMPARE(status(repository), before);
 
         // One file, then undone at once.
         h.dialogs.confirmAnswers = {true};
-        await(state.discardChanges(nullptr, {GitChange{u"a.txt"_s, u" M"_s}}));
+        await(state.changes().discardChanges(nullptr, {GitChange{u"a.txt"_s, u" M"_s}}));
         QCOMPARE(read(repository, u"a.txt"_s), QByteArray("a\n"));
         QCOMPARE(state.snapshot()->discardedCount, 1);
-        QVERIFY(state.canUndo());
-        await(state.undo());
+        QVERIFY(state.recovery().canUndo());
+        await(state.recovery().undo());
         QVERIFY2(!state.statusIsError(), qPrintable(state.status()));
         QCOMPARE(status(repository), before);
-        QVERIFY(!state.canUndo());
+        QVERIFY(!state.recovery().canUndo());
 
         // Everything, then brought back from the list by a controller started afresh.
         h.dialogs.confirmAnswers = {true};
-        await(state.discardChanges(nullptr, {}));
+        await(state.changes().discardChanges(nullptr, {}));
         QCOMPARE(status(repository), QString());
         ControllerHarness again;
         TarnwickAppState &restarted = again.open(repository.path());
         again.dialogs.discardedAnswers = {0};
-        await(restarted.showDiscarded());
+        await(restarted.recovery().showDiscarded());
         QCOMPARE(again.dialogs.discardedShown.size(), 1);
         QCOMPARE(again.dialogs.discardedShown[0].size(), 1);
         QCOMPARE(status(repository), before);
@@ -443,13 +443,13 @@ private Q_SLOTS:
         repository.git({u"add"_s, u"a.txt"_s});
         repository.write(u"other.txt"_s, "edited\n");
         await(state.refresh());
-        await(state.discardChanges(nullptr, {}));
+        await(state.changes().discardChanges(nullptr, {}));
         QVERIFY(state.statusIsError());
         QVERIFY(h.dialogs.confirmations.isEmpty());
         QVERIFY(QFileInfo::exists(repository.filePath(u".git/MERGE_HEAD"_s)));
         QCOMPARE(read(repository, u"other.txt"_s), QByteArray("edited\n"));
         h.dialogs.confirmAnswers = {true};
-        await(state.discardChanges(nullptr, {GitChange{u"other.txt"_s, u" M"_s}}));
+        await(state.changes().discardChanges(nullptr, {GitChange{u"other.txt"_s, u" M"_s}}));
         QVERIFY2(!state.statusIsError(), qPrintable(state.status()));
         QVERIFY(h.dialogs.confirmations[0].text.contains(u"на этом компьютере на 90 дней"_s));
         QCOMPARE(read(repository, u"other.txt"_s), QByteArray("o\n"));
@@ -460,13 +460,13 @@ private Q_SLOTS:
         // Delete for good: dismissed, the entry stays; confirmed, it goes.
         h.dialogs.discardedAnswers = {-1};
         h.dialogs.confirmAnswers = {false};
-        await(state.showDiscarded());
+        await(state.recovery().showDiscarded());
         QCOMPARE(h.dialogs.confirmations.last().objectName, u"discardedDeleteDialog"_s);
         QCOMPARE(h.dialogs.confirmations.last().items, QStringList{u"other.txt"_s});
         QCOMPARE(state.snapshot()->discardedCount, 2);
         h.dialogs.discardedAnswers = {-1};
         h.dialogs.confirmAnswers = {true};
-        await(state.showDiscarded());
+        await(state.recovery().showDiscarded());
         QVERIFY2(!state.statusIsError(), qPrintable(state.status()));
         QCOMPARE(state.snapshot()->discardedCount, 1);
     }
@@ -482,7 +482,7 @@ private Q_SLOTS:
 
         // Brought: git cannot (a.txt differs there), said in plain words, nothing moves.
         h.dialogs.switchAnswers = {SwitchChoice::Bring};
-        await(state.switchBranch(u"side"_s));
+        await(state.branches().switchBranch(u"side"_s));
         QCOMPARE(h.dialogs.switchRequests.size(), 1);
         QCOMPARE(h.dialogs.switchRequests[0].to, u"side"_s);
         QVERIFY2(state.status().contains(u"нельзя перенести"_s), qPrintable(state.status()));
@@ -491,11 +491,11 @@ private Q_SLOTS:
 
         // Left here: switched with a clean tree; undone, back with the changes.
         h.dialogs.switchAnswers = {SwitchChoice::Leave};
-        await(state.switchBranch(u"side"_s));
+        await(state.branches().switchBranch(u"side"_s));
         QCOMPARE(branch(), u"side"_s);
         QCOMPARE(status(repository), QString());
-        QVERIFY(state.canUndo());
-        await(state.undo());
+        QVERIFY(state.recovery().canUndo());
+        await(state.recovery().undo());
         QVERIFY2(!state.statusIsError(), qPrintable(state.status()));
         QCOMPARE(branch(), u"main"_s);
         QCOMPARE(read(repository, u"a.txt"_s), QByteArray("mine\n"));
@@ -504,11 +504,11 @@ private Q_SLOTS:
 
         // Left again; a clean switch back asks nothing and offers the changes left there.
         h.dialogs.switchAnswers = {SwitchChoice::Leave};
-        await(state.switchBranch(u"side"_s));
-        await(state.switchBranch(u"main"_s));
+        await(state.branches().switchBranch(u"side"_s));
+        await(state.branches().switchBranch(u"main"_s));
         QCOMPARE(h.dialogs.switchRequests.size(), 3);
         QCOMPARE(state.snapshot()->leftHere, GitService::leftRef(u"main"_s));
-        await(state.restoreLeftChanges());
+        await(state.recovery().restoreLeftChanges());
         QCOMPARE(read(repository, u"a.txt"_s), QByteArray("mine\n"));
         QVERIFY(state.snapshot()->leftHere.isEmpty());
     }
@@ -524,62 +524,62 @@ private Q_SLOTS:
         TarnwickAppState &state = h.open(repository.path());
 
         // A commit, undone by the one undo: staged again, the branch where it was.
-        state.setCommitMessage(u"Add c"_s);
-        await(state.commit());
-        QCOMPARE(state.undoLabel(), u"коммит"_s);
-        await(state.undo());
+        state.changes().setCommitMessage(u"Add c"_s);
+        await(state.changes().commit());
+        QCOMPARE(state.recovery().undoLabel(), u"коммит"_s);
+        await(state.recovery().undo());
         QCOMPARE(repository.head(), pushed);
         QCOMPARE(status(repository), u"A  c.txt\n"_s);
 
         // Committed again, then an edit: the undo only moves the branch back, so the edit stays and
         // the committed change is staged again.
-        state.setCommitMessage(u"Add c"_s);
-        await(state.commit());
+        state.changes().setCommitMessage(u"Add c"_s);
+        await(state.changes().commit());
         repository.write(u"c.txt"_s, "edited\n");
-        await(state.undo());
+        await(state.recovery().undo());
         QVERIFY2(!state.statusIsError(), qPrintable(state.status()));
         QCOMPARE(repository.head(), pushed);
         QCOMPARE(read(repository, u"c.txt"_s), QByteArray("edited\n"));
         QCOMPARE(status(repository), u"AM c.txt\n"_s);
         repository.git({u"checkout"_s, u"c.txt"_s});
         // A commit made meanwhile outside: refused, nothing moves.
-        state.setCommitMessage(u"Add c"_s);
-        await(state.commit());
+        state.changes().setCommitMessage(u"Add c"_s);
+        await(state.changes().commit());
         const QString committed = repository.commit(u"e.txt"_s, "e\n");
-        await(state.undo());
+        await(state.recovery().undo());
         QVERIFY(state.statusIsError());
         QCOMPARE(repository.head(), committed);
         repository.git({u"reset"_s, u"-q"_s, u"--soft"_s, u"HEAD~2"_s});
         repository.git({u"rm"_s, u"-q"_s, u"--cached"_s, u"e.txt"_s});
         QFile::remove(repository.filePath(u"e.txt"_s));
         await(state.refresh());
-        state.setCommitMessage(u"Add c"_s);
-        await(state.commit());
+        state.changes().setCommitMessage(u"Add c"_s);
+        await(state.changes().commit());
 
         // Undo last commit: the message back in the field, the change staged.
-        await(state.undoLastCommit());
-        QCOMPARE(state.commitMessage(), u"Add c"_s);
+        await(state.changes().undoLastCommit());
+        QCOMPARE(state.changes().commitMessage(), u"Add c"_s);
         QCOMPARE(repository.head(), pushed);
-        QCOMPARE(state.undoLabel(), u"отмену последнего коммита"_s);
+        QCOMPARE(state.recovery().undoLabel(), u"отмену последнего коммита"_s);
 
         // Amend of a pushed commit warns; the answer is the new message, the staged file joins it.
         h.dialogs.messageAnswers = {u"First, with c"_s};
-        await(state.amendLastCommit());
+        await(state.changes().amendLastCommit());
         QCOMPARE(h.dialogs.messageRequests.size(), 1);
         QVERIFY(!h.dialogs.messageRequests[0].warning.isEmpty());
         QCOMPARE(h.dialogs.messageRequests[0].message, u"Add c"_s); // the field's text
         QCOMPARE(repository.git({u"log"_s, u"-1"_s, u"--format=%s"_s}).trimmed(), u"First, with c"_s);
         QCOMPARE(repository.git({u"show"_s, u"--format="_s, u"--name-only"_s, u"HEAD"_s}).trimmed(), u"a.txt\nc.txt"_s);
-        QCOMPARE(state.commitMessage(), QString());
-        await(state.undo());
+        QCOMPARE(state.changes().commitMessage(), QString());
+        await(state.recovery().undo());
         QCOMPARE(repository.head(), pushed);
 
         // A push cannot be undone: said, not offered.
         repository.commit(u"d.txt"_s, "d\n");
         await(state.refresh());
-        await(state.push());
-        QVERIFY(!state.canUndo());
-        await(state.undo());
+        await(state.sync().push());
+        QVERIFY(!state.recovery().canUndo());
+        await(state.recovery().undo());
         QVERIFY(state.status().contains(u"отменить нельзя"_s));
     }
 
@@ -604,7 +604,7 @@ private Q_SLOTS:
             return *firstOrNull(state.snapshot()->changes, [&](const GitChange &c) { return c.path == path; });
         };
         const auto stagingOf = [&](const QString &path) {
-            await(state.showFileDiff(nullptr, changeOf(path)));
+            await(state.changes().showFileDiff(nullptr, changeOf(path)));
             return h.dialogs.diffsShown.last().staging;
         };
         const auto changesOf = [](const RawDiff &side, int hunk) {
@@ -650,8 +650,8 @@ private Q_SLOTS:
         discarded.replace("line eighteen\n", "line 18\n");
         QCOMPARE(read(repository, u"f.txt"_s), discarded);
         QCOMPARE(state.snapshot()->discardedCount, 1);
-        QVERIFY(state.canUndo());
-        await(state.undo());
+        QVERIFY(state.recovery().canUndo());
+        await(state.recovery().undo());
         QVERIFY2(!state.statusIsError(), qPrintable(state.status()));
         QCOMPARE(read(repository, u"f.txt"_s), edited);
 
@@ -681,12 +681,12 @@ private Q_SLOTS:
         repository.git({u"branch"_s, u"done"_s});
         TarnwickAppState &state = h.open(repository.path());
         h.dialogs.deleteAnswers = {true};
-        await(state.confirmDeleteBranch(nullptr, u"done"_s));
-        QCOMPARE(state.deletedBranches().size(), 1);
-        QCOMPARE(state.undoLabel(), u"удаление ветки"_s);
-        await(state.undo());
+        await(state.branches().confirmDeleteBranch(nullptr, u"done"_s));
+        QCOMPARE(state.workspace().deletedBranches().size(), 1);
+        QCOMPARE(state.recovery().undoLabel(), u"удаление ветки"_s);
+        await(state.recovery().undo());
         QCOMPARE(repository.git({u"rev-parse"_s, u"done"_s}).trimmed(), repository.head());
-        QVERIFY(state.deletedBranches().isEmpty());
+        QVERIFY(state.workspace().deletedBranches().isEmpty());
     }
 };
 

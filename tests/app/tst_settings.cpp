@@ -25,7 +25,7 @@ class SettingsTest : public QObject
         std::unique_ptr<TarnwickAppState> restored()
         {
             auto state = std::make_unique<TarnwickAppState>(dialogs, system, environment);
-            await(state->restoreSettings());
+            await(state->settings().restoreSettings());
             return state;
         }
     };
@@ -69,7 +69,7 @@ private Q_SLOTS:
         Harness h;
         {
             auto state = h.restored();
-            await(state->saveSettings());
+            await(state->settings().saveSettings());
         }
         QCOMPARE(h.readSettings(), QByteArray("{\"themePreference\":\"system\",\"languagePreference\":\"system\","
                                               "\"lastPath\":null,\"recentRepositories\":[],\"deletedBranches\":[]}"));
@@ -86,7 +86,7 @@ private Q_SLOTS:
         const QString profile = h.sandbox.makeFolder(u"profile"_s);
         h.environment.insert(u"USERPROFILE"_s, profile);
         auto fromProfile = std::make_unique<TarnwickAppState>(h.dialogs, h.system, h.environment);
-        QCOMPARE(await(fromProfile->settingsFile()), profile + u"/.tarnwick/settings.json"_s);
+        QCOMPARE(await(fromProfile->settings().settingsFile()), profile + u"/.tarnwick/settings.json"_s);
         QVERIFY(QFileInfo(profile + u"/.tarnwick"_s).isDir());
 
         h.environment.remove(u"USERPROFILE"_s);
@@ -94,7 +94,7 @@ private Q_SLOTS:
         const QString previous = QDir::currentPath();
         QDir::setCurrent(working);
         auto fromWorkingFolder = std::make_unique<TarnwickAppState>(h.dialogs, h.system, h.environment);
-        const QString file = await(fromWorkingFolder->settingsFile());
+        const QString file = await(fromWorkingFolder->settings().settingsFile());
         QDir::setCurrent(previous);
         QCOMPARE(file, working + u"/.tarnwick/settings.json"_s);
         QVERIFY(QFileInfo(working + u"/.tarnwick"_s).isDir());
@@ -161,10 +161,10 @@ private Q_SLOTS:
         h.writeSettings(json);
         const auto state = h.restored();
         const auto asInt = [](std::optional<bool> value) { return value ? int(*value) : -1; };
-        QCOMPARE(asInt(state->darkPreference()), dark);
-        QCOMPARE(asInt(state->englishPreference()), english);
-        QCOMPARE(state->recentRepositories(), recent);
-        QCOMPARE(state->deletedBranches().size(), events);
+        QCOMPARE(asInt(state->settings().darkPreference()), dark);
+        QCOMPARE(asInt(state->settings().englishPreference()), english);
+        QCOMPARE(state->settings().recentRepositories(), recent);
+        QCOMPARE(state->workspace().deletedBranches().size(), events);
         QCOMPARE(state->repositoryPath(), repositoryPath);
         // Reading never changes the file; one that cannot be read at all is moved aside whole, so
         // that no later save can overwrite it.
@@ -193,10 +193,10 @@ private Q_SLOTS:
             Harness h;
             h.writeSettings(json);
             auto state = h.restored();
-            QCOMPARE(state->silenceLimit(), std::chrono::milliseconds(std::chrono::seconds(seconds)));
-            state->setRepositoryPath(QString());
-            state->rememberRepository(u"/changed"_s);
-            await(state->saveSettings());
+            QCOMPARE(state->workspace().silenceLimit(), std::chrono::milliseconds(std::chrono::seconds(seconds)));
+            state->settings().setLastRepository(QString());
+            state->settings().rememberRepository(u"/changed"_s);
+            await(state->settings().saveSettings());
             QCOMPARE(h.readSettings().contains("networkSilenceSeconds"), seconds != 120);
         }
     }
@@ -217,10 +217,10 @@ private Q_SLOTS:
         TarnwickAppState state(h.dialogs, h.system, h.environment);
         await(state.initializeApp());
         QVERIFY(state.snapshot());
-        QCOMPARE(state.deletedBranches().size(), 1);
-        QCOMPARE(state.recentRepositories(), (QStringList{repository.path(), u"/srv/другой"_s}));
-        QCOMPARE(state.darkPreference(), std::optional<bool>(true));
-        QVERIFY(state.writesCommitGraph());
+        QCOMPARE(state.workspace().deletedBranches().size(), 1);
+        QCOMPARE(state.settings().recentRepositories(), (QStringList{repository.path(), u"/srv/другой"_s}));
+        QCOMPARE(state.settings().darkPreference(), std::optional<bool>(true));
+        QVERIFY(state.workspace().graphKeeper().enabled());
         QCOMPARE(state.status(),
                  u"Неверные значения в файле настроек заменены значениями по умолчанию: writeCommitGraph"_s);
         QVERIFY(state.statusIsError());
@@ -230,11 +230,11 @@ private Q_SLOTS:
         // Something remembered changes: the whole state is written, the rest intact.
         repository.git({u"branch"_s, u"old"_s});
         h.dialogs.deleteAnswers = {true};
-        await(state.confirmDeleteBranch(nullptr, u"old"_s));
+        await(state.branches().confirmDeleteBranch(nullptr, u"old"_s));
         const auto written = settings::decode(h.readSettings());
         QVERIFY(written);
         QCOMPARE(written->deletedBranches.size(), 2);
-        QCOMPARE(written->recentRepositories, state.recentRepositories());
+        QCOMPARE(written->recentRepositories, state.settings().recentRepositories());
         QCOMPARE(written->darkPreference, std::optional<bool>(true));
     }
 
@@ -254,7 +254,7 @@ private Q_SLOTS:
         QVERIFY(!written);
         QCOMPARE(h.readSettings(), old);
         QCOMPARE(QDir(h.sandbox.pathFor(u"home/.tarnwick"_s)).entryList(QDir::Files), QStringList{u"settings.json"_s});
-        QCOMPARE(h.restored()->recentRepositories(), QStringList{u"/kept"_s});
+        QCOMPARE(h.restored()->settings().recentRepositories(), QStringList{u"/kept"_s});
     }
 
     // A file cut off anywhere (a crash of another program, a full disk, an edit by hand): every
@@ -280,10 +280,10 @@ private Q_SLOTS:
                 QCOMPARE(kept.readAll(), cut);
                 QVERIFY(kept.remove());
             }
-            await(state->saveSettings());
+            await(state->settings().saveSettings());
             QVERIFY2(settings::decode(h.readSettings()).has_value(), qPrintable(QString::number(length)));
         }
-        QCOMPARE(h.restored()->deletedBranches().size(), 1); // the whole file, restored and saved, lost nothing
+        QCOMPARE(h.restored()->workspace().deletedBranches().size(), 1); // the whole file, restored and saved, lost nothing
     }
 
     void failedSaveIsSilent()
@@ -292,7 +292,7 @@ private Q_SLOTS:
         // A folder where the file should be: the write fails, nothing is reported or changed.
         h.sandbox.makeFolder(u"home/.tarnwick/settings.json"_s);
         auto state = h.restored();
-        await(state->saveSettings());
+        await(state->settings().saveSettings());
         QCOMPARE(state->status(), u""_s);
         QVERIFY(QFileInfo(h.settingsPath()).isDir());
     }
@@ -328,7 +328,7 @@ private Q_SLOTS:
 
         lock(false);
         unlock.dismiss();
-        await(state->saveSettings());
+        await(state->settings().saveSettings());
         const std::optional<settings::SettingsDocument> saved = settings::decode(h.readSettings());
         QVERIFY(saved);
         QCOMPARE(saved->lastPath, std::optional<QString>(repository.path()));

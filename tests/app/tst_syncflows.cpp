@@ -41,24 +41,24 @@ private Q_SLOTS:
         TarnwickAppState &state = h.open(repository.path());
         QSignalSpy changes(&state, &TarnwickAppState::changed);
 
-        state.setCommitMessage(u"   "_s);
-        await(state.commit());
+        state.changes().setCommitMessage(u"   "_s);
+        await(state.changes().commit());
         QCOMPARE(changes.count(), 0);
         QCOMPARE(state.status(), u""_s);
 
         // Nothing staged: git refuses, the message stays for another try.
-        state.setCommitMessage(u"  Исправить опечатку  "_s);
-        await(state.commit());
+        state.changes().setCommitMessage(u"  Исправить опечатку  "_s);
+        await(state.changes().commit());
         QVERIFY(state.statusIsError());
         QVERIFY2(state.status().contains(u"nothing"_s), qPrintable(state.status()));
-        QCOMPARE(state.commitMessage(), u"  Исправить опечатку  "_s);
+        QCOMPARE(state.changes().commitMessage(), u"  Исправить опечатку  "_s);
 
         repository.write(u"a.txt"_s, "fixed\n");
-        await(state.stageAll());
+        await(state.changes().stageAll());
         QCOMPARE(state.status(), u"Изменения добавлены в индекс"_s);
-        await(state.commit());
+        await(state.changes().commit());
         QCOMPARE(state.status(), u"Коммит создан"_s);
-        QCOMPARE(state.commitMessage(), u""_s);
+        QCOMPARE(state.changes().commitMessage(), u""_s);
         QCOMPARE(repository.git({u"log"_s, u"-1"_s, u"--format=%s"_s}).trimmed(), u"Исправить опечатку"_s);
         QVERIFY(state.snapshot()->clean);
     }
@@ -69,16 +69,16 @@ private Q_SLOTS:
         const TestRepository repository = TestRepository::create(h.sandbox, u"repo"_s);
         repository.commit(u"a.txt"_s, "a\n");
         TarnwickAppState &state = h.open(repository.path());
-        QCoro::Task<> slow = state.runAction(
+        QCoro::Task<Outcome> slow = state.workspace().runAction(
             u"Работаю…"_s,
             [](std::shared_ptr<GitService>, QString) -> QCoro::Task<GitResult> {
                 co_await QCoro::sleepFor(std::chrono::milliseconds(100));
                 co_return GitResult{};
             },
             u"Готово"_s);
-        state.setCommitMessage(u"Сообщение"_s);
-        await(state.commit());
-        QCOMPARE(state.commitMessage(), u"Сообщение"_s);
+        state.changes().setCommitMessage(u"Сообщение"_s);
+        await(state.changes().commit());
+        QCOMPARE(state.changes().commitMessage(), u"Сообщение"_s);
         await(std::move(slow));
     }
 
@@ -92,16 +92,16 @@ private Q_SLOTS:
         const GitChange change = state.snapshot()->changes.first();
         QCOMPARE(change.path, u"мой файл.txt"_s);
 
-        QStringList seen = statusesDuring(state, [&] { return state.toggleFileStage(change, true); });
+        QStringList seen = statusesDuring(state, [&] { return state.changes().toggleFileStage(change, true); });
         QCOMPARE(seen, (QStringList{u"Добавляю мой файл.txt в индекс…"_s, u"Файл добавлен в индекс"_s}));
         QCOMPARE(state.snapshot()->changes, (QList<GitChange>{{u"мой файл.txt"_s, u"A "_s}}));
 
-        seen = statusesDuring(state, [&] { return state.toggleFileStage(state.snapshot()->changes.first(), false); });
+        seen = statusesDuring(state, [&] { return state.changes().toggleFileStage(state.snapshot()->changes.first(), false); });
         QCOMPARE(seen, (QStringList{u"Убираю мой файл.txt из индекса…"_s, u"Файл убран из индекса"_s}));
         QCOMPARE(state.snapshot()->changes.first().status, u"??"_s);
 
-        await(state.stageAll());
-        await(state.unstageAll());
+        await(state.changes().stageAll());
+        await(state.changes().unstageAll());
         QCOMPARE(state.status(), u"Индекс очищен"_s);
         QCOMPARE(state.snapshot()->changes.first().status, u"??"_s);
     }
@@ -130,11 +130,11 @@ private Q_SLOTS:
         colleague.git({u"push"_s, u"--quiet"_s});
         TarnwickAppState &state = h.open(mine.path());
         if (fetched)
-            await(state.fetch());
+            await(state.sync().fetch());
         mine.commit(u"c.txt"_s, "mine\n");
 
         h.dialogs.forcePushAnswers = {true}; // were it asked
-        await(state.push());
+        await(state.sync().push());
         QVERIFY(h.dialogs.forcePushQuestions.isEmpty());
         QCOMPARE(state.status(), pullFirst());
         QVERIFY(state.statusIsError());
@@ -155,19 +155,19 @@ private Q_SLOTS:
 
         // Kept as it is: nothing runs, the failure stays.
         h.dialogs.forcePushAnswers = {false};
-        await(state.push());
+        await(state.sync().push());
         QCOMPARE(h.dialogs.forcePushQuestions, QStringList{u"main"_s});
         QVERIFY(state.statusIsError());
-        QVERIFY(TarnwickAppState::isNonFastForwardError(state.status()));
+        QVERIFY(SyncController::isNonFastForwardError(state.status()));
         QCOMPARE(remoteHead(), dropped);
 
         // Dismissed: the same.
-        await(state.push());
+        await(state.sync().push());
         QCOMPARE(h.dialogs.forcePushQuestions.size(), 2);
         QCOMPARE(remoteHead(), dropped);
 
         h.dialogs.forcePushAnswers = {true};
-        await(state.push());
+        await(state.sync().push());
         QCOMPARE(state.status(), u"Откат опубликован в удалённую ветку"_s);
         QVERIFY(!state.statusIsError());
         QCOMPARE(remoteHead(), base);
@@ -194,14 +194,14 @@ private Q_SLOTS:
         };
 
         h.dialogs.forcePushAnswers = {true};
-        await(state.push());
+        await(state.sync().push());
         QVERIFY(state.statusIsError());
         QVERIFY2(state.status().contains(u"stale info"_s), qPrintable(state.status()));
         QCOMPARE(remote.git({u"rev-parse"_s, u"main"_s}).trimmed(), theirs);
 
         // Asked again, the remote now has a commit we never had.
         h.dialogs.onForcePushAsked = {};
-        await(state.push());
+        await(state.sync().push());
         QCOMPARE(h.dialogs.forcePushQuestions.size(), 1);
         QCOMPARE(state.status(), pullFirst());
     }
@@ -219,7 +219,7 @@ private Q_SLOTS:
         const QString hook = remote.writeHook(u"pre-receive"_s, u"set -- $(sed 's/.*) //' /proc/$$/stat)\nkill -KILL \"$3\"\nexit 1"_s);
         TarnwickAppState &state = h.open(mine.path());
 
-        await(state.push());
+        await(state.sync().push());
         QVERIFY(state.statusIsError());
         QVERIFY2(state.status().startsWith(u"Git прерван сигналом 9 (SIGKILL)."_s), qPrintable(state.status()));
         QCOMPARE(remote.git({u"rev-parse"_s, u"main"_s}).trimmed(), pushed);
@@ -227,7 +227,7 @@ private Q_SLOTS:
         QVERIFY(!state.busy());
 
         QVERIFY(QFile::remove(hook));
-        await(state.push());
+        await(state.sync().push());
         QVERIFY2(!state.statusIsError(), qPrintable(state.status()));
         QCOMPARE(remote.git({u"rev-parse"_s, u"main"_s}).trimmed(), local);
     }
@@ -242,7 +242,7 @@ private Q_SLOTS:
         h.prependPath(h.sandbox.pathFor(u"bin"_s));
         TarnwickAppState &state = h.open(repository.path());
 
-        await(state.push());
+        await(state.sync().push());
         QVERIFY(state.statusIsError());
         QVERIFY2(state.status().contains(u"Permission denied"_s), qPrintable(state.status()));
         QVERIFY(h.dialogs.forcePushQuestions.isEmpty());
@@ -263,7 +263,7 @@ private Q_SLOTS:
     void nonFastForwardWording()
     {
         QFETCH(QString, text);
-        QTEST(TarnwickAppState::isNonFastForwardError(text), "rejected");
+        QTEST(SyncController::isNonFastForwardError(text), "rejected");
     }
 
     void pullFetchAndSwitch()
@@ -279,13 +279,13 @@ private Q_SLOTS:
         colleague.git({u"push"_s, u"--quiet"_s});
         TarnwickAppState &state = h.open(mine.path());
 
-        await(state.fetch());
+        await(state.sync().fetch());
         QCOMPARE(state.status(), u"Обновления получены"_s);
         QCOMPARE(state.snapshot()->behind, 1);
-        await(state.pull());
+        await(state.sync().pull());
         QCOMPARE(state.status(), u"Ветка обновлена"_s);
         QCOMPARE(state.snapshot()->behind, 0);
-        await(state.switchBranch(u"other"_s));
+        await(state.branches().switchBranch(u"other"_s));
         QCOMPARE(state.status(), u"Ветка переключена"_s);
         QCOMPARE(state.snapshot()->branch, u"other"_s);
     }
@@ -299,13 +299,13 @@ private Q_SLOTS:
         repository.write(u"a.txt"_s, "b\n");
         repository.git({u"add"_s, u"a.txt"_s});
         TarnwickAppState &state = h.open(repository.path());
-        state.setCommitMessage(u"Первый"_s);
-        QCoro::Task<> commit = state.commit();
+        state.changes().setCommitMessage(u"Первый"_s);
+        QCoro::Task<> commit = state.changes().commit();
         QTRY_VERIFY(state.busy());
-        state.setCommitMessage(u"Следующий коммит"_s);
+        state.changes().setCommitMessage(u"Следующий коммит"_s);
         await(std::move(commit));
         QCOMPARE(state.status(), u"Коммит создан"_s);
-        QCOMPARE(state.commitMessage(), u"Следующий коммит"_s);
+        QCOMPARE(state.changes().commitMessage(), u"Следующий коммит"_s);
     }
 
     void oneDiffAtATimePerFile()
@@ -317,12 +317,12 @@ private Q_SLOTS:
         repository.write(u"a.txt"_s, "b\n");
         TarnwickAppState &state = h.open(repository.path());
         const GitChange change = state.snapshot()->changes.first();
-        QCoro::Task<> first = state.showFileDiff(nullptr, change);
-        await(state.showFileDiff(nullptr, change)); // the double click's second half
+        QCoro::Task<> first = state.changes().showFileDiff(nullptr, change);
+        await(state.changes().showFileDiff(nullptr, change)); // the double click's second half
         await(std::move(first));
         QCOMPARE(h.dialogs.diffsShown.size(), 1);
         // Once closed, it opens again.
-        await(state.showFileDiff(nullptr, change));
+        await(state.changes().showFileDiff(nullptr, change));
         QCOMPARE(h.dialogs.diffsShown.size(), 2);
     }
 
@@ -341,7 +341,7 @@ private Q_SLOTS:
         QObject context;
 
         for (const GitChange &change : state.snapshot()->changes)
-            await(state.showFileDiff(&context, change));
+            await(state.changes().showFileDiff(&context, change));
         QCOMPARE(h.dialogs.diffsShown.size(), 3);
         QVERIFY(!state.busy());
         QCOMPARE(state.status(), u""_s);
@@ -358,7 +358,7 @@ private Q_SLOTS:
 
         // The repository vanished under the open dashboard: the diff cannot be made.
         QDir(repository.path()).removeRecursively();
-        await(state.showFileDiff(&context, GitChange{u"both.txt"_s, u"MM"_s}));
+        await(state.changes().showFileDiff(&context, GitChange{u"both.txt"_s, u"MM"_s}));
         QCOMPARE(state.status(), u"Не удалось открыть diff: Папка не найдена: "_s + repository.path());
         QVERIFY(state.statusIsError());
         QCOMPARE(h.dialogs.diffsShown.size(), 3);
@@ -371,7 +371,7 @@ private Q_SLOTS:
         repository.write(u"new.txt"_s, "hello\n");
         TarnwickAppState &state = h.open(repository.path());
         h.dialogs.diffViewFails = true;
-        await(state.showFileDiff(nullptr, state.snapshot()->changes.first()));
+        await(state.changes().showFileDiff(nullptr, state.snapshot()->changes.first()));
         QCOMPARE(state.status(), u"Не удалось открыть diff: the diff view cannot open"_s);
     }
 };

@@ -65,7 +65,7 @@ private Q_SLOTS:
                 statuses << state.status();
         });
 
-        await(state.showCloneDialog(nullptr));
+        await(state.cloning().showCloneDialog(nullptr));
         const QString cloned = h.parent + u"/app"_s;
         QVERIFY(state.snapshot());
         QCOMPARE(state.snapshot()->path, cloned);
@@ -74,7 +74,7 @@ private Q_SLOTS:
         QVERIFY(!state.busy());
         QVERIFY(!state.canCancel());
         QCOMPARE(statuses.value(0), u"Клонирую репозиторий…"_s);
-        QCOMPARE(state.recentRepositories(), (QStringList{cloned, earlier.path()}));
+        QCOMPARE(state.settings().recentRepositories(), (QStringList{cloned, earlier.path()}));
         QCOMPARE(h.settings().value(u"lastPath"_s).toString(), cloned);
         QCOMPARE(h.dialogs.cloneDialogUrls, (QList<std::optional<QString>>{std::nullopt}));
     }
@@ -93,7 +93,7 @@ private Q_SLOTS:
         const QByteArray settingsBefore = h.readSettings();
         h.dialogs.cloneAnswers = {CloneTarget{h.remote.path(), h.parent}};
 
-        await(state.showCloneDialog(nullptr));
+        await(state.cloning().showCloneDialog(nullptr));
         QVERIFY(state.statusIsError());
         QVERIFY2(state.status().contains(u"already exists"_s), qPrintable(state.status()));
         QVERIFY(!state.status().contains(u'%'));
@@ -110,13 +110,13 @@ private Q_SLOTS:
 
         // The dialog cannot open.
         h.dialogs.cloneDialogFails = true;
-        await(state.showCloneDialog(nullptr, u"git@host:a.git"_s));
+        await(state.cloning().showCloneDialog(nullptr, u"git@host:a.git"_s));
         QCOMPARE(state.status(), u"Не удалось открыть окно клонирования: no dialog on this display"_s);
         QVERIFY(state.statusIsError());
         h.dialogs.cloneDialogFails = false;
 
         // Cancelled: nothing happens.
-        await(state.showCloneDialog(nullptr));
+        await(state.cloning().showCloneDialog(nullptr));
         QVERIFY(!state.busy());
         QVERIFY(!state.snapshot());
 
@@ -127,12 +127,12 @@ private Q_SLOTS:
         auto opening = state.openRepository(repository.path());
         QVERIFY(state.busy());
         const qsizetype dialogsBefore = h.dialogs.cloneDialogUrls.size();
-        await(state.showCloneDialog(nullptr));
+        await(state.cloning().showCloneDialog(nullptr));
         QCOMPARE(state.status(), u"Дождитесь завершения текущей операции."_s);
         QVERIFY(!state.statusIsError());
         QCOMPARE(h.dialogs.cloneDialogUrls.size(), dialogsBefore);
         // The project search is refused silently.
-        await(state.showProjectSearchDialog(nullptr));
+        await(state.cloning().showProjectSearchDialog(nullptr));
         QCOMPARE(h.dialogs.projectSearches, 0);
         await(std::move(opening));
     }
@@ -145,19 +145,19 @@ private Q_SLOTS:
 
         // Chosen, then the clone dialog cancelled: nothing is cloned.
         h.dialogs.projectSearchAnswers = {address};
-        await(state.showProjectSearchDialog(nullptr));
+        await(state.cloning().showProjectSearchDialog(nullptr));
         QCOMPARE(h.dialogs.cloneDialogUrls, (QList<std::optional<QString>>{address}));
         QVERIFY(!QFileInfo::exists(h.parent + u"/app"_s));
 
         // Chosen and confirmed with a folder: cloned and opened.
         h.dialogs.projectSearchAnswers = {address};
         h.dialogs.cloneAnswers = {CloneTarget{address, h.parent}};
-        await(state.showProjectSearchDialog(nullptr));
+        await(state.cloning().showProjectSearchDialog(nullptr));
         QVERIFY(state.snapshot());
         QCOMPARE(state.snapshot()->path, h.parent + u"/app"_s);
 
         // Closed without a choice: no clone dialog.
-        await(state.showProjectSearchDialog(nullptr));
+        await(state.cloning().showProjectSearchDialog(nullptr));
         QCOMPARE(h.dialogs.cloneDialogUrls.size(), 2);
     }
 
@@ -180,7 +180,7 @@ exec '%1' "$@")"_s.arg(TestSandbox::realGit()));
         TarnwickAppState &state = h.start();
         h.dialogs.cloneAnswers = {CloneTarget{u"https://example.invalid/team/slow.git"_s, h.parent}};
 
-        auto clone = state.showCloneDialog(nullptr);
+        auto clone = state.cloning().showCloneDialog(nullptr);
         QVERIFY(state.busy());
         QVERIFY(state.canCancel());
         QTRY_COMPARE(state.progress(), std::optional<int>(45));
@@ -220,7 +220,7 @@ exec '%1' "$@")"_s.arg(TestSandbox::realGit()));
     {
         QFETCH(QString, phase);
         QFETCH(int, percent);
-        const QString text = TarnwickAppState::progressText({phase, percent});
+        const QString text = Workspace::progressText({phase, percent});
         QTEST(text, "russian");
         QTEST(AppLanguage::localize(text, true), "english");
     }
@@ -231,11 +231,11 @@ exec '%1' "$@")"_s.arg(TestSandbox::realGit()));
         h.system.isDark = false;
         h.system.language = u"ru"_s;
         TarnwickAppState &state = h.start();
-        await(state.restoreSettings());
+        await(state.settings().restoreSettings());
         QSignalSpy changes(&state, &TarnwickAppState::changed);
 
         // Cancelled: nothing changes and nothing is written.
-        await(state.showSettingsDialog(nullptr));
+        await(state.settings().showSettingsDialog(nullptr));
         QCOMPARE(h.dialogs.settingsShown.size(), 1);
         QCOMPARE(h.dialogs.settingsShown[0].current.themePreference, u"system"_s);
         QCOMPARE(h.dialogs.settingsShown[0].current.languagePreference, u"system"_s);
@@ -245,7 +245,7 @@ exec '%1' "$@")"_s.arg(TestSandbox::realGit()));
 
         // Saved: one redraw in the new theme and language, then the file.
         h.dialogs.settingsAnswers = {SettingsChoice{u"dark"_s, u"en"_s}};
-        await(state.showSettingsDialog(nullptr));
+        await(state.settings().showSettingsDialog(nullptr));
         QCOMPARE(changes.count(), 1);
         QVERIFY(state.dark());
         QVERIFY(state.english());
@@ -255,7 +255,7 @@ exec '%1' "$@")"_s.arg(TestSandbox::realGit()));
 
         // The dialog is shown the saved choices; "system" follows the system again.
         h.dialogs.settingsAnswers = {SettingsChoice{u"system"_s, u"ru"_s}};
-        await(state.showSettingsDialog(nullptr));
+        await(state.settings().showSettingsDialog(nullptr));
         QCOMPARE(h.dialogs.settingsShown[2].current.themePreference, u"dark"_s);
         QCOMPARE(h.dialogs.settingsShown[2].current.languagePreference, u"en"_s);
         QVERIFY(!state.dark());
@@ -273,7 +273,7 @@ exec '%1' "$@")"_s.arg(TestSandbox::realGit()));
         auto opening = state.openRepository(repository.path());
         QVERIFY(state.busy());
         h.dialogs.settingsAnswers = {SettingsChoice{u"light"_s, u"en"_s}};
-        await(state.showSettingsDialog(nullptr));
+        await(state.settings().showSettingsDialog(nullptr));
         QVERIFY(state.english());
         QVERIFY(!state.dark());
         await(std::move(opening));

@@ -73,7 +73,7 @@ private Q_SLOTS:
         a.git({u"checkout"_s, u"-q"_s, u"main"_s});
         await(window.state().refresh());
 
-        window.state().showMergeDialog();
+        window.state().branches().showMergeDialog();
         QVERIFY(h.waitForDialog<MergeDialog>());
         window.state().requestOpen(b.path());
         QTRY_VERIFY(!window.findChild<MergeDialog *>() || !window.findChild<MergeDialog *>()->isVisible());
@@ -96,7 +96,7 @@ private Q_SLOTS:
         TarnwickApp &window = h.open();
         QTRY_VERIFY(window.state().snapshot());
 
-        window.state().fetch();
+        window.state().sync().fetch();
         // The dashboard's own (the welcome screen has one too, hidden now).
         const auto shownStop = [&]() -> QAbstractButton * {
             for (QAbstractButton *button : window.findChildren<QAbstractButton *>(u"operationCancel"_s))
@@ -115,7 +115,7 @@ private Q_SLOTS:
         QCOMPARE(repository.head(), head);
 
         // Escape stops as well, while something runs.
-        window.state().fetch();
+        window.state().sync().fetch();
         QTRY_VERIFY(window.state().canCancel());
         window.activateWindow();
         QTest::keyClick(&window, Qt::Key_Escape);
@@ -155,7 +155,7 @@ private Q_SLOTS:
 
         QTRY_VERIFY(window.state().snapshot());
         QCOMPARE(window.state().snapshot()->path, repository.path());
-        QCOMPARE(window.state().recentRepositories().value(0), repository.path());
+        QCOMPARE(window.state().settings().recentRepositories().value(0), repository.path());
     }
 
     void forcePushAskedAndAnswered()
@@ -173,7 +173,7 @@ private Q_SLOTS:
         const auto remoteHead = [&] { return remote.git({u"rev-parse"_s, u"main"_s}).trimmed(); };
 
         // Refused: by the safe button, which is the one Enter presses.
-        window.state().push();
+        window.state().sync().push();
         ForcePushDialog *dialog = h.waitForDialog<ForcePushDialog>();
         QVERIFY(dialog);
         QCOMPARE(dialog->windowTitle(), u"Удалённая ветка содержит более новые коммиты"_s);
@@ -183,7 +183,7 @@ private Q_SLOTS:
         QVERIFY(window.state().statusIsError());
         QCOMPARE(remoteHead(), later);
 
-        window.state().push();
+        window.state().sync().push();
         dialog = h.waitForDialog<ForcePushDialog>();
         QVERIFY(dialog);
         clickButton(dialog, u"forcePushReplace"_s);
@@ -217,7 +217,7 @@ private Q_SLOTS:
         repository.write(u"docs/guide.md"_s, "guide\n");
         window.state().refresh();
         QTRY_COMPARE(list->model()->rowCount(), 2);
-        window.state().showFileDiff(&window, GitChange{u"docs/"_s, u"??"_s});
+        window.state().changes().showFileDiff(&window, GitChange{u"docs/"_s, u"??"_s});
         FileDiffDialog *folder = h.waitForDialog<FileDiffDialog>();
         QVERIFY(folder);
         QVERIFY(folder->sectionViews().first()->toPlainText().contains(u"guide.md"_s));
@@ -418,7 +418,7 @@ private Q_SLOTS:
         click(u"discardButton"_s);
         click(u"discardDialogConfirm"_s);
         QTRY_COMPARE(read(u"a.txt"_s), QByteArray("main\n"));
-        QTRY_VERIFY(idle() && window.state().canUndo());
+        QTRY_VERIFY(idle() && window.state().recovery().canUndo());
         window.activateWindow();
         QTRY_COMPARE(QApplication::activeWindow(), &window);
         QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
@@ -426,11 +426,11 @@ private Q_SLOTS:
         QTRY_VERIFY(idle());
 
         // A switch asks; the changes are left on main and offered back on return.
-        window.state().switchBranch(u"side"_s);
+        window.state().branches().switchBranch(u"side"_s);
         click(u"switchLeave"_s);
         QTRY_COMPARE(repository.git({u"branch"_s, u"--show-current"_s}).trimmed(), u"side"_s);
         QTRY_VERIFY(idle());
-        window.state().switchBranch(u"main"_s);
+        window.state().branches().switchBranch(u"main"_s);
         QTRY_VERIFY(idle() && window.state().snapshot()->branch == u"main"_s);
         QTRY_VERIFY(window.findChild<QWidget *>(u"leftChangesBar"_s)->isVisible());
         click(u"restoreLeftChanges"_s);
@@ -499,7 +499,7 @@ private Q_SLOTS:
         const auto open = [&](const GitChange &change) -> PartialDiffDialog * {
             if (!QTest::qWaitFor([&] { return !window.findChild<PartialDiffDialog *>() && !window.state().busy(); }))
                 return nullptr;
-            window.state().showFileDiff(&window, change);
+            window.state().changes().showFileDiff(&window, change);
             return h.waitForDialog<PartialDiffDialog>();
         };
         const auto heard = [](QWidget *widget) { return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name); };
@@ -591,7 +591,7 @@ private Q_SLOTS:
         h.writeSettings(u"{\"lastPath\":\"%1\"}"_s.arg(repository.path()).toUtf8());
         TarnwickApp &window = h.open();
         QTRY_VERIFY(window.state().snapshot() && !window.state().busy());
-        window.state().showFileDiff(&window, window.state().snapshot()->changes.first());
+        window.state().changes().showFileDiff(&window, window.state().snapshot()->changes.first());
         auto *dialog = h.waitForDialog<PartialDiffDialog>();
         QVERIFY(dialog);
         DiffLinesView *view = dialog->view();
@@ -644,7 +644,7 @@ private Q_SLOTS:
         repository.write(u"logo.bin"_s, QByteArray("\0\1\3", 3));
         window.state().refresh();
         QTRY_VERIFY(!window.state().busy() && window.state().snapshot()->changes.size() == 1);
-        window.state().showFileDiff(&window, window.state().snapshot()->changes.first());
+        window.state().changes().showFileDiff(&window, window.state().snapshot()->changes.first());
         QTRY_VERIFY((dialog = window.findChild<PartialDiffDialog *>()) && dialog->isVisible());
         QCOMPARE(dialog->findChild<QLabel *>(u"diffWholeFileOnly"_s)->text(), u"Только целиком: бинарный файл"_s);
         QVERIFY(!dialog->findChild<QPushButton *>(u"stageLines"_s)->isVisible());

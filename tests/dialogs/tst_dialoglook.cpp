@@ -205,13 +205,13 @@ private Q_SLOTS:
         TarnwickApp &window = h.open();
         QTRY_VERIFY(window.state().snapshot() && !window.state().busy());
 
-        window.state().showMergeDialog();
+        window.state().branches().showMergeDialog();
         verifyDropDowns(h.waitForDialog<MergeDialog>());
         QTRY_VERIFY(!window.findChild<QDialog *>());
-        window.state().showPublishTagDialog();
+        window.state().branches().showPublishTagDialog();
         verifyDropDowns(h.waitForDialog<PublishTagDialog>());
         QTRY_VERIFY(!window.findChild<QDialog *>());
-        window.state().showSettingsDialog(nullptr);
+        window.state().settings().showSettingsDialog(nullptr);
         verifyDropDowns(h.waitForDialog<SettingsDialog>());
         QTRY_VERIFY(!window.findChild<QDialog *>());
     }

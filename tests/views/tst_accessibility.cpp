@@ -316,7 +316,7 @@ private Q_SLOTS:
         QAccessibleInterface *fieldInterface = QAccessible::queryAccessibleInterface(field);
         QVERIFY(fieldInterface->editableTextInterface());
         fieldInterface->editableTextInterface()->insertText(0, u"Set by a reader"_s);
-        QCOMPARE(window.state().commitMessage(), u"Set by a reader"_s);
+        QCOMPARE(window.state().changes().commitMessage(), u"Set by a reader"_s);
         QAccessibleInterface *commit = QAccessible::queryAccessibleInterface(window.findChild<QAbstractButton *>(u"commitButton"_s));
         commit->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QTRY_COMPARE(window.state().status(), u"Коммит создан"_s);

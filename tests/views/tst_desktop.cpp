@@ -75,7 +75,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!state.busy());
 
         // Ctrl+Enter commits from the commit message field.
-        await(state.stageAll());
+        await(state.changes().stageAll());
         auto *message = h.child<QLineEdit>(u"commitMessage"_s);
         QVERIFY(message);
         message->setFocus();
@@ -133,9 +133,9 @@ private Q_SLOTS:
         Harness h;
         TarnwickApp &window = h.open();
         TarnwickAppState &state = window.state();
-        await(state.fetch());
+        await(state.sync().fetch());
         const QString status = state.status();
-        state.setCommitMessage(u"половина мысли"_s);
+        state.changes().setCommitMessage(u"половина мысли"_s);
         QSignalSpy changes(&state, &TarnwickAppState::changed);
 
         // Nothing changed outside: nothing new is drawn.
@@ -148,7 +148,7 @@ private Q_SLOTS:
         QCOMPARE(changes.count(), 1);
         QCOMPARE(state.snapshot()->changes.size(), 1);
         QCOMPARE(state.status(), status);
-        QCOMPARE(state.commitMessage(), u"половина мысли"_s);
+        QCOMPARE(state.changes().commitMessage(), u"половина мысли"_s);
 
         // Through the window: away to another program and back reloads once.
         h.repository.write(u"c.txt"_s, "new\n");
@@ -205,7 +205,7 @@ private Q_SLOTS:
             window.state().requestOpen(other.path());
             QTRY_VERIFY(window.state().snapshot() && !window.state().busy());
             QCOMPARE(window.state().snapshot()->path, other.path());
-            QCOMPARE(window.state().recentRepositories().value(0), other.path());
+            QCOMPARE(window.state().settings().recentRepositories().value(0), other.path());
         }
         for (const QString &folder : {h.sandbox.makeFolder(u"plain"_s), h.sandbox.pathFor(u"missing"_s)}) {
             h.writeSettings("{}");

@@ -163,11 +163,11 @@ private Q_SLOTS:
         h.writeSettings(u"{\"deletedBranches\":[{\"repository\":\"%1\",\"branch\":\"elsewhere\",\"hash\":\"%2\","
                         "\"deletedAt\":\"2024-01-01T00:00:00.000\"}]}"_s.arg(h.sandbox.path(), done).toUtf8());
         TarnwickAppState state(h.dialogs, h.system, h.environment);
-        await(state.restoreSettings());
+        await(state.settings().restoreSettings());
         await(state.openRepository(repository.path()));
         h.dialogs.deleteAnswers = {true};
-        await(state.confirmDeleteBranch(nullptr, u"done"_s));
-        await(state.showGraphDialog(nullptr, state.snapshot()));
+        await(state.branches().confirmDeleteBranch(nullptr, u"done"_s));
+        await(state.branches().showGraphDialog(nullptr, state.snapshot()));
         QCOMPARE(h.dialogs.graphsShown.size(), 1);
         const auto &shown = h.dialogs.graphsShown.first();
         QCOMPARE(shown.deletedBranches.size(), 1);

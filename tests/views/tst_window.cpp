@@ -137,7 +137,7 @@ private Q_SLOTS:
                                         u"pushButton"_s,   u"summaryNewBranch"_s};
         QVERIFY(h.child(u"refreshButton"_s)->isEnabled());
 
-        QCoro::Task<> action = window.state().runAction(
+        QCoro::Task<Outcome> action = window.state().workspace().runAction(
             u"Получаю обновления…"_s,
             [](std::shared_ptr<GitService>, QString) -> QCoro::Task<GitResult> {
                 co_await QCoro::sleepFor(std::chrono::milliseconds(150));
@@ -162,7 +162,7 @@ private Q_SLOTS:
         QVERIFY(text->text().startsWith(u"fatal: unable to access"_s));
         QVERIFY(text->textInteractionFlags() & Qt::TextSelectableByMouse);
 
-        await(window.state().runAction(u"Добавляю изменения…"_s,
+        await(window.state().workspace().runAction(u"Добавляю изменения…"_s,
                                        [](std::shared_ptr<GitService>, QString) -> QCoro::Task<GitResult> { co_return GitResult{}; },
                                        u"Изменения отправлены"_s));
         QCOMPARE(h.child(u"statusStrip"_s)->property("strip").toString(), u"info"_s);
@@ -191,7 +191,7 @@ private Q_SLOTS:
         await(window.state().openRepository(mine.path()));
         auto *stop = window.dashboard()->findChild<QAbstractButton *>(u"operationCancel"_s);
 
-        QCoro::Task<> pulling = window.state().pull();
+        QCoro::Task<> pulling = window.state().sync().pull();
         QVERIFY(window.state().busy());
         QVERIFY(!stop->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(started), 20000);

@@ -1,9 +1,10 @@
 #include "platform/AtomicFile.h"
 #include "app/CommitGraphKeeper.h"
 #include "app/SettingsDocument.h"
-#include "app/TarnwickAppState.h"
+#include "app/settings/SettingsController.h"
 #include "l10n/AppLanguage.h"
 #include "platform/ApplicationFolder.h"
+#include "platform/Platform.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -26,42 +27,42 @@ QString setAside(const QString &path)
 
 } // namespace
 
-QCoro::Task<QString> TarnwickAppState::settingsFile()
+QCoro::Task<QString> SettingsController::settingsFile()
 {
     const QChar separator = platform::pathSeparator();
-    const QString folder = platform::ensureApplicationFolder(m_environment, separator);
+    const QString folder = platform::ensureApplicationFolder(m_work.environment(), separator);
     if (folder.isEmpty())
         throw std::runtime_error("cannot create the application folder");
     co_return folder + separator + QStringLiteral("settings.json");
 }
 
-QCoro::Task<> TarnwickAppState::saveSettings()
+QCoro::Task<> SettingsController::saveSettings()
 {
     settings::SettingsDocument document;
     document.darkPreference = m_darkPreference;
     document.englishPreference = m_englishPreference;
-    if (m_snapshot)
-        document.lastPath = m_snapshot->path;
+    if (m_work.snapshot())
+        document.lastPath = m_work.snapshot()->path;
     document.recentRepositories = m_recentRepositories;
-    document.deletedBranches = m_deletedBranches;
-    document.writeCommitGraph = m_graphKeeper->enabled();
-    document.silenceSeconds = int(std::chrono::duration_cast<std::chrono::seconds>(m_silenceLimit).count());
+    document.deletedBranches = m_work.deletedBranches();
+    document.writeCommitGraph = m_work.graphKeeper().enabled();
+    document.silenceSeconds = int(std::chrono::duration_cast<std::chrono::seconds>(m_work.silenceLimit()).count());
     // A file that could not be read nor moved aside is never overwritten; an unchanged state is
     // not written again (a reload changes nothing that is remembered).
-    if (m_settingsLocked || m_savedSettings == document)
+    if (m_locked || m_saved == document)
         co_return;
     try {
         const QString file = co_await settingsFile();
         if (writeFileAtomically(file, settings::encode(document)))
-            m_savedSettings = std::move(document);
+            m_saved = std::move(document);
     } catch (const std::exception &) {
         // A failed write is not reported; the next save writes the whole state again.
     }
 }
 
-QCoro::Task<> TarnwickAppState::restoreSettings()
+QCoro::Task<> SettingsController::restoreSettings()
 {
-    QPointer<TarnwickAppState> self(this);
+    QPointer<SettingsController> self(this);
     QString path;
     QByteArray bytes;
     bool readable = true;
@@ -90,31 +91,31 @@ QCoro::Task<> TarnwickAppState::restoreSettings()
     if (!document) {
         const QString kept = setAside(path);
         if (kept.isEmpty()) {
-            m_settingsLocked = true;
-            m_settingsNotice = QStringLiteral("Файл настроек не прочитан, и его не удалось отложить. Настройки по "
+            m_locked = true;
+            m_notice = QStringLiteral("Файл настроек не прочитан, и его не удалось отложить. Настройки по "
                                               "умолчанию; в этот раз они не будут сохранены.");
         } else {
-            m_settingsNotice = QStringLiteral("Файл настроек не прочитан и сохранён как ")
+            m_notice = QStringLiteral("Файл настроек не прочитан и сохранён как ")
                 + QFileInfo(kept).fileName() + QStringLiteral(". Настройки по умолчанию.");
         }
         co_return;
     }
     if (!wrongKeys.isEmpty())
-        m_settingsNotice = QStringLiteral("Неверные значения в файле настроек заменены значениями по умолчанию: ")
+        m_notice = QStringLiteral("Неверные значения в файле настроек заменены значениями по умолчанию: ")
             + wrongKeys.join(QStringLiteral(", "));
     // The file stays as it is until something it remembers changes.
-    m_savedSettings = *document;
+    m_saved = *document;
     // One state update, so that theme and language change together.
     m_darkPreference = document->darkPreference;
     m_englishPreference = document->englishPreference;
     applyLanguageFlag();
     m_recentRepositories = document->recentRepositories;
-    m_deletedBranches = document->deletedBranches;
-    m_graphKeeper->setEnabled(document->writeCommitGraph);
-    m_silenceLimit = std::chrono::seconds(document->silenceSeconds);
+    m_work.setDeletedBranches(document->deletedBranches);
+    m_work.graphKeeper().setEnabled(document->writeCommitGraph);
+    m_work.setSilenceLimit(std::chrono::seconds(document->silenceSeconds));
     if (document->lastPath)
-        m_repositoryPath = *document->lastPath;
-    Q_EMIT changed();
+        m_lastRepository = *document->lastPath;
+    Q_EMIT m_work.changed();
 }
 
 } // namespace tarnwick

@@ -1,10 +1,12 @@
-#include "app/BoundAction.h"
+#include "app/changes/ChangesController.h"
+
 #include "app/DialogHost.h"
 #include "app/Failure.h"
-#include "app/TarnwickAppState.h"
+#include "app/recovery/RecoveryController.h"
 
 #include <QDateTime>
 #include <QPointer>
+#include <QScopeGuard>
 
 // Parts of a file from the diff view: its hunks and lines staged, unstaged or discarded.
 namespace tarnwick {
@@ -157,22 +159,23 @@ QCoro::Task<PartialOutcome> closedOutcome()
 
 } // namespace
 
-GitChange TarnwickAppState::changeOf(const QString &path) const
+GitChange ChangesController::changeOf(const QString &path) const
 {
     // A file no longer listed (its changes went) reads as tracked: its sides are then empty.
+    const auto &snapshot = m_work.snapshot();
     const std::optional<GitChange> found =
-        m_snapshot ? firstOrNull(m_snapshot->changes, [&](const GitChange &c) { return c.path == path; }) : std::nullopt;
+        snapshot ? firstOrNull(snapshot->changes, [&](const GitChange &c) { return c.path == path; }) : std::nullopt;
     return found.value_or(GitChange{path, QStringLiteral(" M")});
 }
 
-QCoro::Task<std::shared_ptr<PartialStaging>> TarnwickAppState::partialStaging(GitChange change)
+QCoro::Task<std::shared_ptr<PartialStaging>> ChangesController::partialStaging(GitChange change)
 {
-    if (!m_snapshot || change.conflicted() || (change.untracked() && change.path.endsWith(u'/')))
+    if (!m_work.snapshot() || change.conflicted() || (change.untracked() && change.path.endsWith(u'/')))
         co_return std::shared_ptr<PartialStaging>();
     auto staging = std::make_shared<PartialStaging>();
     staging->path = change.path;
-    staging->sides = co_await loadSides(m_git, m_snapshot->path, change);
-    QPointer<TarnwickAppState> self(this);
+    staging->sides = co_await loadSides(m_work.git(), m_work.snapshot()->path, change);
+    QPointer<ChangesController> self(this);
     staging->apply = [self, path = change.path](Direction direction, FileDiffHunks::Selection selection, QByteArray shown) {
         return self ? self->applyPartial(path, direction, std::move(selection), std::move(shown)) : closedOutcome();
     };
@@ -182,26 +185,26 @@ QCoro::Task<std::shared_ptr<PartialStaging>> TarnwickAppState::partialStaging(Gi
     co_return staging;
 }
 
-QCoro::Task<PartialOutcome> TarnwickAppState::applyPartial(QString path, Direction direction,
+QCoro::Task<PartialOutcome> ChangesController::applyPartial(QString path, Direction direction,
                                                            FileDiffHunks::Selection selection, QByteArray shown)
 {
     PartialOutcome outcome;
-    if (!m_snapshot) {
+    if (!m_work.snapshot()) {
         outcome.message = QStringLiteral("Сначала откройте Git-репозиторий.");
         outcome.error = true;
         co_return outcome;
     }
-    QPointer<TarnwickAppState> self(this);
-    const auto git = m_git;
-    const QString folder = m_snapshot->path;
-    if (m_slot->held()) {
+    QPointer<ChangesController> self(this);
+    const auto git = m_work.git();
+    const QString folder = m_work.snapshot()->path;
+    if (m_work.slot().held()) {
         outcome.message = QStringLiteral("Дождитесь завершения текущей операции.");
         outcome.error = true;
     } else {
         const GitChange change = changeOf(path);
         const QString ref = GitService::discardedPrefix() + QString::number(QDateTime::currentMSecsSinceEpoch())
             + QStringLiteral("-lines");
-        GitAction action = [change, direction, selection, shown, ref](std::shared_ptr<GitService> service,
+        Workspace::GitAction action = [change, direction, selection, shown, ref](std::shared_ptr<GitService> service,
                                                                       QString repository) {
             return applySelection(std::move(service), std::move(repository), change, direction, selection, shown, ref);
         };
@@ -221,42 +224,73 @@ QCoro::Task<PartialOutcome> TarnwickAppState::applyPartial(QString path, Directi
             success = QStringLiteral("Строки отменены. Вернуть их можно в «Недавно отменённые».");
             break;
         }
-        co_await runAction(progress, std::move(action), success);
+        const Outcome applied = co_await m_work.runAction(progress, std::move(action), success);
         if (!self)
             co_return outcome;
-        outcome.message = m_status;
-        outcome.error = m_statusIsError;
-        if (direction == Direction::Discard && !m_statusIsError && m_snapshot) {
-            m_undo = UndoRecord{UndoRecord::Kind::Saved, QStringLiteral("отмену строк"), folder, {}, {}, ref, {}, {}};
-            Q_EMIT changed();
-        }
+        outcome.message = applied.message;
+        outcome.error = applied.error;
+        if (direction == Direction::Discard && !applied.error && m_work.snapshot())
+            m_recovery.offer(UndoRecord{UndoRecord::Kind::Saved, QStringLiteral("отмену строк"), folder, {}, {}, ref, {}, {}});
     }
     co_return co_await withSides(git, folder, changeOf(path), std::move(outcome));
 }
 
-QCoro::Task<PartialOutcome> TarnwickAppState::applyWhole(QString path, bool stage)
+QCoro::Task<PartialOutcome> ChangesController::applyWhole(QString path, bool stage)
 {
     PartialOutcome outcome;
-    if (!m_snapshot) {
+    if (!m_work.snapshot()) {
         outcome.message = QStringLiteral("Сначала откройте Git-репозиторий.");
         outcome.error = true;
         co_return outcome;
     }
-    QPointer<TarnwickAppState> self(this);
-    const auto git = m_git;
-    const QString folder = m_snapshot->path;
-    if (m_slot->held()) {
+    QPointer<ChangesController> self(this);
+    const auto git = m_work.git();
+    const QString folder = m_work.snapshot()->path;
+    if (m_work.slot().held()) {
         outcome.message = QStringLiteral("Дождитесь завершения текущей операции.");
         outcome.error = true;
     } else {
         // The changes list's own staging of the file, with its refusal of conflict markers.
-        co_await toggleFileStage(changeOf(path), stage);
+        const Outcome staged = co_await stageFile(changeOf(path), stage);
         if (!self)
             co_return outcome;
-        outcome.message = m_status;
-        outcome.error = m_statusIsError;
+        outcome.message = staged.message;
+        outcome.error = staged.error;
     }
     co_return co_await withSides(git, folder, changeOf(path), std::move(outcome));
+}
+
+} // namespace tarnwick
+
+namespace tarnwick {
+
+QCoro::Task<> ChangesController::showFileDiff(QObject *context, GitChange change)
+{
+    // One diff of a file at a time: a double click while git is slow opens one view, not two.
+    if (m_work.slot().held() || !m_work.snapshot() || m_diffsOpening.contains(change.path))
+        co_return;
+    QPointer<ChangesController> self(this);
+    m_diffsOpening.insert(change.path);
+    const auto opened = qScopeGuard([self, path = change.path] {
+        if (self)
+            self->m_diffsOpening.remove(path);
+    });
+    QPointer<QObject> view(context);
+    const auto git = m_work.git();
+    std::exception_ptr failure;
+    try {
+        GitFileDiff diff = co_await git->diffFile(m_work.snapshot()->path, change);
+        if (!self || (context && !view))
+            co_return;
+        std::shared_ptr<PartialStaging> staging = co_await partialStaging(change);
+        if (!self || (context && !view))
+            co_return;
+        co_await m_work.dialogs().showFileDiff(view, change.path, std::move(diff), std::move(staging));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self && failure)
+        m_work.reportFailure(QStringLiteral("Не удалось открыть diff"), failure);
 }
 
 } // namespace tarnwick

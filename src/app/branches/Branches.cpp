@@ -1,0 +1,184 @@
+#include "app/branches/BranchesController.h"
+
+#include "app/DialogHost.h"
+#include "app/recovery/RecoveryController.h"
+
+#include <QDateTime>
+#include <QPointer>
+
+// Branches: switched to, created, deleted and merged.
+namespace tarnwick {
+namespace {
+
+// Leaves the changes on the branch they were made on, then switches; if the switch is refused,
+// they are brought back at once.
+QCoro::Task<GitResult> leaveAndSwitch(std::shared_ptr<GitService> git, QString from, QString to, QString folder)
+{
+    const QString ref = GitService::leftRef(from);
+    const GitResult left =
+        co_await git->putAside(folder, {}, ref, QStringLiteral("Оставлены на ветке «") + from + QStringLiteral("»"));
+    if (left.exitCode != 0)
+        co_return left;
+    const GitResult switched = co_await git->switchBranch(folder, to);
+    if (switched.exitCode != 0)
+        co_await git->restoreSaved(folder, ref);
+    co_return switched;
+}
+
+} // namespace
+
+BranchesController::BranchesController(Workspace &work, RecoveryController &recovery, QObject *parent)
+    : QObject(parent)
+    , m_work(work)
+    , m_recovery(recovery)
+{
+}
+
+QCoro::Task<> BranchesController::switchBranch(QString branch)
+{
+    if (!m_work.snapshot())
+        co_return;
+    QPointer<BranchesController> self(this);
+    std::optional<OperationSlot::Lease> lease = m_work.takeForDialog();
+    if (!lease)
+        co_return;
+    const std::shared_ptr<const RepositorySnapshot> snapshot = m_work.snapshot();
+    auto record = std::make_shared<std::optional<UndoRecord>>();
+    const QString label = QStringLiteral("переключение ветки");
+    if (snapshot->changes.isEmpty()) {
+        const Outcome outcome = co_await m_work.runHeld(
+            *lease, QStringLiteral("Переключаю ветку…"),
+            RecoveryController::recording(detail::gitAction(&GitService::switchBranch, branch), label, record),
+            QStringLiteral("Ветка переключена"));
+        if (self)
+            m_recovery.offer(record, outcome);
+        co_return;
+    }
+
+    QStringList files;
+    for (const GitChange &change : snapshot->changes)
+        files.append(change.path);
+    const std::optional<SwitchChoice> choice = co_await m_work.dialogs().chooseSwitch({snapshot->branch, branch, files});
+    if (!self || !choice)
+        co_return;
+    if (*choice == SwitchChoice::Bring) {
+        const Outcome outcome = co_await m_work.runHeld(
+            *lease, QStringLiteral("Переключаю ветку…"),
+            RecoveryController::recording(detail::gitAction(&GitService::switchBranch, branch), label, record),
+            QStringLiteral("Ветка переключена, изменения перенесены"));
+        if (self)
+            m_recovery.offer(record, outcome);
+        co_return;
+    }
+    const bool onBranch = std::any_of(snapshot->branches.cbegin(), snapshot->branches.cend(),
+                                      [](const GitBranch &b) { return b.current && !b.remote; });
+    if (!onBranch) {
+        m_work.report({QStringLiteral("Оставить изменения можно только на ветке. Создайте ветку или коммит."), true});
+        co_return;
+    }
+    const QString from = snapshot->branch;
+    Workspace::GitAction leave = [from, branch](std::shared_ptr<GitService> git, QString folder) {
+        return leaveAndSwitch(std::move(git), from, branch, std::move(folder));
+    };
+    const Outcome outcome = co_await m_work.runHeld(
+        *lease, QStringLiteral("Переключаю ветку…"), RecoveryController::recording(std::move(leave), label, record),
+        QStringLiteral("Ветка переключена; ваши изменения остались на ветке «") + from + QStringLiteral("»"));
+    if (!self || !*record)
+        co_return;
+    // Undone: back on the branch, and the changes left there brought back from where they were put.
+    (*record)->before.stash.clear();
+    (*record)->savedRef = GitService::leftRef(from);
+    m_recovery.offer(record, outcome);
+}
+
+QCoro::Task<> BranchesController::confirmDeleteBranch(QObject *context, QString branch)
+{
+    std::optional<OperationSlot::Lease> lease = m_work.takeForDialog();
+    if (!lease)
+        co_return;
+    QPointer<BranchesController> self(this);
+    const bool yes = co_await m_work.dialogs().confirmDeleteBranch(context, branch);
+    if (!self || !yes || !m_work.stillBound(*lease))
+        co_return;
+    // The branch's commit is read before it goes (a branch that does not resolve is refused with
+    // git's message, nothing reloaded), and the deletion is remembered only when git agreed, before
+    // the reload: as an event of the graph, and as what the undo brings back.
+    const QString folder = m_work.snapshot()->path;
+    const GitResult head = co_await m_work.git()->branchHead(folder, branch);
+    if (!self || !m_work.stillBound(*lease))
+        co_return;
+    if (head.exitCode != 0) {
+        m_work.report({head.message(), true});
+        co_return;
+    }
+    const QString hash = head.standardOutput.trimmed();
+    Workspace::GitAction deleting = [branch, folder, hash, work = QPointer<Workspace>(&m_work),
+                                     recovery = QPointer<RecoveryController>(&m_recovery)](
+                                        std::shared_ptr<GitService> git, QString path) -> QCoro::Task<GitResult> {
+        GitResult result = co_await git->deleteBranch(std::move(path), branch);
+        if (result.exitCode != 0 || !work || !recovery)
+            co_return result;
+        work->rememberDeletedBranch(
+            DeletedBranchEvent{folder, branch, hash, DeletedBranchEvent::timestamp(QDateTime::currentDateTime())});
+        recovery->offer(UndoRecord{UndoRecord::Kind::DeletedBranch, QStringLiteral("удаление ветки"), folder, {}, {},
+                                   {}, branch, hash});
+        co_return result;
+    };
+    co_await m_work.runHeld(*lease, QStringLiteral("Удаляю ветку…"), std::move(deleting),
+                            QStringLiteral("Ветка удалена; событие отмечено в графе"));
+}
+
+QCoro::Task<> BranchesController::showMergeDialog()
+{
+    if (!m_work.snapshot() || m_work.slot().held())
+        co_return;
+    QPointer<BranchesController> self(this);
+    const std::shared_ptr<const RepositorySnapshot> snapshot = m_work.snapshot();
+    MergeRequest request{{}, snapshot->branch, snapshot->clean};
+    for (const GitBranch &branch : snapshot->branches)
+        if (!branch.remote && !branch.current)
+            request.candidates.append(branch.name);
+    if (request.candidates.isEmpty()) {
+        m_work.report({QStringLiteral("Нет другой локальной ветки для слияния."), true});
+        co_return;
+    }
+    std::optional<OperationSlot::Lease> lease = m_work.takeForDialog();
+    if (!lease)
+        co_return;
+    const std::optional<QString> chosen = co_await m_work.dialogs().chooseMergeBranch(std::move(request));
+    if (!self || !chosen)
+        co_return;
+    auto record = std::make_shared<std::optional<UndoRecord>>();
+    Workspace::GitAction merge =
+        RecoveryController::recording(detail::gitAction(&GitService::merge, *chosen), QStringLiteral("слияние"), record);
+    const Outcome outcome =
+        co_await m_work.runHeld(*lease, QStringLiteral("Сливаю ветку ") + *chosen + QStringLiteral("…"), std::move(merge),
+                                QStringLiteral("Ветка ") + *chosen + QStringLiteral(" слита в ") + snapshot->branch);
+    if (self)
+        m_recovery.offer(record, outcome);
+}
+
+QCoro::Task<> BranchesController::showBranchDialog(QObject *context)
+{
+    // Both refusals are only hints, in the normal colour.
+    if (m_work.slot().held()) {
+        m_work.report({QStringLiteral("Дождитесь завершения текущей операции."), false});
+        co_return;
+    }
+    if (!m_work.snapshot()) {
+        m_work.report({QStringLiteral("Сначала откройте Git-репозиторий."), false});
+        co_return;
+    }
+    QPointer<BranchesController> self(this);
+    std::optional<OperationSlot::Lease> lease = m_work.takeForDialog();
+    if (!lease)
+        co_return;
+    const std::optional<QString> name = co_await detail::askGuarded(
+        &m_work, m_work.dialogs().askBranchName(context), QStringLiteral("Не удалось открыть создание ветки"));
+    if (!self || !name || name->isEmpty())
+        co_return;
+    co_await m_work.runHeld(*lease, QStringLiteral("Создаю ветку…"), detail::gitAction(&GitService::createBranch, *name),
+                            QStringLiteral("Ветка создана"));
+}
+
+} // namespace tarnwick

@@ -1,0 +1,65 @@
+#include "app/branches/BranchesController.h"
+
+#include "app/DialogHost.h"
+#include "app/recovery/RecoveryController.h"
+
+#include <QPointer>
+
+// The history with its rollback to an earlier commit, and the graph of all branches.
+namespace tarnwick {
+
+QCoro::Task<> BranchesController::showHistoryDialog(QObject *context, std::shared_ptr<const RepositorySnapshot> snapshot)
+{
+    if (!snapshot)
+        co_return;
+    QPointer<BranchesController> self(this);
+    HistoryRequest request;
+    request.loadHistory = [git = m_work.git(), path = snapshot->path](QObject *owner) { return git->streamHistory(path, owner); };
+    request.canRollback = snapshot->clean;
+    request.onRollback = [self, context = QPointer<QObject>(context), snapshot](GitCommit commit) {
+        if (self)
+            self->confirmRollback(context, snapshot, std::move(commit));
+    };
+    co_await m_work.dialogs().showHistory(context, std::move(request));
+}
+
+QCoro::Task<> BranchesController::confirmRollback(QObject *context, std::shared_ptr<const RepositorySnapshot> snapshot,
+                                                GitCommit commit)
+{
+    if (!snapshot)
+        co_return;
+    QPointer<BranchesController> self(this);
+    QPointer<QObject> view(context);
+    // The history shows the snapshot it was opened with; a rollback chosen there acts only while
+    // that is still the open repository's.
+    if (snapshot != m_work.snapshot()) {
+        m_work.report({QStringLiteral("Репозиторий сменился, пока было открыто окно. Ничего не сделано."), true});
+        co_return;
+    }
+    std::optional<OperationSlot::Lease> lease = m_work.takeForDialog();
+    if (!lease)
+        co_return;
+    const QString hash = commit.hash.left(7);
+    const bool yes = co_await m_work.dialogs().confirmRollback(context, snapshot->branch, hash, commit.subject);
+    if (!self || (context && !view) || !yes)
+        co_return;
+    m_work.dialogs().closeTopmostDialog(view);
+    auto record = std::make_shared<std::optional<UndoRecord>>();
+    Workspace::GitAction rollback = RecoveryController::recording(
+        detail::gitAction(&GitService::rollbackToCommit, commit.hash), QStringLiteral("откат ветки"), record);
+    const Outcome outcome =
+        co_await m_work.runHeld(*lease, QStringLiteral("Откатываю ветку к ") + hash + QStringLiteral("…"),
+                                std::move(rollback), QStringLiteral("Текущая ветка перемещена к выбранному коммиту"));
+    if (self)
+        m_recovery.offer(record, outcome);
+}
+
+QCoro::Task<> BranchesController::showGraphDialog(QObject *context, std::shared_ptr<const RepositorySnapshot> snapshot)
+{
+    if (!snapshot)
+        co_return;
+    QList<DeletedBranchEvent> deleted = m_work.deletedBranchesIn(snapshot->path);
+    co_await m_work.dialogs().showGraph(context, std::move(snapshot), std::move(deleted));
+}
+
+} // namespace tarnwick

@@ -1,0 +1,219 @@
+#include "app/conflicts/ConflictsController.h"
+
+#include "app/DialogHost.h"
+#include "app/OperationNames.h"
+#include "app/SystemEnvironment.h"
+#include "platform/TextEditor.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSaveFile>
+
+// Conflicts: a side kept, a file opened or chosen block by block, marked resolved, and the
+// unfinished operation aborted or finished.
+namespace tarnwick {
+namespace {
+
+using Unfinished = RepositorySnapshot::Unfinished;
+
+} // namespace
+
+ConflictsController::ConflictsController(Workspace &work, QObject *parent)
+    : QObject(parent)
+    , m_work(work)
+{
+}
+
+QStringList ConflictsController::filesWithMarkers(const QString &folder, const QList<GitChange> &changes)
+{
+    QStringList marked;
+    for (const GitChange &change : changes) {
+        if (!change.conflicted())
+            continue;
+        QFile file(folder + u'/' + change.path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue; // deleted on one side: nothing to look into
+        while (!file.atEnd()) {
+            const QByteArray line = file.readLine(64 * 1024);
+            if (line.startsWith("<<<<<<< ") || line.startsWith(">>>>>>> ") || line == "=======\n"
+                || line == "=======\r\n") {
+                marked.append(change.path);
+                break;
+            }
+        }
+    }
+    return marked;
+}
+
+QCoro::Task<> ConflictsController::keepConflictSide(GitChange change, bool mine)
+{
+    co_await m_work.runAction(mine ? QStringLiteral("Оставляю мою версию…") : QStringLiteral("Беру их версию…"),
+                              detail::gitAction(&GitService::keepSide, change, mine),
+                              mine ? QStringLiteral("Оставлена ваша версия: ") + change.path
+                                   : QStringLiteral("Взята их версия: ") + change.path);
+}
+
+QCoro::Task<> ConflictsController::openInEditor(GitChange change)
+{
+    if (!m_work.snapshot() || !m_work.system())
+        co_return;
+    QPointer<ConflictsController> self(this);
+    const QString folder = m_work.snapshot()->path;
+    const QFileInfo file(folder + u'/' + change.path);
+    if (!file.exists()) {
+        m_work.report({QStringLiteral("Файла нет в рабочей копии: одна из сторон его удалила. Выберите версию."), true});
+        co_return;
+    }
+    const auto git = m_work.git();
+    const QString configured = co_await git->editorSetting(folder);
+    if (!self || !m_work.snapshot() || m_work.snapshot()->path != folder || !m_work.system())
+        co_return;
+    // Always as text: the system's handler for the file's own type could run it (a script, a
+    // launcher, a shortcut), so the file only ever goes to an editor, as its argument.
+    const QStringList editors{configured, m_work.environment().value(QStringLiteral("VISUAL")),
+                              m_work.environment().value(QStringLiteral("EDITOR"))};
+    const std::optional<platform::ProgramCall> call =
+        platform::textEditorCall(file.absoluteFilePath(), editors, m_work.environment());
+    Outcome said;
+    if (!call) {
+        // A folder is only ever shown, so it is safe to hand to the system.
+        m_work.system()->openLocal(file.absolutePath());
+        said = {QStringLiteral("Не нашлось редактора, который открыл бы файл как текст. Открыта папка с ним: "
+                               "откройте его в редакторе сами."),
+                false};
+    } else if (!m_work.system()->startProgram(call->program, call->arguments)) {
+        said = {QStringLiteral("Не удалось запустить редактор: ") + call->program, true};
+    } else {
+        said = {QStringLiteral("Файл открыт в редакторе. Когда закончите, отметьте его как решённый."), false};
+    }
+    m_work.report(said);
+}
+
+QCoro::Task<> ConflictsController::markResolved(QObject *context, GitChange change)
+{
+    if (!m_work.snapshot())
+        co_return;
+    QPointer<ConflictsController> self(this);
+    std::optional<OperationSlot::Lease> lease = m_work.takeForDialog();
+    if (!lease)
+        co_return;
+    if (!filesWithMarkers(m_work.snapshot()->path, {change}).isEmpty()) {
+        Confirmation question;
+        question.objectName = QStringLiteral("markersDialog");
+        question.title = QStringLiteral("В файле остались метки конфликта");
+        question.text = QStringLiteral("В файле ещё есть строки <<<<<<<, ======= или >>>>>>>. Если отметить его как "
+                                       "решённый, они попадут в коммит. Всё равно отметить?");
+        question.items = {change.path};
+        question.confirmText = QStringLiteral("Всё равно отметить");
+        const bool yes = co_await m_work.dialogs().confirm(context, question);
+        if (!self || !yes)
+            co_return;
+    }
+    co_await m_work.runHeld(*lease, QStringLiteral("Отмечаю файл как решённый…"),
+                     detail::gitAction(&GitService::markResolved, change.path),
+                     QStringLiteral("Конфликт решён: ") + change.path);
+}
+
+QCoro::Task<> ConflictsController::resolveInView(GitChange change)
+{
+    if (!m_work.snapshot())
+        co_return;
+    QPointer<ConflictsController> self(this);
+    const QString path = m_work.snapshot()->path + u'/' + change.path;
+    QFile file(path);
+    const QByteArray original = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    file.close();
+    const ConflictSides sides = m_work.snapshot()->sides;
+    const std::optional<ConflictText> text = ConflictText::parse(original, sides.mineIsGitTheirs);
+    if (!text) {
+        m_work.report({QStringLiteral("В файле не найдено блоков конфликта, которые можно выбрать здесь. Откройте "
+                                      "его в редакторе."),
+                       true});
+        co_return;
+    }
+    std::optional<OperationSlot::Lease> lease = m_work.takeForDialog();
+    if (!lease)
+        co_return;
+    const std::optional<QList<ConflictText::Choice>> choices = co_await m_work.dialogs().resolveConflict({change.path, *text, sides.mine, sides.theirs});
+    if (!self || !choices || !m_work.stillBound(*lease))
+        co_return;
+    if (choices->size() != text->blockCount())
+        co_return;
+    // Written only over the text that was shown: an edit made meanwhile elsewhere is never lost.
+    QFile again(path);
+    const QByteArray now = again.open(QIODevice::ReadOnly) ? again.readAll() : QByteArray();
+    again.close();
+    QString failure;
+    if (now != original) {
+        failure = QStringLiteral("Файл изменился, пока было открыто окно. Ничего не записано; откройте его снова.");
+    } else {
+        const QFileDevice::Permissions permissions = QFileInfo(path).permissions();
+        QSaveFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || out.write(text->resolved(*choices)) < 0 || !out.commit())
+            failure = QStringLiteral("Не удалось записать файл: ") + out.errorString();
+        else
+            QFile::setPermissions(path, permissions);
+    }
+    lease->release();
+    co_await m_work.reload({failure.isEmpty() ? QStringLiteral("Файл записан. Проверьте его и отметьте как решённый.")
+                                              : failure,
+                            !failure.isEmpty()});
+}
+
+QCoro::Task<> ConflictsController::abortUnfinished(QObject *context)
+{
+    if (!m_work.snapshot() || m_work.snapshot()->unfinished == Unfinished::None)
+        co_return;
+    QPointer<ConflictsController> self(this);
+    std::optional<OperationSlot::Lease> lease = m_work.takeForDialog();
+    if (!lease)
+        co_return;
+    const Unfinished operation = m_work.snapshot()->unfinished;
+    Confirmation question;
+    question.objectName = QStringLiteral("abortDialog");
+    question.title = QStringLiteral("Прервать ") + operationNames(operation).object + u'?';
+    question.text = QStringLiteral("Всё, что сделано в нём, будет выброшено: решённые конфликты и изменения, которые "
+                                   "оно принесло. Ветка и файлы вернутся к состоянию до его начала.");
+    question.confirmText = QStringLiteral("Прервать");
+    const bool yes = co_await m_work.dialogs().confirm(context, question);
+    if (!self || !yes)
+        co_return;
+    co_await m_work.runHeld(*lease, QStringLiteral("Прерываю…"), detail::gitAction(&GitService::abortUnfinished, operation),
+                     QStringLiteral("Прервано; всё как было до начала."));
+}
+
+QCoro::Task<> ConflictsController::finishUnfinished()
+{
+    if (!m_work.snapshot() || m_work.snapshot()->unfinished == Unfinished::None)
+        co_return;
+    QPointer<ConflictsController> self(this);
+    const bool conflicts = std::any_of(m_work.snapshot()->changes.cbegin(), m_work.snapshot()->changes.cend(),
+                                       [](const GitChange &change) { return change.conflicted(); });
+    if (conflicts) {
+        m_work.report({QStringLiteral("Сначала решите все конфликты."), true});
+        co_return;
+    }
+    std::optional<OperationSlot::Lease> lease = m_work.takeForDialog();
+    if (!lease)
+        co_return;
+    const Unfinished operation = m_work.snapshot()->unfinished;
+    QString message;
+    if (operation == Unfinished::Merge) {
+        MessageRequest request;
+        request.objectName = QStringLiteral("finishMergeDialog");
+        request.title = QStringLiteral("Завершить слияние");
+        request.text = QStringLiteral("Будет создан коммит слияния с этим сообщением.");
+        request.message = GitService::preparedMergeMessage(m_work.snapshot()->gitFolder);
+        request.confirmText = QStringLiteral("Завершить слияние");
+        const std::optional<QString> answer = co_await m_work.dialogs().askMessage(std::move(request));
+        if (!self || !answer)
+            co_return;
+        message = *answer;
+    }
+    co_await m_work.runHeld(*lease, QStringLiteral("Завершаю…"),
+                     detail::gitAction(&GitService::finishUnfinished, operation, message),
+                     operation == Unfinished::Merge ? QStringLiteral("Слияние завершено") : QStringLiteral("Продолжено"));
+}
+
+} // namespace tarnwick

@@ -1,0 +1,200 @@
+#include "app/recovery/RecoveryController.h"
+
+#include "app/DialogHost.h"
+#include "app/Failure.h"
+
+#include <QPointer>
+
+namespace tarnwick {
+namespace {
+
+QCoro::Task<GitResult> recordAround(Workspace::GitAction action, std::shared_ptr<std::optional<WorkState>> before,
+                                    std::shared_ptr<std::optional<WorkState>> after, std::shared_ptr<GitService> git,
+                                    QString folder, bool headOnly)
+{
+    // An action that only moves HEAD (a commit, an amend) is undone by moving it back: where HEAD
+    // stands is all there is to record, and the changes of a big work tree are not read twice.
+    *before = headOnly ? co_await git->captureHead(folder) : co_await git->captureState(folder);
+    const GitResult result = co_await action(git, folder);
+    if (result.exitCode == 0 && *before)
+        *after = headOnly ? co_await git->captureHead(folder) : co_await git->captureState(folder);
+    co_return result;
+}
+
+// Takes back what `record` says the last action did.
+QCoro::Task<GitResult> takeBack(UndoRecord record, std::shared_ptr<GitService> git, QString folder)
+{
+    switch (record.kind) {
+    case UndoRecord::Kind::Saved:
+        co_return co_await git->restoreSaved(std::move(folder), record.savedRef);
+    case UndoRecord::Kind::DeletedBranch:
+    {   // TEMP until the git layer has recreateBranch
+        QStringList create{QStringLiteral("update-ref"), QStringLiteral("refs/heads/") + record.branch, record.hash,
+                           QString()};
+        const GitResult made = co_await git->git(std::move(folder), std::move(create));
+        if (made.exitCode != 0)
+            co_return GitResult::refusal(QStringLiteral("Ветку «") + record.branch
+                                         + QStringLiteral("» не вернуть: такая ветка уже есть."));
+        co_return made;
+    }
+    case UndoRecord::Kind::Head:
+        co_return co_await git->moveHeadBack(std::move(folder), record.before, record.after);
+    case UndoRecord::Kind::State: {
+        const GitResult restored = co_await git->restoreState(folder, record.before, record.after);
+        if (restored.exitCode != 0 || record.savedRef.isEmpty())
+            co_return restored;
+        co_return co_await git->restoreSaved(std::move(folder), record.savedRef);
+    }
+    case UndoRecord::Kind::Push:
+        break;
+    }
+    co_return GitResult::refusal(QStringLiteral("Отменять нечего."));
+}
+
+} // namespace
+
+RecoveryController::RecoveryController(Workspace &work, QObject *parent)
+    : QObject(parent)
+    , m_work(work)
+{
+    // The next action: the one before it can no longer be undone.
+    connect(&work, &Workspace::actionStarting, this, [this] { m_undo.reset(); });
+}
+
+Workspace::GitAction RecoveryController::recording(Workspace::GitAction action, QString label, UndoSlot record,
+                                                   bool headOnly)
+{
+    return [action = std::move(action), label = std::move(label), record,
+            headOnly](std::shared_ptr<GitService> git, QString folder) -> QCoro::Task<GitResult> {
+        auto before = std::make_shared<std::optional<WorkState>>();
+        auto after = std::make_shared<std::optional<WorkState>>();
+        const QString path = folder;
+        GitResult result = co_await recordAround(action, before, after, std::move(git), std::move(folder), headOnly);
+        if (*before && *after)
+            *record = UndoRecord{headOnly ? UndoRecord::Kind::Head : UndoRecord::Kind::State,
+                                 label, path, **before, **after, {}, {}, {}};
+        co_return result;
+    };
+}
+
+void RecoveryController::offer(const UndoSlot &record, const Outcome &outcome)
+{
+    // Only for an action that ended well, in the repository still open.
+    const auto &snapshot = m_work.snapshot();
+    if (!*record || outcome.error || outcome.stopped || m_work.slot().stopped() || !snapshot || (*record)->repository != snapshot->path)
+        return;
+    offer(**record);
+}
+
+void RecoveryController::offer(UndoRecord record)
+{
+    m_undo = std::move(record);
+    Q_EMIT m_work.changed();
+}
+
+QCoro::Task<> RecoveryController::undo()
+{
+    const auto snapshot = m_work.snapshot();
+    if (!snapshot)
+        co_return;
+    if (m_undo && m_undo->kind == UndoRecord::Kind::Push) {
+        m_work.report({QStringLiteral("Отправленные изменения уже в удалённом репозитории: отправку отменить нельзя."),
+                       true});
+        co_return;
+    }
+    if (!m_undo || m_undo->repository != snapshot->path) {
+        m_work.report({QStringLiteral("Отменять нечего."), false});
+        co_return;
+    }
+    QPointer<RecoveryController> self(this);
+    const UndoRecord record = *m_undo;
+    Workspace::GitAction action = [record](std::shared_ptr<GitService> git, QString folder) {
+        return takeBack(record, std::move(git), std::move(folder));
+    };
+    const Outcome outcome = co_await m_work.runAction(QStringLiteral("Отменяю действие…"), std::move(action),
+                                                      QStringLiteral("Действие отменено: ") + record.label);
+    if (!self || outcome.error || record.kind != UndoRecord::Kind::DeletedBranch)
+        co_return;
+    m_work.forgetDeletedBranch(record.branch, record.hash);
+    co_await m_work.saveSettings();
+}
+
+QCoro::Task<> RecoveryController::restoreLeftChanges()
+{
+    const auto snapshot = m_work.snapshot();
+    if (!snapshot || snapshot->leftHere.isEmpty())
+        co_return;
+    co_await m_work.runAction(QStringLiteral("Возвращаю изменения…"),
+                              detail::gitAction(&GitService::restoreSaved, snapshot->leftHere),
+                              QStringLiteral("Изменения, оставленные на этой ветке, возвращены"));
+}
+
+QCoro::Task<> RecoveryController::showDiscarded()
+{
+    const auto snapshot = m_work.snapshot();
+    if (!snapshot)
+        co_return;
+    QPointer<RecoveryController> self(this);
+    std::optional<OperationSlot::Lease> lease = m_work.takeForDialog();
+    if (!lease)
+        co_return;
+    const auto git = m_work.git();
+    QList<SavedWork> entries;
+    std::exception_ptr failure;
+    try {
+        entries = co_await git->savedWork(snapshot->path, GitService::discardedPrefix());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        m_work.reportFailure(QStringLiteral("Не удалось прочитать недавно отменённые изменения"), failure);
+        co_return;
+    }
+    const QList<SavedWork> shown = entries;
+    const std::optional<DiscardedChoice> chosen = co_await m_work.dialogs().chooseDiscarded(std::move(entries));
+    if (!self || !chosen || !m_work.stillBound(*lease))
+        co_return;
+    if (!chosen->forget) {
+        co_await m_work.runHeld(*lease, QStringLiteral("Возвращаю изменения…"),
+                                detail::gitAction(&GitService::restoreSaved, chosen->ref),
+                                QStringLiteral("Изменения возвращены"));
+        co_return;
+    }
+    const auto entry = firstOrNull(shown, [&chosen](const SavedWork &work) { return work.ref == chosen->ref; });
+    Confirmation question;
+    question.objectName = QStringLiteral("discardedDeleteDialog");
+    question.title = QStringLiteral("Удалить навсегда?");
+    question.text = QStringLiteral("Эти изменения будут удалены с этого компьютера. Вернуть их будет нельзя.");
+    question.items = entry ? entry->files : QStringList();
+    question.confirmText = QStringLiteral("Удалить навсегда");
+    const bool yes = co_await m_work.dialogs().confirm(nullptr, question);
+    if (!self || !yes)
+        co_return;
+    co_await m_work.runHeld(*lease, QStringLiteral("Удаляю сохранённые изменения…"),
+                            detail::gitAction(&GitService::deleteSaved, chosen->ref),
+                            QStringLiteral("Сохранённые изменения удалены навсегда"));
+}
+
+QCoro::Task<> RecoveryController::tidySavedWork()
+{
+    const auto snapshot = m_work.snapshot();
+    if (!snapshot || m_tidied.contains(snapshot->path))
+        co_return;
+    QPointer<RecoveryController> self(this);
+    const QString path = snapshot->path;
+    m_tidied.insert(path);
+    if (!GitService::savedWorkWantsTidying(snapshot->gitFolder))
+        co_return;
+    const GitResult tidied = co_await m_work.runningGit(Workspace::Reach::Local)->tidySavedWork(path);
+    if (!self || !m_work.snapshot() || m_work.snapshot()->path != path || tidied.standardOutput != u"changed")
+        co_return;
+    detail::LoadOutcome loaded =
+        co_await detail::loadRepository(m_work.runningGit(Workspace::Reach::Local), path, m_work.graphRevisionsFor());
+    if (!self || !loaded.snapshot || !m_work.snapshot() || m_work.snapshot()->path != path)
+        co_return;
+    m_work.showSnapshot(std::move(*loaded.snapshot), Workspace::Arrival::Quiet);
+}
+
+} // namespace tarnwick
