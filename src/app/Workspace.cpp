@@ -32,6 +32,24 @@ QString describe(const std::exception_ptr &failure)
     }
 }
 
+namespace {
+
+QCoro::Task<LoadOutcome> loadChanges(std::shared_ptr<GitService> git, RepositorySnapshot snapshot)
+{
+    LoadOutcome outcome;
+    std::exception_ptr failure;
+    try {
+        outcome.snapshot = co_await git->loadChanges(std::move(snapshot));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        outcome.failure = describe(failure);
+    co_return outcome;
+}
+
+} // namespace
+
 QCoro::Task<LoadOutcome> loadRepository(std::shared_ptr<GitService> git, QString path,
                                         GitService::GraphRevisionsFor graphRevisionsFor)
 {
@@ -176,14 +194,17 @@ Outcome Workspace::withLoadProblem(Outcome outcome) const
     return outcome;
 }
 
-QCoro::Task<Outcome> Workspace::reload(Outcome outcome)
+QCoro::Task<Outcome> Workspace::reload(Outcome outcome, Reload what)
 {
     if (!m_snapshot)
         co_return outcome;
     QPointer<Workspace> self(this);
-    const QString path = m_snapshot->path;
     // A reload belongs to the operation that holds the slot, and stops with it.
-    LoadOutcome loaded = co_await loadRepository(runningGit(Reach::Network), path, graphRevisionsFor());
+    LoadOutcome loaded;
+    if (what == Reload::Changes)
+        loaded = co_await detail::loadChanges(runningGit(Reach::Network), *m_snapshot);
+    else
+        loaded = co_await loadRepository(runningGit(Reach::Network), m_snapshot->path, graphRevisionsFor());
     if (!self)
         co_return outcome;
 
@@ -308,18 +329,19 @@ QCoro::Task<QString> Workspace::leftBehind(RepositorySnapshot::Unfinished before
 }
 
 QCoro::Task<Outcome> Workspace::runAction(QString progressMessage, GitAction action, QString successMessage,
-                                          Reach reach)
+                                          Reach reach, Reload reload)
 {
     if (!m_snapshot)
         co_return Outcome{QString(), true};
     std::optional<OperationSlot::Lease> lease = m_slot->take(m_snapshot->path, m_generation);
     if (!lease)
         co_return Outcome{QString(), true};
-    co_return co_await runHeld(*lease, std::move(progressMessage), std::move(action), std::move(successMessage), reach);
+    co_return co_await runHeld(*lease, std::move(progressMessage), std::move(action), std::move(successMessage), reach,
+                               reload);
 }
 
 QCoro::Task<Outcome> Workspace::runHeld(OperationSlot::Lease &lease, QString progressMessage, GitAction action,
-                                        QString successMessage, Reach reach)
+                                        QString successMessage, Reach reach, Reload reload)
 {
     if (!stillBound(lease))
         co_return Outcome{m_status, true};
@@ -361,7 +383,8 @@ QCoro::Task<Outcome> Workspace::runHeld(OperationSlot::Lease &lease, QString pro
             if (!left.isEmpty())
                 outcome.message += (outcome.stopped ? u' ' : u'\n') + left;
         }
-        outcome = co_await reload(std::move(outcome));
+        // A stop or a failure may have left the repository anywhere: read all of it then.
+        outcome = co_await this->reload(std::move(outcome), result.exitCode == 0 ? reload : Reload::Repository);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -51,6 +51,9 @@ public:
     // How a loaded snapshot arrives: a repository opened (or cloned), the open one reloaded after an
     // operation, or reloaded quietly (the window came back from another program).
     enum class Arrival { Opened, Reloaded, Quiet };
+    // What an action can have changed, and so what is read again after it: the whole repository,
+    // or only the index and the work tree (staging lines moves no ref and makes no commit).
+    enum class Reload { Repository, Changes };
 
     Workspace(DialogHost &dialogs, SystemEnvironment &system, QProcessEnvironment environment, QObject *parent);
     ~Workspace() override;
@@ -107,13 +110,15 @@ public:
     // reload afterwards whatever happened, and the outcome in the status line. Stoppable. An action
     // refused because another holds the slot gives an error outcome with an empty message.
     QCoro::Task<Outcome> runAction(QString progressMessage, GitAction action, QString successMessage,
-                                   Reach reach = Reach::Local);
+                                   Reach reach = Reach::Local, Reload reload = Reload::Repository);
     // The same for an operation that took the slot before it asked the user: refused, with
     // nothing run, when the slot was taken from it or the repository changed meanwhile.
     QCoro::Task<Outcome> runHeld(OperationSlot::Lease &lease, QString progressMessage, GitAction action,
-                                 QString successMessage, Reach reach = Reach::Local);
-    // Loads the open repository again and shows it with `outcome` in the status line.
-    QCoro::Task<Outcome> reload(Outcome outcome);
+                                 QString successMessage, Reach reach = Reach::Local,
+                                 Reload reload = Reload::Repository);
+    // Loads the open repository again (all of it, or what `what` says) and shows it with `outcome`
+    // in the status line.
+    QCoro::Task<Outcome> reload(Outcome outcome, Reload what = Reload::Repository);
     // Makes a loaded snapshot the open repository's: the one place the snapshot is replaced, with
     // the status line, the redraw and the commit-graph keeper's look. The operation holding the
     // slot follows it to the new snapshot.

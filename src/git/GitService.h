@@ -85,6 +85,11 @@ public:
     // `extraGraphRevisions`: commits the graph starts from besides every ref and reflog entry;
     // ones the repository does not have (pruned, or never its own) are passed over.
     QCoro::Task<RepositorySnapshot> load(QString folder, QStringList extraGraphRevisions = {});
+    // The snapshot with what a change of the index or the work tree alone can alter read again:
+    // the changes, ahead/behind and the saved work. One git run; for an action that moves no ref.
+    QCoro::Task<RepositorySnapshot> loadChanges(RepositorySnapshot snapshot);
+    // The saved work of the snapshot's repository, counted from the store's folder.
+    static void countSavedWork(RepositorySnapshot &snapshot);
     // The same, with the extra commits chosen for the repository's top-level folder once git has
     // named it (a subfolder or a link to the repository gives the same answer as its top level).
     using GraphRevisionsFor = std::function<QStringList(const QString &topLevel)>;

@@ -23,6 +23,33 @@ RepositorySnapshot::Unfinished GitService::unfinishedIn(const QString &gitFolder
     return Unfinished::None;
 }
 
+void GitService::countSavedWork(RepositorySnapshot &snapshot)
+{
+    // Saved work is counted from the store's folder: no git run for it.
+    snapshot.discardedCount = 0;
+    snapshot.leftHere.clear();
+    const QString store = storeFolderOf(commonFolderOf(snapshot.gitFolder));
+    if (!snapshot.gitFolder.isEmpty() && QFileInfo::exists(store)) {
+        snapshot.discardedCount = int(savedRefsOnDisk(store, discardedPrefix()).size());
+        if (savedRefsOnDisk(store, leftPrefix()).contains(leftRef(snapshot.branch)))
+            snapshot.leftHere = leftRef(snapshot.branch);
+    }
+}
+
+QCoro::Task<RepositorySnapshot> GitService::loadChanges(RepositorySnapshot snapshot)
+{
+    const GitResult status = co_await git(snapshot.path, readOnly(snapshot::statusArguments()));
+    if (status.exitCode != 0)
+        throw GitError(status.message());
+    snapshot::WorkingTreeStatus workingTree = snapshot::parseStatus(status.standardOutput);
+    snapshot.changes = std::move(workingTree.changes);
+    snapshot.ahead = workingTree.ahead;
+    snapshot.behind = workingTree.behind;
+    snapshot.clean = snapshot.changes.isEmpty();
+    countSavedWork(snapshot);
+    co_return snapshot;
+}
+
 QCoro::Task<RepositorySnapshot> GitService::load(QString folder, QStringList extraGraphRevisions)
 {
     GraphRevisionsFor fixed = [extra = std::move(extraGraphRevisions)](const QString &) { return extra; };
@@ -110,13 +137,7 @@ QCoro::Task<RepositorySnapshot> GitService::load(QString folder, GraphRevisionsF
     snapshot.gitFolder = gitFolder;
     snapshot.unfinished = unfinishedIn(gitFolder);
     snapshot.sides = conflictSidesIn(gitFolder, snapshot.unfinished, snapshot.graph, snapshot.branches);
-    // Saved work is counted from the store's folder: no git run for it.
-    const QString store = storeFolderOf(commonFolderOf(gitFolder));
-    if (!gitFolder.isEmpty() && QFileInfo::exists(store)) {
-        snapshot.discardedCount = int(savedRefsOnDisk(store, discardedPrefix()).size());
-        if (savedRefsOnDisk(store, leftPrefix()).contains(leftRef(snapshot.branch)))
-            snapshot.leftHere = leftRef(snapshot.branch);
-    }
+    countSavedWork(snapshot);
     // The rest of the picture is still worth showing, but a list that came back short or empty
     // because its command failed is said so, with git's own words.
     const GitResult *const optional[] = {&commits, &remotes, &tags, &graph};

@@ -220,6 +220,38 @@ private Q_SLOTS:
         QVERIFY2(applied.exitCode == 0, qPrintable(applied.standardError));
         QCOMPARE(onDisk(repository, u"f.txt"_s), edited);
     }
+
+    // One click of "Добавить строки" runs git a handful of times, not once per parse: the side
+    // checked against the file, the patch, the reload, the sides the view shows next.
+    void oneClickRunsFewGit()
+    {
+        ControllerHarness h;
+        const TestRepository repository = TestRepository::create(h.sandbox, u"repo"_s);
+        repository.commit(u"f.txt"_s, "a\nb\nc\n");
+        repository.write(u"f.txt"_s, "a\nB\nc\nd\n");
+        h.sandbox.writeScript(u"stub/git"_s, u"echo \"$*\" >> \"$RUNS\"\nexec '%1' \"$@\""_s.arg(TestSandbox::realGit()));
+        const QString runs = h.sandbox.pathFor(u"runs.log"_s);
+        h.environment.insert(u"RUNS"_s, runs);
+        h.prependPath(h.sandbox.pathFor(u"stub"_s));
+        h.open(repository.path());
+        const std::shared_ptr<PartialStaging> staging = stagingOf(h, u"f.txt"_s);
+        QFile::remove(runs);
+
+        const PartialOutcome outcome = await(staging->apply(Direction::Stage, pick(staging->sides.unstaged.bytes, {"+d"}),
+                                                            staging->sides.unstaged.bytes));
+        QVERIFY2(!outcome.error, qPrintable(outcome.message));
+        QVERIFY(outcome.sides.staged.bytes.contains("+d"));
+        QVERIFY(!outcome.sides.unstaged.bytes.contains("+d"));
+        // The dashboard follows: the file is now both staged and changed.
+        QCOMPARE(changeOf(*h.state, u"f.txt"_s).status, u"MM"_s);
+        QFile log(runs);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QByteArrayList lines = log.readAll().split('\n');
+        const qsizetype count = lines.size() - 1;
+        // The whole repository is not read again: the click moved no ref.
+        QVERIFY2(count <= 7, lines.join('\n').constData());
+        QVERIFY(!lines.join('\n').contains(" log "));
+    }
 };
 
 QTEST_MAIN(PartialFlowsTest)

@@ -154,14 +154,19 @@ private Q_SLOTS:
     {
         AppHarness h;
         const TestRepository repository = TestRepository::create(h.sandbox, u"repo"_s);
-        repository.commit(u"a.txt"_s, "a\n");
+        const QString first = repository.commit(u"a.txt"_s, "a\n");
         repository.git({u"switch"_s, u"-c"_s, u"done"_s});
         const QString done = repository.commit(u"d.txt"_s, "d\n");
         repository.git({u"switch"_s, u"main"_s});
         repository.git({u"merge"_s, u"--no-ff"_s, u"--no-edit"_s, u"done"_s});
-        // A deletion recorded for the folder around the repository belongs to another one.
+        // A deletion recorded for the folder around the repository belongs to another one; one
+        // recorded under another name of the same folder (a link to it) belongs to this one.
+        const QString alias = h.sandbox.pathFor(u"alias"_s);
+        QVERIFY(QFile::link(repository.path(), alias));
         h.writeSettings(u"{\"deletedBranches\":[{\"repository\":\"%1\",\"branch\":\"elsewhere\",\"hash\":\"%2\","
-                        "\"deletedAt\":\"2024-01-01T00:00:00.000\"}]}"_s.arg(h.sandbox.path(), done).toUtf8());
+                        "\"deletedAt\":\"2024-01-01T00:00:00.000\"},{\"repository\":\"%3\",\"branch\":\"linked\","
+                        "\"hash\":\"%4\",\"deletedAt\":\"2024-01-01T00:00:00.000\"}]}"_s.arg(h.sandbox.path(), done, alias, first)
+                            .toUtf8());
         TarnwickAppState state(h.dialogs, h.system, h.environment);
         await(state.settings().restoreSettings());
         await(state.openRepository(repository.path()));
@@ -170,8 +175,10 @@ private Q_SLOTS:
         await(state.branches().showGraphDialog(nullptr, state.snapshot()));
         QCOMPARE(h.dialogs.graphsShown.size(), 1);
         const auto &shown = h.dialogs.graphsShown.first();
-        QCOMPARE(shown.deletedBranches.size(), 1);
-        QCOMPARE(shown.deletedBranches.first().branch, u"done"_s);
+        QStringList branches;
+        for (const DeletedBranchEvent &event : shown.deletedBranches)
+            branches << event.branch;
+        QCOMPARE(branches, (QStringList{u"linked"_s, u"done"_s}));
 
         BranchGraphView view(*shown.snapshot, shown.deletedBranches, Theme::lightTheme());
         const GraphLayout &layout = view.timeline()->layout();

@@ -224,7 +224,9 @@ QCoro::Task<PartialOutcome> ChangesController::applyPartial(QString path, Direct
             success = QStringLiteral("Строки отменены. Вернуть их можно в «Недавно отменённые».");
             break;
         }
-        const Outcome applied = co_await m_work.runAction(progress, std::move(action), success);
+        // Lines staged or discarded move no ref: the changes alone are read again.
+        const Outcome applied = co_await m_work.runAction(progress, std::move(action), success,
+                                                          Workspace::Reach::Local, Workspace::Reload::Changes);
         if (!self)
             co_return outcome;
         outcome.message = applied.message;
