@@ -8,6 +8,7 @@
 #include <QFontDatabase>
 #include <QFrame>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QToolButton>
@@ -45,6 +46,18 @@ QFrame *makeCard(const QString &objectName, QWidget *parent)
     card->setObjectName(objectName);
     card->setProperty("card", true);
     return card;
+}
+
+ScrollPage makeScrollPage(const QString &objectName, QWidget *parent)
+{
+    auto *area = new QScrollArea(parent);
+    area->setObjectName(objectName);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("scrollContent"));
+    return {area, content};
 }
 
 QPushButton *makeButton(const QString &objectName, const QString &kind, QWidget *parent)

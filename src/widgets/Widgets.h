@@ -11,6 +11,7 @@ class QAbstractButton;
 class QFrame;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QToolButton;
 class QWidget;
 
@@ -29,6 +30,14 @@ LocalizedText *makeText(const QString &source, const QString &role = QString(), 
 
 // A card: a frame with the card background, a thin border and rounded corners.
 QFrame *makeCard(const QString &objectName, QWidget *parent = nullptr);
+
+// A frameless scroll area that scrolls only up and down, and the page it shows ("scrollContent"),
+// given to the area with setWidget once it is filled.
+struct ScrollPage {
+    QScrollArea *area;
+    QWidget *content;
+};
+ScrollPage makeScrollPage(const QString &objectName, QWidget *parent);
 
 QPushButton *makeButton(const QString &objectName, const QString &kind, QWidget *parent = nullptr);
 QToolButton *makeIconButton(const QString &objectName, QWidget *parent = nullptr);
