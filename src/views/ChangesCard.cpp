@@ -3,6 +3,7 @@
 #include "widgets/Shortcuts.h"
 
 #include "l10n/AppLanguage.h"
+#include "views/CardHeader.h"
 #include "views/ChangesDelegate.h"
 #include "views/ChangesListView.h"
 #include "views/ChangesModel.h"
@@ -30,26 +31,18 @@ ChangesCard::ChangesCard(Actions actions, QWidget *parent)
     , m_model(std::make_unique<ChangesModel>())
 {
     // Every action may be left empty (a card drawn on its own); an empty one does nothing.
-    const auto orNothing = [](auto &action) {
-        if (!action)
-            action = [](auto &&...) {};
-    };
-    orNothing(m_actions.stageAll);
-    orNothing(m_actions.unstageAll);
-    orNothing(m_actions.toggleStage);
-    orNothing(m_actions.showDiff);
-    orNothing(m_actions.commit);
-    orNothing(m_actions.setCommitMessage);
-    orNothing(m_actions.discard);
-    orNothing(m_actions.showDiscarded);
-    orNothing(m_actions.amendLastCommit);
-    orNothing(m_actions.undoLastCommit);
-    setObjectName(QStringLiteral("changesCard"));
-    setProperty("card", true);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 18, 20, 18);
-    layout->setSpacing(10);
+    fillEmptyActions(m_actions.stageAll, m_actions.unstageAll, m_actions.toggleStage, m_actions.showDiff,
+                     m_actions.commit, m_actions.setCommitMessage, m_actions.discard, m_actions.showDiscarded,
+                     m_actions.amendLastCommit, m_actions.undoLastCommit);
+    QVBoxLayout *layout = makeCardColumn(this, QStringLiteral("changesCard"), 10);
+    layout->addLayout(makeHeader());
+    layout->addWidget(makeCleanState());
+    layout->addWidget(makeFilled());
+    layout->addWidget(makeRecoveryRow());
+}
 
+QHBoxLayout *ChangesCard::makeHeader()
+{
     auto *header = new QHBoxLayout;
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
@@ -68,8 +61,11 @@ ChangesCard::ChangesCard(Actions actions, QWidget *parent)
     m_stageAll = makeButton(QStringLiteral("stageAllButton"), QStringLiteral("text"), this);
     connect(m_stageAll, &QPushButton::clicked, this, [this] { m_actions.stageAll(); });
     header->addWidget(m_stageAll, 0, Qt::AlignTop);
-    layout->addLayout(header);
+    return header;
+}
 
+QWidget *ChangesCard::makeCleanState()
+{
     m_cleanState = new QWidget(this);
     m_cleanState->setObjectName(QStringLiteral("changesClean"));
     auto *clean = new QVBoxLayout(m_cleanState);
@@ -83,12 +79,27 @@ ChangesCard::ChangesCard(Actions actions, QWidget *parent)
     cleanText->setObjectName(QStringLiteral("changesCleanText"));
     cleanText->setAlignment(Qt::AlignHCenter);
     clean->addWidget(cleanText);
-    layout->addWidget(m_cleanState);
+    return m_cleanState;
+}
 
+QWidget *ChangesCard::makeFilled()
+{
     m_filled = new QWidget(this);
     auto *filled = new QVBoxLayout(m_filled);
     filled->setContentsMargins(0, 0, 0, 0);
     filled->setSpacing(10);
+    filled->addWidget(makeFileList());
+    auto *divider = new QFrame(m_filled);
+    divider->setObjectName(QStringLiteral("changesDivider"));
+    divider->setFrameShape(QFrame::NoFrame);
+    filled->addWidget(divider);
+    filled->addLayout(makeCounterRow());
+    addCommitBox(filled);
+    return m_filled;
+}
+
+QListView *ChangesCard::makeFileList()
+{
     m_list = new ChangesListView(m_filled);
     m_list->setObjectName(QStringLiteral("changesList"));
     m_list->setModel(m_model.get());
@@ -104,13 +115,11 @@ ChangesCard::ChangesCard(Actions actions, QWidget *parent)
                                       [this](const GitChange &change) { m_actions.discard(this, {change}); }},
                                      m_list);
     m_list->setItemDelegate(m_delegate);
-    filled->addWidget(m_list);
+    return m_list;
+}
 
-    auto *divider = new QFrame(m_filled);
-    divider->setObjectName(QStringLiteral("changesDivider"));
-    divider->setFrameShape(QFrame::NoFrame);
-    filled->addWidget(divider);
-
+QHBoxLayout *ChangesCard::makeCounterRow()
+{
     auto *counterRow = new QHBoxLayout;
     m_counter = makeText(QString(), QStringLiteral("secondary"), 9);
     m_counter->setObjectName(QStringLiteral("stagedCounter"));
@@ -118,8 +127,11 @@ ChangesCard::ChangesCard(Actions actions, QWidget *parent)
     m_unstageAll = makeButton(QStringLiteral("unstageAllButton"), QStringLiteral("text"), m_filled);
     connect(m_unstageAll, &QPushButton::clicked, this, [this] { m_actions.unstageAll(); });
     counterRow->addWidget(m_unstageAll);
-    filled->addLayout(counterRow);
+    return counterRow;
+}
 
+void ChangesCard::addCommitBox(QVBoxLayout *filled)
+{
     m_message = new QLineEdit(m_filled);
     m_message->setObjectName(QStringLiteral("commitMessage"));
     // The field keeps its text in the controller, which commits and clears it. Every change counts,
@@ -130,8 +142,10 @@ ChangesCard::ChangesCard(Actions actions, QWidget *parent)
     m_commit = makeButton(QStringLiteral("commitButton"), QStringLiteral("filled"), m_filled);
     connect(m_commit, &QPushButton::clicked, this, [this] { m_actions.commit(); });
     filled->addWidget(m_commit);
-    layout->addWidget(m_filled);
+}
 
+QWidget *ChangesCard::makeRecoveryRow()
+{
     // Taking work back: shown with or without changes (a discard may just have emptied the list).
     auto *recovery = new QWidget(this);
     recovery->setObjectName(QStringLiteral("changesRecovery"));
@@ -146,7 +160,7 @@ ChangesCard::ChangesCard(Actions actions, QWidget *parent)
     flow->addWidget(m_amend);
     flow->addWidget(m_undoCommit);
     flow->addWidget(m_showDiscarded);
-    layout->addWidget(recovery);
+    return recovery;
 }
 
 QList<GitChange> ChangesCard::discardTarget(const QList<GitChange> &changes)

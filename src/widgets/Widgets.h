@@ -50,6 +50,14 @@ QFont monospaceFont(qreal pointSize);
 // readers can walk safely.
 void applyApplicationLook();
 
+// Gives every empty action a body that does nothing, so that a view drawn on its own (with no
+// controller behind it) can call each of them.
+template <typename... Action>
+void fillEmptyActions(Action &...actions)
+{
+    ((actions ? void() : void(actions = [](auto &&...) {})), ...);
+}
+
 // Clicking the button calls `action`; an empty action (no operation behind it yet) does nothing.
 void connectAction(QAbstractButton *button, std::function<void()> action);
 
