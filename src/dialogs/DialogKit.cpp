@@ -60,6 +60,23 @@ QVBoxLayout *largeFrame(QDialog *dialog, const QString &objectName, const QStrin
     return layout;
 }
 
+DiffColumn diffColumn(QDialog *dialog, const QString &objectName, const QString &title, int spacing)
+{
+    dialog->setObjectName(objectName);
+    dialog->setAttribute(Qt::WA_WindowPropagation);
+    dialog->setModal(true);
+    dialog->setWindowTitle(title);
+    auto *layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(24, 22, 24, 16);
+    layout->setSpacing(spacing);
+    LocalizedText *heading = makeText(title, QString(), 17, QFont::Bold);
+    heading->setObjectName(QStringLiteral("diffTitle"));
+    heading->setElideMode(Qt::ElideMiddle);
+    heading->setToolTip(title);
+    layout->addWidget(heading);
+    return {layout, heading};
+}
+
 QLabel *fieldLabel(const QString &russian, QWidget *field, QVBoxLayout *column)
 {
     LocalizedText *label = makeText(russian, QStringLiteral("secondary"), 9);
@@ -120,13 +137,10 @@ QFrame *nameList(const QString &objectName, const QStringList &names, qsizetype 
 
 ButtonRow dismissRow(QDialog *dialog, const QString &objectName, const QString &russian)
 {
-    auto *row = new QHBoxLayout;
-    row->addStretch(1);
     QPushButton *dismiss = makeButton(objectName, QStringLiteral("text"), dialog);
     setButtonText(dismiss, russian);
     QObject::connect(dismiss, &QPushButton::clicked, dialog, &QDialog::reject);
-    row->addWidget(dismiss);
-    return {row, dismiss};
+    return {makeButtonRow({dismiss}), dismiss};
 }
 
 QPushButton *buttons(QDialog *dialog, QVBoxLayout *column, const QString &mainName, const QString &mainText,

@@ -28,6 +28,14 @@ QVBoxLayout *column(QDialog *dialog, const QString &objectName, const QString &t
 QVBoxLayout *largeFrame(QDialog *dialog, const QString &objectName, const QString &prefix, const QString &title,
                         QSize size, const Theme &theme);
 
+// The column of a diff dialog: a bold title that elides in the middle (the file's path), the
+// whole path as its tip.
+struct DiffColumn {
+    QVBoxLayout *column;
+    LocalizedText *heading;
+};
+DiffColumn diffColumn(QDialog *dialog, const QString &objectName, const QString &title, int spacing);
+
 // A field's label, above it, named after the field for screen readers.
 QLabel *fieldLabel(const QString &russian, QWidget *field, QVBoxLayout *column);
 

@@ -33,7 +33,7 @@ PartialDiffDialog::PartialDiffDialog(const QString &title, std::shared_ptr<Parti
     : QDialog(parent)
     , m_staging(std::move(staging))
 {
-    QVBoxLayout *layout = makeFrame(title);
+    QVBoxLayout *layout = dialogkit::diffColumn(this, QStringLiteral("partialDiffDialog"), title, 10).column;
     layout->addLayout(makeSideSwitch());
     layout->addWidget(makeNote());
     addLines(layout, theme);
@@ -48,23 +48,6 @@ PartialDiffDialog::PartialDiffDialog(const QString &title, std::shared_ptr<Parti
     fitHeight();
     // The keyboard starts in the lines, on the first change.
     m_view->setFocus();
-}
-
-QVBoxLayout *PartialDiffDialog::makeFrame(const QString &title)
-{
-    setObjectName(QStringLiteral("partialDiffDialog"));
-    setAttribute(Qt::WA_WindowPropagation);
-    setModal(true);
-    setWindowTitle(title);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 22, 24, 16);
-    layout->setSpacing(10);
-    LocalizedText *heading = makeText(title, QString(), 17, QFont::Bold);
-    heading->setObjectName(QStringLiteral("diffTitle"));
-    heading->setElideMode(Qt::ElideMiddle);
-    heading->setToolTip(title);
-    layout->addWidget(heading);
-    return layout;
 }
 
 QHBoxLayout *PartialDiffDialog::makeSideSwitch()

@@ -31,7 +31,6 @@ public:
     void showSide(bool staged);
 
 private:
-    QVBoxLayout *makeFrame(const QString &title);
     // The switch between the two sides, or the title of the only one.
     QHBoxLayout *makeSideSwitch();
     LocalizedText *makeNote();

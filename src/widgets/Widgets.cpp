@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyle>
@@ -58,6 +59,15 @@ ScrollPage makeScrollPage(const QString &objectName, QWidget *parent)
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("scrollContent"));
     return {area, content};
+}
+
+QHBoxLayout *makeButtonRow(std::initializer_list<QWidget *> buttons)
+{
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    for (QWidget *button : buttons)
+        row->addWidget(button);
+    return row;
 }
 
 QPushButton *makeButton(const QString &objectName, const QString &kind, QWidget *parent)

@@ -4,11 +4,13 @@
 
 #include <QFont>
 #include <functional>
+#include <initializer_list>
 #include <QString>
 #include <QVariant>
 
 class QAbstractButton;
 class QFrame;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -38,6 +40,9 @@ struct ScrollPage {
     QWidget *content;
 };
 ScrollPage makeScrollPage(const QString &objectName, QWidget *parent);
+
+// A row of buttons at the right, in the order given.
+QHBoxLayout *makeButtonRow(std::initializer_list<QWidget *> buttons);
 
 QPushButton *makeButton(const QString &objectName, const QString &kind, QWidget *parent = nullptr);
 QToolButton *makeIconButton(const QString &objectName, QWidget *parent = nullptr);
