@@ -108,8 +108,9 @@ LocalizedText *PartialDiffDialog::makeMessage()
     return m_message;
 }
 
-QPushButton *PartialDiffDialog::makeAction(const QString &name, const QString &kind, const QString &text,
-                                           const QKeySequence &keys, Direction direction, bool wholeHunk)
+QPushButton *PartialDiffDialog::addAction(QHBoxLayout *row, const QString &name, const QString &kind,
+                                          const QString &text, const QKeySequence &keys, Direction direction,
+                                          bool wholeHunk)
 {
     QPushButton *button = makeButton(name, kind, this);
     setButtonText(button, text);
@@ -120,6 +121,7 @@ QPushButton *PartialDiffDialog::makeAction(const QString &name, const QString &k
         if (button->isVisible() && button->isEnabled())
             button->click();
     });
+    row->addWidget(button);
     return button;
 }
 
@@ -127,28 +129,22 @@ QHBoxLayout *PartialDiffDialog::makeActions()
 {
     auto *actions = new QHBoxLayout;
     actions->setSpacing(6);
-    m_discardHunk = makeAction(QStringLiteral("discardHunk"), QStringLiteral("text"), QStringLiteral("Отменить фрагмент"),
-                               discardHunkKey(), Direction::Discard, true);
-    actions->addWidget(m_discardHunk);
-    m_discardLines = makeAction(QStringLiteral("discardLines"), QStringLiteral("text"), QStringLiteral("Отменить строки"),
-                                discardLinesKey(), Direction::Discard, false);
-    actions->addWidget(m_discardLines);
+    m_discardHunk = addAction(actions, QStringLiteral("discardHunk"), QStringLiteral("text"),
+                              QStringLiteral("Отменить фрагмент"), discardHunkKey(), Direction::Discard, true);
+    m_discardLines = addAction(actions, QStringLiteral("discardLines"), QStringLiteral("text"),
+                               QStringLiteral("Отменить строки"), discardLinesKey(), Direction::Discard, false);
     // Never the dialog's default: Enter must not throw lines away.
     m_discardHunk->setAutoDefault(false);
     m_discardLines->setAutoDefault(false);
     actions->addStretch(1);
-    m_unstageHunk = makeAction(QStringLiteral("unstageHunk"), QStringLiteral("outlined"), QStringLiteral("Убрать фрагмент"),
-                               unstageHunkKey(), Direction::Unstage, true);
-    actions->addWidget(m_unstageHunk);
-    m_unstageLines = makeAction(QStringLiteral("unstageLines"), QStringLiteral("filled"), QStringLiteral("Убрать строки"),
-                                unstageLinesKey(), Direction::Unstage, false);
-    actions->addWidget(m_unstageLines);
-    m_stageHunk = makeAction(QStringLiteral("stageHunk"), QStringLiteral("outlined"), QStringLiteral("Добавить фрагмент"),
-                             stageHunkKey(), Direction::Stage, true);
-    actions->addWidget(m_stageHunk);
-    m_stageLines = makeAction(QStringLiteral("stageLines"), QStringLiteral("filled"), QStringLiteral("Добавить строки"),
-                              stageLinesKey(), Direction::Stage, false);
-    actions->addWidget(m_stageLines);
+    m_unstageHunk = addAction(actions, QStringLiteral("unstageHunk"), QStringLiteral("outlined"),
+                              QStringLiteral("Убрать фрагмент"), unstageHunkKey(), Direction::Unstage, true);
+    m_unstageLines = addAction(actions, QStringLiteral("unstageLines"), QStringLiteral("filled"),
+                               QStringLiteral("Убрать строки"), unstageLinesKey(), Direction::Unstage, false);
+    m_stageHunk = addAction(actions, QStringLiteral("stageHunk"), QStringLiteral("outlined"),
+                            QStringLiteral("Добавить фрагмент"), stageHunkKey(), Direction::Stage, true);
+    m_stageLines = addAction(actions, QStringLiteral("stageLines"), QStringLiteral("filled"),
+                             QStringLiteral("Добавить строки"), stageLinesKey(), Direction::Stage, false);
     // Where lines cannot be chosen (binary, a submodule, too large, deleted): the whole file.
     m_unstageFile = makeButton(QStringLiteral("unstageFile"), QStringLiteral("outlined"), this);
     setButtonText(m_unstageFile, QStringLiteral("Убрать файл из индекса"));

@@ -37,9 +37,9 @@ private:
     // The lines, and in their place when there are none, the word that says so.
     void addLines(QVBoxLayout *layout, const Theme &theme);
     LocalizedText *makeMessage();
-    // A button acting on the chosen lines or the current hunk, with its own key.
-    QPushButton *makeAction(const QString &name, const QString &kind, const QString &text, const QKeySequence &keys,
-                            FileDiffHunks::Direction direction, bool wholeHunk);
+    // A button acting on the chosen lines or the current hunk, with its own key, added to `row`.
+    QPushButton *addAction(QHBoxLayout *row, const QString &name, const QString &kind, const QString &text,
+                           const QKeySequence &keys, FileDiffHunks::Direction direction, bool wholeHunk);
     QHBoxLayout *makeActions();
     void fitHeight();
     // Acts on the selected lines, or on every line of the current hunk.

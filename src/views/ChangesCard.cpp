@@ -216,40 +216,48 @@ bool ChangesCard::eventFilter(QObject *watched, QEvent *event)
     return QFrame::eventFilter(watched, event);
 }
 
+void ChangesCard::applyTheme(const Theme &theme)
+{
+    m_theme = &theme;
+    m_delegate->setTheme(theme);
+    m_cleanIcon->setPixmap(icons::pixmap(Icon::CheckCircle, theme.green, 36, devicePixelRatioF()));
+    m_commit->setIcon(icons::icon(Icon::Check, theme.onPrimary, 20, Theme::alpha(theme.onSurface, 0.38)));
+    m_list->viewport()->update();
+}
+
+void ChangesCard::showChanges(const std::shared_ptr<const RepositorySnapshot> &snapshot)
+{
+    // The list is rebuilt only for a new snapshot; the view keeps its scroll position across it,
+    // and the current row stays on the same file (or the same place, when the file is gone), so
+    // the keyboard goes on where it was.
+    const QModelIndex current = m_list->currentIndex();
+    const QString currentPath = current.isValid() ? current.data().toString() : QString();
+    m_changes.clear();
+    for (const GitChange &change : snapshot->changes)
+        if (!change.conflicted())
+            m_changes.append(change);
+    m_model->setChanges(m_changes);
+    m_shown = snapshot;
+    if (current.isValid() && !m_changes.isEmpty()) {
+        const auto same = std::find_if(m_changes.cbegin(), m_changes.cend(),
+                                       [&](const GitChange &change) { return change.path == currentPath; });
+        const qsizetype row = same != m_changes.cend() ? same - m_changes.cbegin()
+                                                       : std::min<qsizetype>(current.row(), m_changes.size() - 1);
+        m_list->setCurrentIndex(m_model->index(int(row), 0));
+    }
+    const int rows = int(std::min<qsizetype>(m_changes.size(), visibleRows));
+    m_list->setFixedHeight(rows * ChangesDelegate::rowHeight + 2);
+}
+
 void ChangesCard::render(const std::shared_ptr<const RepositorySnapshot> &snapshot, bool busy,
                          const QString &commitMessage, const Theme &theme)
 {
     if (!snapshot)
         return;
-    if (m_theme != &theme) {
-        m_theme = &theme;
-        m_delegate->setTheme(theme);
-        m_cleanIcon->setPixmap(icons::pixmap(Icon::CheckCircle, theme.green, 36, devicePixelRatioF()));
-        m_commit->setIcon(icons::icon(Icon::Check, theme.onPrimary, 20, Theme::alpha(theme.onSurface, 0.38)));
-        m_list->viewport()->update();
-    }
-    // The list is rebuilt only for a new snapshot; the view keeps its scroll position across it,
-    // and the current row stays on the same file (or the same place, when the file is gone), so
-    // the keyboard goes on where it was.
-    if (snapshot != m_shown) {
-        const QModelIndex current = m_list->currentIndex();
-        const QString currentPath = current.isValid() ? current.data().toString() : QString();
-        m_changes.clear();
-        for (const GitChange &change : snapshot->changes)
-            if (!change.conflicted())
-                m_changes.append(change);
-        m_model->setChanges(m_changes);
-        m_shown = snapshot;
-        if (current.isValid() && !m_changes.isEmpty()) {
-            const auto same = std::find_if(m_changes.cbegin(), m_changes.cend(),
-                                           [&](const GitChange &change) { return change.path == currentPath; });
-            const qsizetype row = same != m_changes.cend() ? same - m_changes.cbegin()
-                                                           : std::min<qsizetype>(current.row(), m_changes.size() - 1);
-            m_list->setCurrentIndex(m_model->index(int(row), 0));
-        }
-        const int rows = int(std::min<qsizetype>(m_changes.size(), visibleRows));
-        m_list->setFixedHeight(rows * ChangesDelegate::rowHeight + 2);
-    }
+    if (m_theme != &theme)
+        applyTheme(theme);
+    if (snapshot != m_shown)
+        showChanges(snapshot);
     const QList<GitChange> &changes = m_changes;
     const qsizetype staged = std::count_if(changes.begin(), changes.end(), [](const GitChange &c) { return c.staged(); });
 

@@ -65,6 +65,9 @@ private:
     QHBoxLayout *makeCounterRow();
     void addCommitBox(QVBoxLayout *filled);
     QWidget *makeRecoveryRow();
+    void applyTheme(const Theme &theme);
+    // The snapshot's files but the conflicted, the current row kept on the same file.
+    void showChanges(const std::shared_ptr<const RepositorySnapshot> &snapshot);
 
     Actions m_actions;
     std::unique_ptr<ChangesModel> m_model;
