@@ -22,6 +22,8 @@
 #include "dialogs/CloneRepositoryDialog.h"
 #include "dialogs/PartialDiffDialog.h"
 #include "dialogs/ProjectSearchDialog.h"
+#include "dialogs/ConflictDialog.h"
+#include "dialogs/DiscardedDialog.h"
 #include "dialogs/RecoveryDialogs.h"
 #include "dialogs/SettingsDialog.h"
 #include "dialogs/WidgetDialogHost.h"

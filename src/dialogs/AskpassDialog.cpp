@@ -52,8 +52,6 @@ AskpassDialog::AskpassDialog(const QString &prompt, bool english, QWidget *paren
     question->setBuddy(m_answer);
     layout->addWidget(m_answer);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
     QPushButton *cancel = makeButton(QStringLiteral("askpassCancel"), QStringLiteral("text"), this);
     cancel->setText(english ? QStringLiteral("Cancel") : QStringLiteral("Отмена"));
     QPushButton *ok = makeButton(QStringLiteral("askpassOk"), QStringLiteral("filled"), this);
@@ -61,9 +59,7 @@ AskpassDialog::AskpassDialog(const QString &prompt, bool english, QWidget *paren
     ok->setDefault(true);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
-    layout->addLayout(buttons);
+    layout->addLayout(makeButtonRow({cancel, ok}));
     m_answer->setFocus();
 }
 

@@ -7,7 +7,10 @@
 #include "widgets/Widgets.h"
 
 #include <QDialog>
+#include <QFontMetrics>
+#include <QFrame>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -57,6 +60,23 @@ QVBoxLayout *largeFrame(QDialog *dialog, const QString &objectName, const QStrin
     return layout;
 }
 
+DiffColumn diffColumn(QDialog *dialog, const QString &objectName, const QString &title, int spacing)
+{
+    dialog->setObjectName(objectName);
+    dialog->setAttribute(Qt::WA_WindowPropagation);
+    dialog->setModal(true);
+    dialog->setWindowTitle(title);
+    auto *layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(24, 22, 24, 16);
+    layout->setSpacing(spacing);
+    LocalizedText *heading = makeText(title, QString(), 17, QFont::Bold);
+    heading->setObjectName(QStringLiteral("diffTitle"));
+    heading->setElideMode(Qt::ElideMiddle);
+    heading->setToolTip(title);
+    layout->addWidget(heading);
+    return {layout, heading};
+}
+
 QLabel *fieldLabel(const QString &russian, QWidget *field, QVBoxLayout *column)
 {
     LocalizedText *label = makeText(russian, QStringLiteral("secondary"), 9);
@@ -66,22 +86,74 @@ QLabel *fieldLabel(const QString &russian, QWidget *field, QVBoxLayout *column)
     return label;
 }
 
+LocalizedText *paragraph(const QString &russian, const QString &objectName, int width, const QString &role,
+                         qreal pointSize)
+{
+    LocalizedText *text = makeText(russian, role, pointSize);
+    text->setObjectName(objectName);
+    text->setWordWrap(true);
+    text->setFixedWidth(width);
+    return text;
+}
+
+qsizetype shownCount(qsizetype size, qsizetype room)
+{
+    return size <= room + 1 ? size : room;
+}
+
+QString moreText(qsizetype hidden)
+{
+    return QStringLiteral("… и ещё %1").arg(hidden);
+}
+
+QFrame *nameList(const QString &objectName, const QStringList &names, qsizetype room, int width)
+{
+    auto *box = new QFrame;
+    box->setObjectName(objectName);
+    box->setProperty("diffBox", true);
+    box->setFixedWidth(width);
+    auto *lines = new QVBoxLayout(box);
+    lines->setContentsMargins(12, 8, 12, 8);
+    lines->setSpacing(2);
+    const QFont font = monospaceFont(9);
+    const QFontMetrics metrics(font);
+    const qsizetype shown = shownCount(names.size(), room);
+    for (qsizetype i = 0; i < shown; ++i) {
+        auto *label = new QLabel(box);
+        label->setTextFormat(Qt::PlainText);
+        label->setFont(font);
+        label->setText(metrics.elidedText(names[i], Qt::ElideMiddle, width - 24));
+        if (label->text() != names[i])
+            label->setToolTip(names[i]);
+        lines->addWidget(label);
+    }
+    if (shown < names.size()) {
+        LocalizedText *more = makeText(moreText(names.size() - shown), QStringLiteral("secondary"), 9);
+        more->setObjectName(objectName + QStringLiteral("More"));
+        lines->addWidget(more);
+    }
+    return box;
+}
+
+ButtonRow dismissRow(QDialog *dialog, const QString &objectName, const QString &russian)
+{
+    QPushButton *dismiss = makeButton(objectName, QStringLiteral("text"), dialog);
+    setButtonText(dismiss, russian);
+    QObject::connect(dismiss, &QPushButton::clicked, dialog, &QDialog::reject);
+    return {makeButtonRow({dismiss}), dismiss};
+}
+
 QPushButton *buttons(QDialog *dialog, QVBoxLayout *column, const QString &mainName, const QString &mainText,
                      bool safeDefault)
 {
     column->addSpacing(8);
-    auto *row = new QHBoxLayout;
-    row->addStretch(1);
-    QPushButton *cancel = makeButton(dialog->objectName() + QStringLiteral("Cancel"), QStringLiteral("text"), dialog);
-    setButtonText(cancel, QStringLiteral("Отмена"));
+    const auto [row, cancel] = dismissRow(dialog, dialog->objectName() + QStringLiteral("Cancel"), QStringLiteral("Отмена"));
     QPushButton *main = makeButton(mainName, QStringLiteral("filled"), dialog);
     setButtonText(main, mainText);
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     cancel->setAutoDefault(safeDefault);
     cancel->setDefault(safeDefault);
     main->setAutoDefault(!safeDefault);
     main->setDefault(!safeDefault);
-    row->addWidget(cancel);
     row->addWidget(main);
     column->addLayout(row);
     return main;

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QSize>
-#include <QString>
+#include <QStringList>
 
 class QDialog;
+class QFrame;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -11,6 +13,7 @@ class QWidget;
 
 // The parts every small dialog shares, so each dialog's file holds only what makes it different.
 namespace tarnwick {
+class LocalizedText;
 struct Theme;
 }
 
@@ -25,8 +28,38 @@ QVBoxLayout *column(QDialog *dialog, const QString &objectName, const QString &t
 QVBoxLayout *largeFrame(QDialog *dialog, const QString &objectName, const QString &prefix, const QString &title,
                         QSize size, const Theme &theme);
 
+// The column of a diff dialog: a bold title that elides in the middle (the file's path), the
+// whole path as its tip.
+struct DiffColumn {
+    QVBoxLayout *column;
+    LocalizedText *heading;
+};
+DiffColumn diffColumn(QDialog *dialog, const QString &objectName, const QString &title, int spacing);
+
 // A field's label, above it, named after the field for screen readers.
 QLabel *fieldLabel(const QString &russian, QWidget *field, QVBoxLayout *column);
+
+// A wrapped paragraph of `width`, with a style role and a point size when given.
+LocalizedText *paragraph(const QString &russian, const QString &objectName, int width, const QString &role = {},
+                         qreal pointSize = 0);
+
+// How many of `size` names a list shows: `room`, or all of them when only one would be left over
+// ("… и ещё 1" takes the line that name would).
+qsizetype shownCount(qsizetype size, qsizetype room);
+// "… и ещё N", the count of the names a list leaves out.
+QString moreText(qsizetype hidden);
+
+// File and branch names one per line, as they are (never translated), cut in the middle when
+// too long; past `room`, a count of the rest.
+QFrame *nameList(const QString &objectName, const QStringList &names, qsizetype room, int width);
+
+// A row of buttons at the right: a stretch, then a "text" button that closes the dialog unanswered.
+// Further buttons go into the returned row.
+struct ButtonRow {
+    QHBoxLayout *layout;
+    QPushButton *dismiss;
+};
+ButtonRow dismissRow(QDialog *dialog, const QString &objectName, const QString &russian);
 
 // "Отмена" (rejects) and the main, filled button at the right; returns the main button.
 // `safeDefault`: Enter presses "Отмена" instead, for confirmations that destroy something.

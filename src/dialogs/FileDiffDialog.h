@@ -9,6 +9,9 @@ class QPlainTextEdit;
 namespace tarnwick {
 
 struct Theme;
+namespace diff {
+struct Section;
+}
 
 // One file's diff, in sections (new file, or staged and not yet staged), coloured line by line.
 class FileDiffDialog : public QDialog
@@ -26,6 +29,11 @@ public:
     static constexpr int minimumContentWidth = 560;
 
 private:
+    // In place of the sections, when there are none.
+    QWidget *makeEmptyNote();
+    // The sections one under another, each in a box, in an area as large as they need.
+    QWidget *makeSections(const QList<diff::Section> &sections, const Theme &theme);
+
     QList<QPlainTextEdit *> m_views;
 };
 

@@ -46,8 +46,6 @@ ForcePushDialog::ForcePushDialog(const QString &branch, bool english, QWidget *p
     layout->addWidget(text);
     layout->addSpacing(6);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
     QPushButton *keep = makeButton(QStringLiteral("forcePushKeep"), QStringLiteral("text"), this);
     setButtonText(keep, QStringLiteral("Оставить как есть"));
     QPushButton *replace = makeButton(QStringLiteral("forcePushReplace"), QStringLiteral("filled"), this);
@@ -56,9 +54,7 @@ ForcePushDialog::ForcePushDialog(const QString &branch, bool english, QWidget *p
     keep->setDefault(true);
     connect(keep, &QPushButton::clicked, this, &QDialog::reject);
     connect(replace, &QPushButton::clicked, this, &QDialog::accept);
-    buttons->addWidget(keep);
-    buttons->addWidget(replace);
-    layout->addLayout(buttons);
+    layout->addLayout(makeButtonRow({keep, replace}));
 }
 
 } // namespace tarnwick

@@ -8,43 +8,16 @@
 #include "widgets/Widgets.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
-#include <QStringDecoder>
 #include <QVBoxLayout>
 
 namespace tarnwick {
 namespace {
 
 using Direction = FileDiffHunks::Direction;
-
-// For display only: bytes that are not UTF-8 show as replacement characters; the patch is made
-// from the bytes themselves.
-QString shown(const QByteArray &text)
-{
-    QByteArray line = text;
-    while (line.endsWith('\n') || line.endsWith('\r'))
-        line.chop(1);
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    return decoder.decode(line);
-}
-
-QString kindWord(char kind)
-{
-    switch (kind) {
-    case '+':
-        return AppLanguage::localize(QStringLiteral("Добавлено"));
-    case '-':
-        return AppLanguage::localize(QStringLiteral("Удалено"));
-    case '\\':
-        return AppLanguage::localize(QStringLiteral("Примечание"));
-    default:
-        return AppLanguage::localize(QStringLiteral("Без изменений"));
-    }
-}
 
 QKeySequence stageLinesKey() { return QKeySequence(Qt::Key_S); }
 QKeySequence stageHunkKey() { return QKeySequence(Qt::SHIFT | Qt::Key_S); }
@@ -55,183 +28,30 @@ QKeySequence discardHunkKey() { return QKeySequence(Qt::SHIFT | Qt::Key_Delete);
 
 } // namespace
 
-void DiffLinesModel::setHunks(const FileDiffHunks &hunks)
-{
-    beginResetModel();
-    m_rows.clear();
-    for (int h = 0; h < hunks.hunks.size(); ++h) {
-        const FileDiffHunks::Hunk &hunk = hunks.hunks[h];
-        const QString section = shown(hunk.section).trimmed();
-        m_rows.append(Row{'H', h, -1, section.isEmpty() ? hunkTitle(hunk) : hunkTitle(hunk) + QStringLiteral("  ·  ") + section, 0, 0});
-        for (int l = 0; l < hunk.lines.size(); ++l) {
-            const FileDiffHunks::Line &line = hunk.lines[l];
-            m_rows.append(Row{line.kind, h, l, shown(line.text), line.oldNumber, line.newNumber});
-        }
-    }
-    endResetModel();
-}
-
-QString DiffLinesModel::hunkTitle(const FileDiffHunks::Hunk &hunk)
-{
-    // The lines as the side that has them numbers them: the new side, or the old one for a hunk
-    // that only removes.
-    const bool onlyRemoves = hunk.newCount == 0;
-    const int start = onlyRemoves ? hunk.oldStart : hunk.newStart;
-    const int count = onlyRemoves ? hunk.oldCount : hunk.newCount;
-    const QString lines = count <= 1 ? AppLanguage::localize(QStringLiteral("Строка")) + u' ' + QString::number(start)
-                                     : AppLanguage::localize(QStringLiteral("Строки")) + u' ' + QString::number(start)
-            + u'–' + QString::number(start + count - 1);
-    return onlyRemoves ? lines + u' ' + AppLanguage::localize(QStringLiteral("(удалены)")) : lines;
-}
-
-int DiffLinesModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_rows.size());
-}
-
-QVariant DiffLinesModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || index.row() >= m_rows.size())
-        return {};
-    const Row &row = m_rows[index.row()];
-    switch (role) {
-    case Qt::DisplayRole: {
-        if (row.kind == 'H')
-            return row.text;
-        const QString old = row.oldNumber > 0 ? QString::number(row.oldNumber) : QString();
-        const QString now = row.newNumber > 0 ? QString::number(row.newNumber) : QString();
-        return old.rightJustified(5) + u' ' + now.rightJustified(5) + QStringLiteral("  ") + QChar::fromLatin1(row.kind)
-            + u' ' + row.text;
-    }
-    case Qt::AccessibleTextRole:
-        if (row.kind == 'H')
-            return AppLanguage::localize(QStringLiteral("Фрагмент")) + QStringLiteral(": ") + row.text;
-        return kindWord(row.kind) + QStringLiteral(": ") + row.text;
-    case Qt::AccessibleDescriptionRole:
-        if (row.kind == 'H')
-            return QVariant();
-        return AppLanguage::localize(QStringLiteral("Строка")) + u' '
-            + QString::number(row.newNumber > 0 ? row.newNumber : row.oldNumber);
-    case Qt::ToolTipRole:
-        return row.kind == 'H' ? QVariant() : QVariant(row.text);
-    case Qt::BackgroundRole:
-        if (!m_theme)
-            return {};
-        if (row.kind == '+')
-            return Theme::alpha(m_theme->diffAdded, 0.14);
-        if (row.kind == '-')
-            return Theme::alpha(m_theme->diffRemoved, 0.14);
-        if (row.kind == 'H')
-            return Theme::alpha(m_theme->primary, 0.08);
-        return {};
-    case Qt::ForegroundRole:
-        if (!m_theme)
-            return {};
-        if (row.kind == '+')
-            return m_theme->diffAdded;
-        if (row.kind == '-')
-            return m_theme->diffRemoved;
-        if (row.kind == 'H' || row.kind == '\\')
-            return m_theme->onSurfaceVariant;
-        return m_theme->onSurface;
-    case KindRole:
-        return QChar::fromLatin1(row.kind);
-    case OldNumberRole:
-        return row.oldNumber;
-    case NewNumberRole:
-        return row.newNumber;
-    case HunkRole:
-        return row.hunk;
-    case LineRole:
-        return row.line;
-    default:
-        return {};
-    }
-}
-
-Qt::ItemFlags DiffLinesModel::flags(const QModelIndex &index) const
-{
-    if (!index.isValid() || index.row() >= m_rows.size())
-        return Qt::NoItemFlags;
-    const char kind = m_rows[index.row()].kind;
-    // Every row can be the current one (the keyboard walks all of them); only changes are chosen.
-    return kind == '+' || kind == '-' ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::ItemIsEnabled;
-}
-
-int DiffLinesModel::rowOf(int hunk, int line) const
-{
-    for (int i = 0; i < m_rows.size(); ++i)
-        if (m_rows[i].hunk == hunk && m_rows[i].line == line)
-            return i;
-    return -1;
-}
-
-int DiffLinesModel::firstChangeRow() const
-{
-    for (int i = 0; i < m_rows.size(); ++i)
-        if (m_rows[i].kind == '+' || m_rows[i].kind == '-')
-            return i;
-    return m_rows.isEmpty() ? -1 : 0;
-}
-
-int DiffLinesModel::hunkAt(int row) const
-{
-    return row >= 0 && row < m_rows.size() ? m_rows[row].hunk : -1;
-}
-
-DiffLinesView::DiffLinesView(QWidget *parent)
-    : QListView(parent)
-{
-    setObjectName(QStringLiteral("diffLines"));
-    setUniformItemSizes(true);
-    setSelectionMode(QAbstractItemView::ExtendedSelection);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setFont(monospaceFont(11.5 * 0.75));
-    setFrameShape(QFrame::NoFrame);
-    setTextElideMode(Qt::ElideNone);
-}
-
-void DiffLinesView::setTheme(const Theme &theme)
-{
-    // The space beside the rows is the list's own: an item's side padding is painted for the
-    // chosen rows alone (those the style sheet paints), which shifted their text off the columns.
-    setStyleSheet(QStringLiteral("QListView#diffLines { background: %1; color: %2; border-radius: 10px; padding: 6px 6px; }"
-                                 "QListView#diffLines::item { padding: 1px 0; }"
-                                 "QListView#diffLines::item:selected { background: %3; color: %2; }")
-                      .arg(theme.field.name(), theme.onSurface.name(), Theme::alpha(theme.primary, 0.28).name(QColor::HexArgb)));
-}
-
-void DiffLinesView::keyPressEvent(QKeyEvent *event)
-{
-    // Space toggles the current line in or out of the selection.
-    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier && currentIndex().isValid()) {
-        const QModelIndex current = currentIndex();
-        if (current.flags() & Qt::ItemIsSelectable)
-            selectionModel()->select(current, QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
-        return;
-    }
-    QListView::keyPressEvent(event);
-}
-
 PartialDiffDialog::PartialDiffDialog(const QString &title, std::shared_ptr<PartialStaging> staging, const Theme &theme,
                                      QWidget *parent)
     : QDialog(parent)
     , m_staging(std::move(staging))
 {
-    setObjectName(QStringLiteral("partialDiffDialog"));
-    setAttribute(Qt::WA_WindowPropagation);
-    setModal(true);
-    setWindowTitle(title);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 22, 24, 16);
-    layout->setSpacing(10);
-    LocalizedText *heading = makeText(title, QString(), 17, QFont::Bold);
-    heading->setObjectName(QStringLiteral("diffTitle"));
-    heading->setElideMode(Qt::ElideMiddle);
-    heading->setToolTip(title);
-    layout->addWidget(heading);
+    QVBoxLayout *layout = dialogkit::diffColumn(this, QStringLiteral("partialDiffDialog"), title, 10).column;
+    layout->addLayout(makeSideSwitch());
+    layout->addWidget(makeNote());
+    addLines(layout, theme);
+    layout->addWidget(makeMessage());
+    layout->addLayout(makeActions());
+    connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { rerender(); });
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { rerender(); });
 
+    const DiffSides &current = m_staging->sides;
+    m_staged = current.unstaged.bytes.isEmpty() && !current.staged.bytes.isEmpty();
+    showSide(m_staged);
+    fitHeight();
+    // The keyboard starts in the lines, on the first change.
+    m_view->setFocus();
+}
+
+QHBoxLayout *PartialDiffDialog::makeSideSwitch()
+{
     // The two sides by the names the plain diff view gives them, in its order; a file with one
     // side has that side's name as a title instead.
     auto *sides = new QHBoxLayout;
@@ -251,13 +71,19 @@ PartialDiffDialog::PartialDiffDialog(const QString &title, std::shared_ptr<Parti
     m_sideTitle->setObjectName(QStringLiteral("diffSideTitle"));
     sides->addWidget(m_sideTitle);
     sides->addStretch(1);
-    layout->addLayout(sides);
+    return sides;
+}
 
+LocalizedText *PartialDiffDialog::makeNote()
+{
     m_note = makeText(QString(), QStringLiteral("secondary"), 9);
     m_note->setObjectName(QStringLiteral("diffWholeFileOnly"));
     m_note->setWordWrap(true);
-    layout->addWidget(m_note);
+    return m_note;
+}
 
+void PartialDiffDialog::addLines(QVBoxLayout *layout, const Theme &theme)
+{
     m_model = new DiffLinesModel(this);
     m_view = new DiffLinesView(this);
     m_view->setModel(m_model);
@@ -271,45 +97,54 @@ PartialDiffDialog::PartialDiffDialog(const QString &title, std::shared_ptr<Parti
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setMinimumSize(860, 160);
     layout->addWidget(m_empty, 1);
+}
 
+LocalizedText *PartialDiffDialog::makeMessage()
+{
     m_message = makeText(QString(), QStringLiteral("secondary"), 9);
     m_message->setObjectName(QStringLiteral("diffMessage"));
     m_message->setWordWrap(true);
     m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(m_message);
+    return m_message;
+}
 
+QPushButton *PartialDiffDialog::addAction(QHBoxLayout *row, const QString &name, const QString &kind,
+                                          const QString &text, const QKeySequence &keys, Direction direction,
+                                          bool wholeHunk)
+{
+    QPushButton *button = makeButton(name, kind, this);
+    setButtonText(button, text);
+    button->setToolTip(shortcuts::tip(button->text(), keys));
+    connect(button, &QPushButton::clicked, this, [this, direction, wholeHunk] { act(direction, wholeHunk); });
+    auto *shortcut = new QShortcut(keys, this);
+    connect(shortcut, &QShortcut::activated, this, [button] {
+        if (button->isVisible() && button->isEnabled())
+            button->click();
+    });
+    row->addWidget(button);
+    return button;
+}
+
+QHBoxLayout *PartialDiffDialog::makeActions()
+{
     auto *actions = new QHBoxLayout;
     actions->setSpacing(6);
-    const auto add = [&](const QString &name, const QString &kind, const QString &text, const QKeySequence &keys,
-                         Direction direction, bool wholeHunk) {
-        QPushButton *button = makeButton(name, kind, this);
-        setButtonText(button, text);
-        button->setToolTip(shortcuts::tip(button->text(), keys));
-        connect(button, &QPushButton::clicked, this, [this, direction, wholeHunk] { act(direction, wholeHunk); });
-        auto *shortcut = new QShortcut(keys, this);
-        connect(shortcut, &QShortcut::activated, this, [button] {
-            if (button->isVisible() && button->isEnabled())
-                button->click();
-        });
-        actions->addWidget(button);
-        return button;
-    };
-    m_discardHunk = add(QStringLiteral("discardHunk"), QStringLiteral("text"), QStringLiteral("Отменить фрагмент"),
-                        discardHunkKey(), Direction::Discard, true);
-    m_discardLines = add(QStringLiteral("discardLines"), QStringLiteral("text"), QStringLiteral("Отменить строки"),
-                         discardLinesKey(), Direction::Discard, false);
+    m_discardHunk = addAction(actions, QStringLiteral("discardHunk"), QStringLiteral("text"),
+                              QStringLiteral("Отменить фрагмент"), discardHunkKey(), Direction::Discard, true);
+    m_discardLines = addAction(actions, QStringLiteral("discardLines"), QStringLiteral("text"),
+                               QStringLiteral("Отменить строки"), discardLinesKey(), Direction::Discard, false);
     // Never the dialog's default: Enter must not throw lines away.
     m_discardHunk->setAutoDefault(false);
     m_discardLines->setAutoDefault(false);
     actions->addStretch(1);
-    m_unstageHunk = add(QStringLiteral("unstageHunk"), QStringLiteral("outlined"), QStringLiteral("Убрать фрагмент"),
-                        unstageHunkKey(), Direction::Unstage, true);
-    m_unstageLines = add(QStringLiteral("unstageLines"), QStringLiteral("filled"), QStringLiteral("Убрать строки"),
-                         unstageLinesKey(), Direction::Unstage, false);
-    m_stageHunk = add(QStringLiteral("stageHunk"), QStringLiteral("outlined"), QStringLiteral("Добавить фрагмент"),
-                      stageHunkKey(), Direction::Stage, true);
-    m_stageLines = add(QStringLiteral("stageLines"), QStringLiteral("filled"), QStringLiteral("Добавить строки"),
-                       stageLinesKey(), Direction::Stage, false);
+    m_unstageHunk = addAction(actions, QStringLiteral("unstageHunk"), QStringLiteral("outlined"),
+                              QStringLiteral("Убрать фрагмент"), unstageHunkKey(), Direction::Unstage, true);
+    m_unstageLines = addAction(actions, QStringLiteral("unstageLines"), QStringLiteral("filled"),
+                               QStringLiteral("Убрать строки"), unstageLinesKey(), Direction::Unstage, false);
+    m_stageHunk = addAction(actions, QStringLiteral("stageHunk"), QStringLiteral("outlined"),
+                            QStringLiteral("Добавить фрагмент"), stageHunkKey(), Direction::Stage, true);
+    m_stageLines = addAction(actions, QStringLiteral("stageLines"), QStringLiteral("filled"),
+                             QStringLiteral("Добавить строки"), stageLinesKey(), Direction::Stage, false);
     // Where lines cannot be chosen (binary, a submodule, too large, deleted): the whole file.
     m_unstageFile = makeButton(QStringLiteral("unstageFile"), QStringLiteral("outlined"), this);
     setButtonText(m_unstageFile, QStringLiteral("Убрать файл из индекса"));
@@ -323,21 +158,17 @@ PartialDiffDialog::PartialDiffDialog(const QString &title, std::shared_ptr<Parti
     setButtonText(m_close, QStringLiteral("Закрыть"));
     connect(m_close, &QPushButton::clicked, this, &QDialog::accept);
     actions->addWidget(m_close);
-    layout->addLayout(actions);
-    connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { rerender(); });
-    connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { rerender(); });
+    return actions;
+}
 
-    const DiffSides &current = m_staging->sides;
-    m_staged = current.unstaged.bytes.isEmpty() && !current.staged.bytes.isEmpty();
-    showSide(m_staged);
+void PartialDiffDialog::fitHeight()
+{
     // As tall as the longer side needs, within bounds: a one-line change gets a small dialog.
     int rows = 0;
-    for (const RawDiff *side : {&current.unstaged, &current.staged})
+    for (const RawDiff *side : {&m_staging->sides.unstaged, &m_staging->sides.staged})
         rows = std::max(rows, int(side->bytes.count('\n')) + 2);
     const int rowHeight = m_view->sizeHintForRow(0) > 0 ? m_view->sizeHintForRow(0) : QFontMetrics(m_view->font()).height() + 2;
     m_view->setMinimumHeight(std::clamp(rows * rowHeight + 16, 140, 520));
-    // The keyboard starts in the lines, on the first change.
-    m_view->setFocus();
 }
 
 void PartialDiffDialog::rerender()

@@ -1,66 +1,21 @@
 #pragma once
 
 #include "app/DialogHost.h"
+#include "dialogs/DiffLines.h"
 
-#include <QAbstractListModel>
 #include <QDialog>
-#include <QListView>
 #include <memory>
 
+class QHBoxLayout;
+class QKeySequence;
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 
 namespace tarnwick {
 
 class LocalizedText;
 struct Theme;
-
-// The lines of one side of a file's diff, one row each: a hunk's header in plain words ("Строки
-// 12–20"), then its lines. Only changed lines can be selected. A screen reader hears each row on its
-// own: its kind (added, removed, unchanged) and its text.
-class DiffLinesModel : public QAbstractListModel
-{
-public:
-    enum Role { KindRole = Qt::UserRole + 1, OldNumberRole, NewNumberRole, HunkRole, LineRole };
-
-    using QAbstractListModel::QAbstractListModel;
-    void setHunks(const FileDiffHunks &hunks);
-    // The colours of added and removed lines and of hunk headers.
-    void setTheme(const Theme &theme) { m_theme = &theme; }
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-    Qt::ItemFlags flags(const QModelIndex &index) const override;
-    // The row of a hunk's header, or of the line `line` of hunk `hunk`; -1 when there is none.
-    int rowOf(int hunk, int line = -1) const;
-    // The hunk a row belongs to (its header's, for a header), or -1.
-    int hunkAt(int row) const;
-    // The first added or removed line; the first row when there is none, -1 when there are no rows.
-    int firstChangeRow() const;
-    // "Строки 12–20" (the lines of the side the hunk leaves), "Строка 7".
-    static QString hunkTitle(const FileDiffHunks::Hunk &hunk);
-
-private:
-    struct Row {
-        char kind; // 'H' a hunk's header, else the line's own
-        int hunk;
-        int line;
-        QString text;
-        int oldNumber;
-        int newNumber;
-    };
-    QList<Row> m_rows;
-    const Theme *m_theme = nullptr;
-};
-
-class DiffLinesView : public QListView
-{
-public:
-    explicit DiffLinesView(QWidget *parent = nullptr);
-    void setTheme(const Theme &theme);
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-};
 
 // A file's diff, line by line, with its hunks and lines to stage, unstage or discard. The side not
 // yet staged and the staged side are shown one at a time, switchable when the file has both.
@@ -76,6 +31,17 @@ public:
     void showSide(bool staged);
 
 private:
+    // The switch between the two sides, or the title of the only one.
+    QHBoxLayout *makeSideSwitch();
+    LocalizedText *makeNote();
+    // The lines, and in their place when there are none, the word that says so.
+    void addLines(QVBoxLayout *layout, const Theme &theme);
+    LocalizedText *makeMessage();
+    // A button acting on the chosen lines or the current hunk, with its own key, added to `row`.
+    QPushButton *addAction(QHBoxLayout *row, const QString &name, const QString &kind, const QString &text,
+                           const QKeySequence &keys, FileDiffHunks::Direction direction, bool wholeHunk);
+    QHBoxLayout *makeActions();
+    void fitHeight();
     // Acts on the selected lines, or on every line of the current hunk.
     void act(FileDiffHunks::Direction direction, bool wholeHunk);
     QCoro::Task<> run(FileDiffHunks::Direction direction, FileDiffHunks::Selection selection);

@@ -98,6 +98,19 @@ ProjectSearchDialog::ProjectSearchDialog(HostingSearchService &service, const Th
 {
     QVBoxLayout *column = dialogkit::column(this, QStringLiteral("projectSearchDialog"),
                                             QStringLiteral("Поиск публичных проектов"), contentSize.width());
+    column->addLayout(makeQueryRow(theme));
+    column->addLayout(makeProviderChips());
+    addNotes(column, theme);
+    column->addWidget(makeResultArea(), 1);
+    const dialogkit::ButtonRow actions = dialogkit::dismissRow(this, QStringLiteral("searchClose"), QStringLiteral("Закрыть"));
+    actions.dismiss->setAutoDefault(false);
+    column->addLayout(actions.layout);
+    m_query->setFocus();
+    redraw();
+}
+
+QHBoxLayout *ProjectSearchDialog::makeQueryRow(const Theme &theme)
+{
     auto *queryRow = new QHBoxLayout;
     m_query = new QLineEdit(this);
     m_query->setObjectName(QStringLiteral("searchQuery"));
@@ -116,8 +129,11 @@ ProjectSearchDialog::ProjectSearchDialog(HostingSearchService &service, const Th
     m_ring->move(14, 11);
     m_ring->hide();
     queryRow->addWidget(m_searchButton);
-    column->addLayout(queryRow);
+    return queryRow;
+}
 
+QHBoxLayout *ProjectSearchDialog::makeProviderChips()
+{
     auto *chips = new QHBoxLayout;
     chips->setSpacing(8);
     for (const HostingProvider provider : {HostingProvider::github, HostingProvider::gitlab}) {
@@ -132,7 +148,11 @@ ProjectSearchDialog::ProjectSearchDialog(HostingSearchService &service, const Th
         chips->addWidget(chip);
     }
     chips->addStretch(1);
-    column->addLayout(chips);
+    return chips;
+}
+
+void ProjectSearchDialog::addNotes(QVBoxLayout *column, const Theme &theme)
+{
     LocalizedText *note = makeText(
         QStringLiteral("Ищем совпадения в названии и темах. Результаты одного запроса кешируются на 1 час."),
         QStringLiteral("secondary"), 8.5);
@@ -150,7 +170,10 @@ ProjectSearchDialog::ProjectSearchDialog(HostingSearchService &service, const Th
     m_errorLines = new QVBoxLayout;
     m_errorLines->setSpacing(2);
     column->addLayout(m_errorLines);
+}
 
+QStackedWidget *ProjectSearchDialog::makeResultArea()
+{
     m_area = new QStackedWidget(this);
     m_area->setObjectName(QStringLiteral("searchResults"));
     m_area->setFixedSize(contentSize.width(), 400);
@@ -158,31 +181,14 @@ ProjectSearchDialog::ProjectSearchDialog(HostingSearchService &service, const Th
     m_centreText->setObjectName(QStringLiteral("searchCentreText"));
     m_centreText->setAlignment(Qt::AlignCenter);
     m_area->insertWidget(Centre, m_centreText);
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("searchScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *list = new QWidget;
-    list->setObjectName(QStringLiteral("scrollContent"));
+    const auto [scroll, list] = makeScrollPage(QStringLiteral("searchScroll"), nullptr);
     m_cards = new QVBoxLayout(list);
     m_cards->setContentsMargins(0, 0, 10, 0);
     m_cards->setSpacing(8);
     m_cards->addStretch(1);
     scroll->setWidget(list);
     m_area->insertWidget(Cards, scroll);
-    column->addWidget(m_area, 1);
-
-    auto *actions = new QHBoxLayout;
-    actions->addStretch(1);
-    QPushButton *close = makeButton(QStringLiteral("searchClose"), QStringLiteral("text"), this);
-    setButtonText(close, QStringLiteral("Закрыть"));
-    close->setAutoDefault(false);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    actions->addWidget(close);
-    column->addLayout(actions);
-    m_query->setFocus();
-    redraw();
+    return m_area;
 }
 
 void ProjectSearchDialog::setProvider(HostingProvider provider, bool selected)

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <functional>
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -49,6 +50,14 @@ public:
     QCoro::Task<> search();
 
 private:
+    // The query field and the search button, with its progress ring.
+    QHBoxLayout *makeQueryRow(const Theme &theme);
+    // One toggle for each service searched.
+    QHBoxLayout *makeProviderChips();
+    // The cache note, the missing service, the cached results, the errors.
+    void addNotes(QVBoxLayout *column, const Theme &theme);
+    // The results, or a word in their place (searching, none found).
+    QStackedWidget *makeResultArea();
     void setProvider(HostingProvider provider, bool selected);
     void redraw();
 

@@ -4,14 +4,9 @@
 
 #include <QDialog>
 
-class QButtonGroup;
-class QListWidget;
 class QPlainTextEdit;
-class QPushButton;
 
 namespace tarnwick {
-
-struct Theme;
 
 // A yes-or-no question with the names it concerns listed under it. When the yes destroys
 // something, "Отмена" is the default and the main button wears the error colour.
@@ -52,42 +47,6 @@ public:
 
 private:
     QPlainTextEdit *m_field = nullptr;
-};
-
-// The recently discarded work (kept for 90 days), newest first, to bring one back.
-class DiscardedDialog : public QDialog
-{
-    Q_OBJECT
-
-public:
-    DiscardedDialog(const QList<SavedWork> &entries, const Theme &theme, QWidget *parent = nullptr);
-    // The ref of the entry restored or deleted; empty when closed otherwise.
-    QString chosenRef() const { return m_chosen; }
-    // Whether the user asked to delete it for good.
-    bool forget() const { return m_forget; }
-
-private:
-    void choose(bool forget);
-    QList<SavedWork> m_entries;
-    QListWidget *m_list = nullptr;
-    QString m_chosen;
-    bool m_forget = false;
-};
-
-// One conflicted file, block by block: both sides side by side and a choice for each block.
-class ConflictDialog : public QDialog
-{
-    Q_OBJECT
-
-public:
-    ConflictDialog(const ConflictRequest &request, const Theme &theme, QWidget *parent = nullptr);
-    // One choice per block, in order; complete once "Записать файл" could be pressed.
-    QList<ConflictText::Choice> choices() const;
-
-private:
-    void updateWrite();
-    QList<QButtonGroup *> m_groups;
-    QPushButton *m_write = nullptr;
 };
 
 } // namespace tarnwick

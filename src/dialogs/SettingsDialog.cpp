@@ -145,14 +145,47 @@ SettingsDialog::SettingsDialog(SettingsChoice current, const QString &executable
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(26, 24, 26, 18);
     outer->setSpacing(10);
+    outer->addWidget(makeTitle());
+    QScrollArea *scroll = makeRows(executablePath, theme);
+    outer->addWidget(scroll, 1);
+
+    outer->addSpacing(8);
+    m_cancel = makeButton(QStringLiteral("settingsDialogCancel"), QStringLiteral("text"), this);
+    m_save = makeButton(QStringLiteral("settingsSave"), QStringLiteral("filled"), this);
+    m_cancel->setAutoDefault(false);
+    m_save->setDefault(true);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_save, &QPushButton::clicked, this, &QDialog::accept);
+    outer->addLayout(makeButtonRow({m_cancel, m_save}));
+
+    connect(m_language, &QComboBox::currentIndexChanged, this, [this] {
+        m_choice.languagePreference = m_language->currentData().toString();
+        retranslate();
+    });
+    connect(m_theme, &QComboBox::currentIndexChanged, this,
+            [this] { m_choice.themePreference = m_theme->currentData().toString(); });
+    retranslate();
+    // As tall as the rows, up to what the window leaves; the rows scroll beyond that.
+    QWidget *content = scroll->widget();
+    content->adjustSize();
+    const int wanted = content->sizeHint().height();
+    const int room = parent ? parent->window()->height() - 220 : wanted;
+    scroll->setMinimumHeight(std::min(wanted, std::max(160, room)));
+}
+
+QLabel *SettingsDialog::makeTitle()
+{
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("settingsDialogTitle"));
     QFont titleFont = m_title->font();
     titleFont.setPointSizeF(15);
     titleFont.setBold(true);
     m_title->setFont(titleFont);
-    outer->addWidget(m_title);
+    return m_title;
+}
 
+QScrollArea *SettingsDialog::makeRows(const QString &executablePath, const Theme &theme)
+{
     // The rows scroll when the window is smaller than the dialog.
     auto *scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("settingsScroll"));
@@ -168,6 +201,18 @@ SettingsDialog::SettingsDialog(SettingsChoice current, const QString &executable
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
 
+    addChoices(content, column);
+    divider(content, column);
+    addLocation(executablePath, content, column);
+    divider(content, column);
+    addLinks(theme, content, column);
+    scroll->setWidget(content);
+    scroll->setMinimumWidth(contentWidth + scroll->verticalScrollBar()->sizeHint().width());
+    return scroll;
+}
+
+void SettingsDialog::addChoices(QWidget *content, QVBoxLayout *column)
+{
     m_languageHeading = heading(QStringLiteral("settingsLanguageHeading"), content, column);
     m_language = choiceList(QStringLiteral("settingsLanguage"), {QStringLiteral("system"), QStringLiteral("ru"), QStringLiteral("en")},
                             m_choice.languagePreference, content, m_languageHeading, column);
@@ -175,8 +220,10 @@ SettingsDialog::SettingsDialog(SettingsChoice current, const QString &executable
     m_themeHeading = heading(QStringLiteral("settingsThemeHeading"), content, column);
     m_theme = choiceList(QStringLiteral("settingsTheme"), {QStringLiteral("system"), QStringLiteral("light"), QStringLiteral("dark")},
                          m_choice.themePreference, content, m_themeHeading, column);
+}
 
-    divider(content, column);
+void SettingsDialog::addLocation(const QString &executablePath, QWidget *content, QVBoxLayout *column)
+{
     m_locationHeading = heading(QStringLiteral("settingsLocationHeading"), content, column);
     auto *location = new QLabel(executablePath, content);
     location->setObjectName(QStringLiteral("settingsLocation"));
@@ -187,8 +234,10 @@ SettingsDialog::SettingsDialog(SettingsChoice current, const QString &executable
     location->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     location->setCursor(Qt::IBeamCursor);
     column->addWidget(location);
+}
 
-    divider(content, column);
+void SettingsDialog::addLinks(const Theme &theme, QWidget *content, QVBoxLayout *column)
+{
     m_linksHeading = heading(QStringLiteral("settingsLinksHeading"), content, column);
     for (const LinkRow &row : linkRows) {
         auto *tile = new SettingsLinkTile(row.icon, QString::fromLatin1(row.name), theme, content);
@@ -200,35 +249,6 @@ SettingsDialog::SettingsDialog(SettingsChoice current, const QString &executable
         column->addWidget(tile);
         m_links.append(tile);
     }
-    scroll->setWidget(content);
-    scroll->setMinimumWidth(contentWidth + scroll->verticalScrollBar()->sizeHint().width());
-    outer->addWidget(scroll, 1);
-
-    outer->addSpacing(8);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    m_cancel = makeButton(QStringLiteral("settingsDialogCancel"), QStringLiteral("text"), this);
-    m_save = makeButton(QStringLiteral("settingsSave"), QStringLiteral("filled"), this);
-    m_cancel->setAutoDefault(false);
-    m_save->setDefault(true);
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_save, &QPushButton::clicked, this, &QDialog::accept);
-    buttons->addWidget(m_cancel);
-    buttons->addWidget(m_save);
-    outer->addLayout(buttons);
-
-    connect(m_language, &QComboBox::currentIndexChanged, this, [this] {
-        m_choice.languagePreference = m_language->currentData().toString();
-        retranslate();
-    });
-    connect(m_theme, &QComboBox::currentIndexChanged, this,
-            [this] { m_choice.themePreference = m_theme->currentData().toString(); });
-    retranslate();
-    // As tall as the rows, up to what the window leaves; the rows scroll beyond that.
-    content->adjustSize();
-    const int wanted = content->sizeHint().height();
-    const int room = parent ? parent->window()->height() - 220 : wanted;
-    scroll->setMinimumHeight(std::min(wanted, std::max(160, room)));
 }
 
 bool SettingsDialog::english() const

@@ -10,6 +10,8 @@
 
 class QComboBox;
 class QLabel;
+class QScrollArea;
+class QVBoxLayout;
 
 namespace tarnwick {
 
@@ -51,6 +53,12 @@ public:
     static QUrl pageUrl(const QString &page, bool english);
 
 private:
+    QLabel *makeTitle();
+    // The rows (language, theme, location, web pages) in an area that scrolls when the window is small.
+    QScrollArea *makeRows(const QString &executablePath, const Theme &theme);
+    void addChoices(QWidget *content, QVBoxLayout *column);
+    void addLocation(const QString &executablePath, QWidget *content, QVBoxLayout *column);
+    void addLinks(const Theme &theme, QWidget *content, QVBoxLayout *column);
     void retranslate();
 
     SettingsChoice m_choice;

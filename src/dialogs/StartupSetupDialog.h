@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <optional>
 
+class QVBoxLayout;
+
 namespace tarnwick {
 
 struct Theme;
@@ -24,6 +26,13 @@ public:
     static QString keyGenerationCommand();
 
 private:
+    // The icon and the title.
+    void addHeading(QVBoxLayout *layout, const QString &title, const Theme &theme);
+    // Where to get git on each system.
+    void addInstallSteps(QVBoxLayout *rows);
+    // What failed, and how to set up a key.
+    void addSshSteps(QVBoxLayout *rows);
+
     std::optional<GitSshCheck> m_sshCheck;
 };
 

@@ -1,6 +1,8 @@
 #include "dialogs/WidgetDialogHost.h"
 
 #include "dialogs/DialogAwait.h"
+#include "dialogs/ConflictDialog.h"
+#include "dialogs/DiscardedDialog.h"
 #include "dialogs/RecoveryDialogs.h"
 
 namespace tarnwick {

@@ -9,13 +9,19 @@
 
 namespace tarnwick {
 
-CardFrame makeCardFrame(QFrame *card, const QString &objectName, const QString &title)
+QVBoxLayout *makeCardColumn(QFrame *card, const QString &objectName, int spacing)
 {
     card->setObjectName(objectName);
     card->setProperty("card", true);
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(20, 18, 20, 18);
-    column->setSpacing(12);
+    column->setSpacing(spacing);
+    return column;
+}
+
+CardFrame makeCardFrame(QFrame *card, const QString &objectName, const QString &title)
+{
+    QVBoxLayout *column = makeCardColumn(card, objectName, 12);
     auto *header = new QHBoxLayout;
     header->setSpacing(4);
     LocalizedText *heading = makeText(title, QString(), 13, QFont::Bold);

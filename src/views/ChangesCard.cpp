@@ -3,6 +3,7 @@
 #include "widgets/Shortcuts.h"
 
 #include "l10n/AppLanguage.h"
+#include "views/CardHeader.h"
 #include "views/ChangesDelegate.h"
 #include "views/ChangesListView.h"
 #include "views/ChangesModel.h"
@@ -30,26 +31,18 @@ ChangesCard::ChangesCard(Actions actions, QWidget *parent)
     , m_model(std::make_unique<ChangesModel>())
 {
     // Every action may be left empty (a card drawn on its own); an empty one does nothing.
-    const auto orNothing = [](auto &action) {
-        if (!action)
-            action = [](auto &&...) {};
-    };
-    orNothing(m_actions.stageAll);
-    orNothing(m_actions.unstageAll);
-    orNothing(m_actions.toggleStage);
-    orNothing(m_actions.showDiff);
-    orNothing(m_actions.commit);
-    orNothing(m_actions.setCommitMessage);
-    orNothing(m_actions.discard);
-    orNothing(m_actions.showDiscarded);
-    orNothing(m_actions.amendLastCommit);
-    orNothing(m_actions.undoLastCommit);
-    setObjectName(QStringLiteral("changesCard"));
-    setProperty("card", true);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 18, 20, 18);
-    layout->setSpacing(10);
+    fillEmptyActions(m_actions.stageAll, m_actions.unstageAll, m_actions.toggleStage, m_actions.showDiff,
+                     m_actions.commit, m_actions.setCommitMessage, m_actions.discard, m_actions.showDiscarded,
+                     m_actions.amendLastCommit, m_actions.undoLastCommit);
+    QVBoxLayout *layout = makeCardColumn(this, QStringLiteral("changesCard"), 10);
+    layout->addLayout(makeHeader());
+    layout->addWidget(makeCleanState());
+    layout->addWidget(makeFilled());
+    layout->addWidget(makeRecoveryRow());
+}
 
+QHBoxLayout *ChangesCard::makeHeader()
+{
     auto *header = new QHBoxLayout;
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
@@ -68,8 +61,11 @@ ChangesCard::ChangesCard(Actions actions, QWidget *parent)
     m_stageAll = makeButton(QStringLiteral("stageAllButton"), QStringLiteral("text"), this);
     connect(m_stageAll, &QPushButton::clicked, this, [this] { m_actions.stageAll(); });
     header->addWidget(m_stageAll, 0, Qt::AlignTop);
-    layout->addLayout(header);
+    return header;
+}
 
+QWidget *ChangesCard::makeCleanState()
+{
     m_cleanState = new QWidget(this);
     m_cleanState->setObjectName(QStringLiteral("changesClean"));
     auto *clean = new QVBoxLayout(m_cleanState);
@@ -83,12 +79,27 @@ ChangesCard::ChangesCard(Actions actions, QWidget *parent)
     cleanText->setObjectName(QStringLiteral("changesCleanText"));
     cleanText->setAlignment(Qt::AlignHCenter);
     clean->addWidget(cleanText);
-    layout->addWidget(m_cleanState);
+    return m_cleanState;
+}
 
+QWidget *ChangesCard::makeFilled()
+{
     m_filled = new QWidget(this);
     auto *filled = new QVBoxLayout(m_filled);
     filled->setContentsMargins(0, 0, 0, 0);
     filled->setSpacing(10);
+    filled->addWidget(makeFileList());
+    auto *divider = new QFrame(m_filled);
+    divider->setObjectName(QStringLiteral("changesDivider"));
+    divider->setFrameShape(QFrame::NoFrame);
+    filled->addWidget(divider);
+    filled->addLayout(makeCounterRow());
+    addCommitBox(filled);
+    return m_filled;
+}
+
+QListView *ChangesCard::makeFileList()
+{
     m_list = new ChangesListView(m_filled);
     m_list->setObjectName(QStringLiteral("changesList"));
     m_list->setModel(m_model.get());
@@ -104,13 +115,11 @@ ChangesCard::ChangesCard(Actions actions, QWidget *parent)
                                       [this](const GitChange &change) { m_actions.discard(this, {change}); }},
                                      m_list);
     m_list->setItemDelegate(m_delegate);
-    filled->addWidget(m_list);
+    return m_list;
+}
 
-    auto *divider = new QFrame(m_filled);
-    divider->setObjectName(QStringLiteral("changesDivider"));
-    divider->setFrameShape(QFrame::NoFrame);
-    filled->addWidget(divider);
-
+QHBoxLayout *ChangesCard::makeCounterRow()
+{
     auto *counterRow = new QHBoxLayout;
     m_counter = makeText(QString(), QStringLiteral("secondary"), 9);
     m_counter->setObjectName(QStringLiteral("stagedCounter"));
@@ -118,8 +127,11 @@ ChangesCard::ChangesCard(Actions actions, QWidget *parent)
     m_unstageAll = makeButton(QStringLiteral("unstageAllButton"), QStringLiteral("text"), m_filled);
     connect(m_unstageAll, &QPushButton::clicked, this, [this] { m_actions.unstageAll(); });
     counterRow->addWidget(m_unstageAll);
-    filled->addLayout(counterRow);
+    return counterRow;
+}
 
+void ChangesCard::addCommitBox(QVBoxLayout *filled)
+{
     m_message = new QLineEdit(m_filled);
     m_message->setObjectName(QStringLiteral("commitMessage"));
     // The field keeps its text in the controller, which commits and clears it. Every change counts,
@@ -130,8 +142,10 @@ ChangesCard::ChangesCard(Actions actions, QWidget *parent)
     m_commit = makeButton(QStringLiteral("commitButton"), QStringLiteral("filled"), m_filled);
     connect(m_commit, &QPushButton::clicked, this, [this] { m_actions.commit(); });
     filled->addWidget(m_commit);
-    layout->addWidget(m_filled);
+}
 
+QWidget *ChangesCard::makeRecoveryRow()
+{
     // Taking work back: shown with or without changes (a discard may just have emptied the list).
     auto *recovery = new QWidget(this);
     recovery->setObjectName(QStringLiteral("changesRecovery"));
@@ -146,7 +160,7 @@ ChangesCard::ChangesCard(Actions actions, QWidget *parent)
     flow->addWidget(m_amend);
     flow->addWidget(m_undoCommit);
     flow->addWidget(m_showDiscarded);
-    layout->addWidget(recovery);
+    return recovery;
 }
 
 QList<GitChange> ChangesCard::discardTarget(const QList<GitChange> &changes)
@@ -202,40 +216,48 @@ bool ChangesCard::eventFilter(QObject *watched, QEvent *event)
     return QFrame::eventFilter(watched, event);
 }
 
+void ChangesCard::applyTheme(const Theme &theme)
+{
+    m_theme = &theme;
+    m_delegate->setTheme(theme);
+    m_cleanIcon->setPixmap(icons::pixmap(Icon::CheckCircle, theme.green, 36, devicePixelRatioF()));
+    m_commit->setIcon(icons::icon(Icon::Check, theme.onPrimary, 20, Theme::alpha(theme.onSurface, 0.38)));
+    m_list->viewport()->update();
+}
+
+void ChangesCard::showChanges(const std::shared_ptr<const RepositorySnapshot> &snapshot)
+{
+    // The list is rebuilt only for a new snapshot; the view keeps its scroll position across it,
+    // and the current row stays on the same file (or the same place, when the file is gone), so
+    // the keyboard goes on where it was.
+    const QModelIndex current = m_list->currentIndex();
+    const QString currentPath = current.isValid() ? current.data().toString() : QString();
+    m_changes.clear();
+    for (const GitChange &change : snapshot->changes)
+        if (!change.conflicted())
+            m_changes.append(change);
+    m_model->setChanges(m_changes);
+    m_shown = snapshot;
+    if (current.isValid() && !m_changes.isEmpty()) {
+        const auto same = std::find_if(m_changes.cbegin(), m_changes.cend(),
+                                       [&](const GitChange &change) { return change.path == currentPath; });
+        const qsizetype row = same != m_changes.cend() ? same - m_changes.cbegin()
+                                                       : std::min<qsizetype>(current.row(), m_changes.size() - 1);
+        m_list->setCurrentIndex(m_model->index(int(row), 0));
+    }
+    const int rows = int(std::min<qsizetype>(m_changes.size(), visibleRows));
+    m_list->setFixedHeight(rows * ChangesDelegate::rowHeight + 2);
+}
+
 void ChangesCard::render(const std::shared_ptr<const RepositorySnapshot> &snapshot, bool busy,
                          const QString &commitMessage, const Theme &theme)
 {
     if (!snapshot)
         return;
-    if (m_theme != &theme) {
-        m_theme = &theme;
-        m_delegate->setTheme(theme);
-        m_cleanIcon->setPixmap(icons::pixmap(Icon::CheckCircle, theme.green, 36, devicePixelRatioF()));
-        m_commit->setIcon(icons::icon(Icon::Check, theme.onPrimary, 20, Theme::alpha(theme.onSurface, 0.38)));
-        m_list->viewport()->update();
-    }
-    // The list is rebuilt only for a new snapshot; the view keeps its scroll position across it,
-    // and the current row stays on the same file (or the same place, when the file is gone), so
-    // the keyboard goes on where it was.
-    if (snapshot != m_shown) {
-        const QModelIndex current = m_list->currentIndex();
-        const QString currentPath = current.isValid() ? current.data().toString() : QString();
-        m_changes.clear();
-        for (const GitChange &change : snapshot->changes)
-            if (!change.conflicted())
-                m_changes.append(change);
-        m_model->setChanges(m_changes);
-        m_shown = snapshot;
-        if (current.isValid() && !m_changes.isEmpty()) {
-            const auto same = std::find_if(m_changes.cbegin(), m_changes.cend(),
-                                           [&](const GitChange &change) { return change.path == currentPath; });
-            const qsizetype row = same != m_changes.cend() ? same - m_changes.cbegin()
-                                                           : std::min<qsizetype>(current.row(), m_changes.size() - 1);
-            m_list->setCurrentIndex(m_model->index(int(row), 0));
-        }
-        const int rows = int(std::min<qsizetype>(m_changes.size(), visibleRows));
-        m_list->setFixedHeight(rows * ChangesDelegate::rowHeight + 2);
-    }
+    if (m_theme != &theme)
+        applyTheme(theme);
+    if (snapshot != m_shown)
+        showChanges(snapshot);
     const QList<GitChange> &changes = m_changes;
     const qsizetype staged = std::count_if(changes.begin(), changes.end(), [](const GitChange &c) { return c.staged(); });
 

@@ -6,10 +6,12 @@
 #include <functional>
 #include <memory>
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QListView;
 class QPushButton;
+class QVBoxLayout;
 
 namespace tarnwick {
 
@@ -54,6 +56,19 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QHBoxLayout *makeHeader();
+    // What the card shows when nothing has changed.
+    QWidget *makeCleanState();
+    // What it shows otherwise: the files, the staged count and the commit box.
+    QWidget *makeFilled();
+    QListView *makeFileList();
+    QHBoxLayout *makeCounterRow();
+    void addCommitBox(QVBoxLayout *filled);
+    QWidget *makeRecoveryRow();
+    void applyTheme(const Theme &theme);
+    // The snapshot's files but the conflicted, the current row kept on the same file.
+    void showChanges(const std::shared_ptr<const RepositorySnapshot> &snapshot);
+
     Actions m_actions;
     std::unique_ptr<ChangesModel> m_model;
     ChangesDelegate *m_delegate = nullptr;

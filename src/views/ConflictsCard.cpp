@@ -2,6 +2,7 @@
 
 #include "git/ConflictText.h"
 #include "l10n/AppLanguage.h"
+#include "views/CardHeader.h"
 #include "widgets/FlowLayout.h"
 
 #include <QFile>
@@ -43,21 +44,9 @@ ConflictsCard::ConflictsCard(Actions actions, QWidget *parent)
     : QFrame(parent)
     , m_actions(std::move(actions))
 {
-    const auto orNothing = [](auto &action) {
-        if (!action)
-            action = [](auto &&...) {};
-    };
-    orNothing(m_actions.keepSide);
-    orNothing(m_actions.resolveInView);
-    orNothing(m_actions.openInEditor);
-    orNothing(m_actions.markResolved);
-    orNothing(m_actions.abort);
-    orNothing(m_actions.finish);
-    setObjectName(QStringLiteral("conflictsCard"));
-    setProperty("card", true);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 18, 20, 18);
-    layout->setSpacing(10);
+    fillEmptyActions(m_actions.keepSide, m_actions.resolveInView, m_actions.openInEditor, m_actions.markResolved,
+                     m_actions.abort, m_actions.finish);
+    QVBoxLayout *layout = makeCardColumn(this, QStringLiteral("conflictsCard"), 10);
     LocalizedText *title = makeText(QStringLiteral("Конфликты"), QString(), 13, QFont::Bold);
     title->setObjectName(QStringLiteral("conflictsTitle"));
     layout->addWidget(title);

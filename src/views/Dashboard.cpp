@@ -37,16 +37,22 @@ Dashboard::Dashboard(Actions actions, QWidget *parent)
     setAttribute(Qt::WA_StyledBackground);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(makePage());
 
-    m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(QStringLiteral("dashboardScroll"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    outer->addWidget(m_scroll);
+    m_contentLayout = new QVBoxLayout(m_content);
+    m_contentLayout->setSpacing(18);
+    m_contentLayout->addLayout(makeHeader());
+    addStateRows();
+    addCards();
+    m_contentLayout->addStretch(1);
+    updateLayout();
+}
 
-    auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("scrollContent"));
+QScrollArea *Dashboard::makePage()
+{
+    const ScrollPage scroll = makeScrollPage(QStringLiteral("dashboardScroll"), this);
+    m_scroll = scroll.area;
+    QWidget *page = scroll.content;
     auto *centring = new QHBoxLayout(page);
     centring->setContentsMargins(0, 0, 0, 0);
     m_content = new QWidget(page);
@@ -56,10 +62,11 @@ Dashboard::Dashboard(Actions actions, QWidget *parent)
     centring->addWidget(m_content, 1);
     centring->addStretch(0);
     m_scroll->setWidget(page);
+    return m_scroll;
+}
 
-    m_contentLayout = new QVBoxLayout(m_content);
-    m_contentLayout->setSpacing(18);
-
+QHBoxLayout *Dashboard::makeHeader()
+{
     auto *header = new QHBoxLayout;
     header->setSpacing(6);
     auto *titles = new QVBoxLayout;
@@ -89,8 +96,11 @@ Dashboard::Dashboard(Actions actions, QWidget *parent)
         header->addWidget(button, 0, Qt::AlignVCenter);
     header->addSpacing(6);
     header->addWidget(m_fetch, 0, Qt::AlignVCenter);
-    m_contentLayout->addLayout(header);
+    return header;
+}
 
+void Dashboard::addStateRows()
+{
     // Said first, before anything else of the repository: until it is finished or aborted, git
     // treats the next commit as that operation's.
     m_unfinished = makeText(QString(), QStringLiteral("error"), 0, QFont::DemiBold, m_content);
@@ -110,7 +120,10 @@ Dashboard::Dashboard(Actions actions, QWidget *parent)
     m_conflicts = new ConflictsCard(m_actions.conflicts, m_content);
     m_conflicts->hide();
     m_contentLayout->addWidget(m_conflicts);
+}
 
+void Dashboard::addCards()
+{
     m_cardRow = new QBoxLayout(QBoxLayout::LeftToRight);
     m_cardRow->setSpacing(18);
     m_changesSlot = cardSlot(QStringLiteral("changesCardSlot"), m_content);
@@ -130,8 +143,6 @@ Dashboard::Dashboard(Actions actions, QWidget *parent)
     m_tagsSlot->layout()->addWidget(m_tags);
     m_contentLayout->addWidget(m_branchesSlot);
     m_contentLayout->addWidget(m_tagsSlot);
-    m_contentLayout->addStretch(1);
-    updateLayout();
 }
 
 bool Dashboard::cardsSideBySide() const

@@ -13,6 +13,7 @@
 #include <memory>
 
 class QBoxLayout;
+class QHBoxLayout;
 class QPushButton;
 class QScrollArea;
 class QToolButton;
@@ -79,6 +80,13 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The scrolling page, its content centred and no wider than maximumContentWidth.
+    QScrollArea *makePage();
+    // The repository's name and path, and the buttons beside them.
+    QHBoxLayout *makeHeader();
+    // The unfinished operation, the summary, the status strip, the changes left elsewhere, the conflicts.
+    void addStateRows();
+    void addCards();
     void updateLayout();
 
     Actions m_actions;

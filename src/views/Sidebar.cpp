@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QVBoxLayout>
 
 namespace tarnwick {
 namespace {
@@ -78,7 +79,24 @@ Sidebar::Sidebar(Actions actions, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(14, 18, 14, 12);
     column->setSpacing(0);
+    column->addLayout(makeHeader());
 
+    const auto [scroll, list] = makeScrollPage(QStringLiteral("sidebarScroll"), this);
+    auto *items = new QVBoxLayout(list);
+    items->setContentsMargins(0, 0, 0, 0);
+    items->setSpacing(2);
+    addWorkspace(items, list);
+    addRecent(items);
+    addCurrentProject(items, list);
+    items->addStretch(1);
+    scroll->setWidget(list);
+    column->addWidget(scroll, 1);
+
+    addFooter(column);
+}
+
+QHBoxLayout *Sidebar::makeHeader()
+{
     auto *header = new QHBoxLayout;
     header->setContentsMargins(8, 0, 0, 10);
     header->setSpacing(12);
@@ -91,19 +109,11 @@ Sidebar::Sidebar(Actions actions, QWidget *parent)
     LocalizedText *product = makeText(QStringLiteral("Tarnwick"), QString(), 16, QFont::Black);
     product->setObjectName(QStringLiteral("sidebarProductName"));
     header->addWidget(product, 1);
-    column->addLayout(header);
+    return header;
+}
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("sidebarScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *list = new QWidget;
-    list->setObjectName(QStringLiteral("scrollContent"));
-    auto *items = new QVBoxLayout(list);
-    items->setContentsMargins(0, 0, 0, 0);
-    items->setSpacing(2);
-
+void Sidebar::addWorkspace(QVBoxLayout *items, QWidget *list)
+{
     items->addWidget(sectionLabel(QStringLiteral("РАБОЧЕЕ ПРОСТРАНСТВО"), QStringLiteral("workspaceSection")));
     m_repository = new NavTile(Icon::FolderOpen, QStringLiteral("navRepository"), list);
     m_clone = new NavTile(Icon::Download, QStringLiteral("navClone"), list);
@@ -115,7 +125,10 @@ Sidebar::Sidebar(Actions actions, QWidget *parent)
     items->addWidget(m_repository);
     items->addWidget(m_clone);
     items->addWidget(m_search);
+}
 
+void Sidebar::addRecent(QVBoxLayout *items)
+{
     items->addWidget(sectionLabel(QStringLiteral("НЕДАВНИЕ РЕПОЗИТОРИИ"), QStringLiteral("recentSection")));
     m_recentLayout = new QVBoxLayout;
     m_recentLayout->setSpacing(2);
@@ -126,7 +139,10 @@ Sidebar::Sidebar(Actions actions, QWidget *parent)
     m_recentEmpty->setContentsMargins(12, 4, 8, 4);
     m_recentLayout->addWidget(m_recentEmpty);
     items->addLayout(m_recentLayout);
+}
 
+void Sidebar::addCurrentProject(QVBoxLayout *items, QWidget *list)
+{
     items->addWidget(sectionLabel(QStringLiteral("ТЕКУЩИЙ ПРОЕКТ"), QStringLiteral("projectSection")));
     m_noProject = makeText(QStringLiteral("Открой папку проекта или клонируй репозиторий."), QStringLiteral("secondary"), 9);
     m_noProject->setObjectName(QStringLiteral("noProject"));
@@ -140,31 +156,32 @@ Sidebar::Sidebar(Actions actions, QWidget *parent)
     auto *boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(12, 10, 12, 10);
     boxLayout->setSpacing(6);
-    const auto addLine = [&](LocalizedText *&label, const QString &name, bool bold) {
-        auto *row = new QHBoxLayout;
-        row->setSpacing(8);
-        QLabel *icon = iconLabel(box);
-        m_projectIcons.append(icon);
-        row->addWidget(icon);
-        label = makeText(QString(), bold ? QString() : QStringLiteral("secondary"), 9.5, bold ? QFont::Bold : 0);
-        label->setObjectName(name);
-        label->setElideMode(Qt::ElideRight);
-        row->addWidget(label, 1);
-        boxLayout->addLayout(row);
-    };
-    addLine(m_projectName, QStringLiteral("currentProjectName"), true);
-    addLine(m_projectBranch, QStringLiteral("currentProjectBranch"), false);
+    boxLayout->addLayout(makeProjectLine(box, m_projectName, QStringLiteral("currentProjectName"), true));
+    boxLayout->addLayout(makeProjectLine(box, m_projectBranch, QStringLiteral("currentProjectBranch"), false));
     m_projectCounts = makeText(QString(), QStringLiteral("secondary"), 9);
     m_projectCounts->setObjectName(QStringLiteral("currentProjectCounts"));
     m_projectCounts->setContentsMargins(24, 0, 0, 0);
     boxLayout->addWidget(m_projectCounts);
     m_projectBox = box;
     items->addWidget(box);
-    items->addStretch(1);
+}
 
-    scroll->setWidget(list);
-    column->addWidget(scroll, 1);
+QHBoxLayout *Sidebar::makeProjectLine(QWidget *box, LocalizedText *&label, const QString &objectName, bool bold)
+{
+    auto *row = new QHBoxLayout;
+    row->setSpacing(8);
+    QLabel *icon = iconLabel(box);
+    m_projectIcons.append(icon);
+    row->addWidget(icon);
+    label = makeText(QString(), bold ? QString() : QStringLiteral("secondary"), 9.5, bold ? QFont::Bold : 0);
+    label->setObjectName(objectName);
+    label->setElideMode(Qt::ElideRight);
+    row->addWidget(label, 1);
+    return row;
+}
 
+void Sidebar::addFooter(QVBoxLayout *column)
+{
     m_settings = new NavTile(Icon::Settings, QStringLiteral("navSettings"), this);
     connectAction(m_settings, m_actions.settings);
     column->addWidget(m_settings);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
 
@@ -40,6 +41,15 @@ public:
     static QString repositoryName(const QString &path);
 
 private:
+    // The logo and the product's name.
+    QHBoxLayout *makeHeader();
+    void addWorkspace(QVBoxLayout *items, QWidget *list);
+    void addRecent(QVBoxLayout *items);
+    void addCurrentProject(QVBoxLayout *items, QWidget *list);
+    // A line of the current project's box: its icon, then `label`.
+    QHBoxLayout *makeProjectLine(QWidget *box, LocalizedText *&label, const QString &objectName, bool bold);
+    // Settings and the version line, below the scrolling part.
+    void addFooter(QVBoxLayout *column);
     void rebuildRecent(const QStringList &recent, const QString &openPath, const Theme &theme);
 
     Actions m_actions;

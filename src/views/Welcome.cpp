@@ -34,7 +34,15 @@ Welcome::Welcome(Actions actions, QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addStretch(1);
+    addIntroduction(column, columnWidget);
+    column->addWidget(makeOpenCard(columnWidget));
+    column->addSpacing(16);
+    addStatus(column);
+    column->addStretch(1);
+}
 
+void Welcome::addIntroduction(QVBoxLayout *column, QWidget *columnWidget)
+{
     m_iconTile = new QLabel(columnWidget);
     m_iconTile->setObjectName(QStringLiteral("welcomeIcon"));
     m_iconTile->setFixedSize(64, 64);
@@ -55,7 +63,10 @@ Welcome::Welcome(Actions actions, QWidget *parent)
     lead->setWordWrap(true);
     column->addWidget(lead);
     column->addSpacing(28);
+}
 
+QFrame *Welcome::makeOpenCard(QWidget *columnWidget)
+{
     QFrame *card = makeCard(QStringLiteral("welcomeCard"), columnWidget);
     auto *cardLayout = new QVBoxLayout(card);
     cardLayout->setContentsMargins(26, 24, 26, 24);
@@ -79,9 +90,11 @@ Welcome::Welcome(Actions actions, QWidget *parent)
     buttons->addWidget(m_clone);
     buttons->addStretch(1);
     cardLayout->addLayout(buttons);
-    column->addWidget(card);
-    column->addSpacing(16);
+    return card;
+}
 
+void Welcome::addStatus(QVBoxLayout *column)
+{
     m_status = makeText(QString(), QStringLiteral("secondary"), 9);
     m_status->setObjectName(QStringLiteral("welcomeStatus"));
     m_status->setAlignment(Qt::AlignHCenter);
@@ -98,7 +111,6 @@ Welcome::Welcome(Actions actions, QWidget *parent)
     footnote->setObjectName(QStringLiteral("welcomeFootnote"));
     footnote->setAlignment(Qt::AlignHCenter);
     column->addWidget(footnote);
-    column->addStretch(1);
 }
 
 void Welcome::render(bool busy, const QString &status, bool statusIsError, const Theme &theme)

@@ -6,8 +6,10 @@
 #include <functional>
 #include <optional>
 
+class QFrame;
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 
 namespace tarnwick {
 
@@ -29,6 +31,13 @@ public:
     void showProgress(std::optional<int> percent, OperationSlot::StopOffer stop);
 
 private:
+    // The icon, the headline and the lead.
+    void addIntroduction(QVBoxLayout *column, QWidget *columnWidget);
+    // The card with the two ways in.
+    QFrame *makeOpenCard(QWidget *columnWidget);
+    // The status line, the running clone's progress and the footnote.
+    void addStatus(QVBoxLayout *column);
+
     Actions m_actions;
     QLabel *m_iconTile = nullptr;
     QPushButton *m_chooseFolder = nullptr;

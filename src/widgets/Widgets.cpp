@@ -7,7 +7,9 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QToolButton>
@@ -45,6 +47,27 @@ QFrame *makeCard(const QString &objectName, QWidget *parent)
     card->setObjectName(objectName);
     card->setProperty("card", true);
     return card;
+}
+
+ScrollPage makeScrollPage(const QString &objectName, QWidget *parent)
+{
+    auto *area = new QScrollArea(parent);
+    area->setObjectName(objectName);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("scrollContent"));
+    return {area, content};
+}
+
+QHBoxLayout *makeButtonRow(std::initializer_list<QWidget *> buttons)
+{
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    for (QWidget *button : buttons)
+        row->addWidget(button);
+    return row;
 }
 
 QPushButton *makeButton(const QString &objectName, const QString &kind, QWidget *parent)

@@ -4,13 +4,16 @@
 
 #include <QFont>
 #include <functional>
+#include <initializer_list>
 #include <QString>
 #include <QVariant>
 
 class QAbstractButton;
 class QFrame;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QToolButton;
 class QWidget;
 
@@ -30,6 +33,17 @@ LocalizedText *makeText(const QString &source, const QString &role = QString(), 
 // A card: a frame with the card background, a thin border and rounded corners.
 QFrame *makeCard(const QString &objectName, QWidget *parent = nullptr);
 
+// A frameless scroll area that scrolls only up and down, and the page it shows ("scrollContent"),
+// given to the area with setWidget once it is filled.
+struct ScrollPage {
+    QScrollArea *area;
+    QWidget *content;
+};
+ScrollPage makeScrollPage(const QString &objectName, QWidget *parent);
+
+// A row of buttons at the right, in the order given.
+QHBoxLayout *makeButtonRow(std::initializer_list<QWidget *> buttons);
+
 QPushButton *makeButton(const QString &objectName, const QString &kind, QWidget *parent = nullptr);
 QToolButton *makeIconButton(const QString &objectName, QWidget *parent = nullptr);
 
@@ -40,6 +54,14 @@ QFont monospaceFont(qreal pointSize);
 // system (the colours come from the theme), the interface font, and scroll areas that screen
 // readers can walk safely.
 void applyApplicationLook();
+
+// Gives every empty action a body that does nothing, so that a view drawn on its own (with no
+// controller behind it) can call each of them.
+template <typename... Action>
+void fillEmptyActions(Action &...actions)
+{
+    ((actions ? void() : void(actions = [](auto &&...) {})), ...);
+}
 
 // Clicking the button calls `action`; an empty action (no operation behind it yet) does nothing.
 void connectAction(QAbstractButton *button, std::function<void()> action);

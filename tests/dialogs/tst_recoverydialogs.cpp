@@ -1,3 +1,5 @@
+#include "dialogs/ConflictDialog.h"
+#include "dialogs/DiscardedDialog.h"
 #include "dialogs/RecoveryDialogs.h"
 #include "l10n/AppLanguage.h"
 
