@@ -152,13 +152,12 @@ QCoro::Task<QList<GitCommit>> GitService::loadHistory(QString folder)
 QCoro::Task<std::shared_ptr<const CommitLog>> GitService::streamHistory(QString folder, QObject *owner)
 {
     auto log = std::make_shared<CommitLog>();
-    detail::ProcessRequest request;
-    request.arguments = readOnly({QStringLiteral("-C"), folder, QStringLiteral("log"), QStringLiteral("--topo-order"),
-                                  QStringLiteral("--date=iso-strict"), snapshot::commitFormat()});
-    request.workingFolder = std::move(folder);
-    request.environment = m_environment;
+    QStringList arguments{QStringLiteral("log"), QStringLiteral("--topo-order"), QStringLiteral("--date=iso-strict"),
+                          snapshot::commitFormat()};
+    RunOptions options;
     // Indexed as git writes it, so the whole output never waits in a second buffer.
-    request.onStandardOutput = [log](const QByteArray &chunk) { log->append(chunk); };
+    options.onOutput = [log](const QByteArray &chunk) { log->append(chunk); };
+    detail::ProcessRequest request = inRepository(std::move(folder), readOnly(std::move(arguments)), std::move(options));
     request.owner = owner;
     request.hasOwner = true;
     const GitResult result = co_await execute(std::move(request));

@@ -38,6 +38,13 @@ private:
 
 namespace detail {
 struct ProcessRequest;
+// How one run in a repository differs from a plain `git -C <folder>`.
+struct RunOptions {
+    QList<std::pair<QString, QString>> variables; // added to git's environment
+    bool literalPaths = false;                    // paths are file names, never patterns
+    bool withoutEditor = false;                   // git's editor keeps the prepared text
+    std::function<void(const QByteArray &)> onOutput;
+};
 }
 
 // The only code that starts git. Remembers nothing but the path of the executable, so one
@@ -306,6 +313,9 @@ private:
     QCoro::Task<GitResult> keepWorkTreeBytes(QString folder, QStringList paths, QString index);
     // Discarded lines brought back: the kept patch of `commit` applied forward to the work tree.
     QCoro::Task<GitResult> restoreDiscardedLines(QString folder, QString commit);
+    using RunOptions = detail::RunOptions;
+    // The one place a run in a repository is made: the folder, the options and the environment.
+    detail::ProcessRequest inRepository(QString folder, QStringList arguments, RunOptions options = {}) const;
     // A run with `variables` added to git's environment.
     QCoro::Task<GitResult> gitWithVariables(QString folder, QStringList arguments,
                                             QList<std::pair<QString, QString>> variables, bool literalPaths = false,

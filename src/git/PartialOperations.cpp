@@ -22,29 +22,6 @@ QStringList plainDiffOptions()
 
 } // namespace
 
-QCoro::Task<GitResult> GitService::gitWithVariables(QString folder, QStringList arguments,
-                                                    QList<std::pair<QString, QString>> variables, bool literalPaths,
-                                                    std::function<void(const QByteArray &)> onOutput)
-{
-    if (literalPaths)
-        arguments.prepend(QStringLiteral("--literal-pathspecs"));
-    arguments.prepend(folder);
-    arguments.prepend(QStringLiteral("-C"));
-    detail::ProcessRequest run = request(std::move(folder), std::move(arguments));
-    for (const auto &[name, value] : variables)
-        run.environment.insert(name, value);
-    run.onStandardOutput = std::move(onOutput);
-    co_return co_await execute(std::move(run));
-}
-
-QCoro::Task<GitResult> GitService::gitWithoutEditor(QString folder, QStringList arguments)
-{
-    // Git's own variables win over its configuration: set both to an editor that keeps the text.
-    QList<std::pair<QString, QString>> editors{{QStringLiteral("GIT_EDITOR"), QStringLiteral("true")},
-                                               {QStringLiteral("GIT_SEQUENCE_EDITOR"), QStringLiteral("true")}};
-    co_return co_await gitWithVariables(std::move(folder), std::move(arguments), std::move(editors));
-}
-
 QCoro::Task<RawDiff> GitService::rawDiff(QString folder, QString path, bool staged, bool untracked, QString renamedFrom)
 {
     auto diff = std::make_shared<RawDiff>();
