@@ -110,6 +110,16 @@ QCoro::Task<GitResult> GitService::deleteBranch(QString folder, QString branch)
     co_return co_await git(std::move(folder), std::move(arguments));
 }
 
+QCoro::Task<GitResult> GitService::recreateBranch(QString folder, QString branch, QString hash)
+{
+    // The empty old value: only where no such branch is, so one made since is never moved.
+    QStringList arguments{QStringLiteral("update-ref"), QStringLiteral("refs/heads/") + branch, std::move(hash), QString()};
+    const GitResult made = co_await git(std::move(folder), std::move(arguments));
+    if (made.exitCode != 0)
+        co_return GitResult::refusal(QStringLiteral("Ветку «") + branch + QStringLiteral("» не вернуть: такая ветка уже есть."));
+    co_return made;
+}
+
 QCoro::Task<GitResult> GitService::branchHead(QString folder, QString branch)
 {
     // The full name: a tag called like the branch would otherwise win.

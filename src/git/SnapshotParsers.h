@@ -60,4 +60,36 @@ QList<GitGraphRow> parseGraph(const QString &output);
 
 std::optional<QDateTime> parseIsoDate(const QString &text);
 
+// One entry of `git status --porcelain=v1 -z`: its two letters, its path and, for a rename or
+// copy, the path it came from.
+struct StatusEntry {
+    QString letters;
+    QString path;
+    QString original;
+
+    bool untracked() const { return letters == u"??"; }
+    // Added with intent only (`git add -N`): nothing of it is in the index yet, so it is kept and
+    // brought back as a new file.
+    bool intentToAdd() const { return letters == u" A"; }
+    bool staged() const { return !untracked() && letters[0] != u' '; }
+    bool conflicted() const { return GitChange{path, letters}.conflicted(); }
+    bool operator==(const StatusEntry &) const = default;
+};
+// Every new file named, not only its folder; ignored files not. Paths may follow.
+QStringList statusEntryArguments();
+QList<StatusEntry> parseStatusEntries(const QString &output);
+
+// Saved work whose refs begin with `prefix`: one ref a line, its name, commit, committer date and
+// subject (git's stash shape: "On <branch>: <description>").
+QStringList savedWorkArguments(const QString &prefix);
+struct SavedWorkRef {
+    QString ref;
+    QString commit;
+    std::optional<QDateTime> committed;
+    QString branch; // empty on a detached HEAD
+    QString description;
+    bool operator==(const SavedWorkRef &) const = default;
+};
+QList<SavedWorkRef> parseSavedWork(const QString &output);
+
 } // namespace tarnwick::snapshot

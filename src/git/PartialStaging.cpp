@@ -6,8 +6,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-// Parts of a file: its raw diff, a patch of chosen lines applied, and a copy kept before lines of
-// it are thrown away.
+// Parts of a file: its two sides read and parsed, a patch of chosen lines applied, and a copy kept
+// before lines of it are thrown away.
 namespace tarnwick {
 namespace {
 
@@ -20,7 +20,122 @@ QStringList plainDiffOptions()
             QStringLiteral("--no-relative")};
 }
 
+const QString changedSinceShown = QStringLiteral("Файл изменился с тех пор, как показан diff. Показано, какой он "
+                                                 "теперь; выберите строки снова.");
+
+// Why the lines of one side cannot be chosen, or empty when they can.
+QString sideReason(const RawDiff &side, const std::optional<FileDiffHunks> &parsed)
+{
+    if (side.bytes.isEmpty())
+        return QString();
+    // A link's target is one value; a part of it would be another link.
+    if (FileDiffHunks::mentionsSymlink(side.bytes))
+        return QStringLiteral("это символьная ссылка");
+    if (side.bytes.contains("\n+Subproject commit ") || side.bytes.contains("\n-Subproject commit "))
+        return QStringLiteral("это подмодуль");
+    if (!parsed || parsed->binary)
+        return QStringLiteral("бинарный файл");
+    if (parsed->deletedFile)
+        return QStringLiteral("файл удалён");
+    return QString();
+}
+
+// Why only the whole file can be staged, as far as the sides and the status tell; the filter is
+// asked only when nothing here decides it.
+QString reasonWithoutFilter(const DiffSides &sides, const GitChange &change)
+{
+    if (sides.unstaged.tooLarge || sides.staged.tooLarge)
+        return QStringLiteral("diff больше 32 МБ");
+    if (const QString reason = sideReason(sides.unstaged, sides.unstagedHunks); !reason.isEmpty())
+        return reason;
+    if (const QString reason = sideReason(sides.staged, sides.stagedHunks); !reason.isEmpty())
+        return reason;
+    if (!change.untracked() && change.status.contains(u'D'))
+        return QStringLiteral("файл удалён");
+    return QString();
+}
+
+std::optional<FileDiffHunks> parsedSide(const RawDiff &side)
+{
+    return side.bytes.isEmpty() ? std::nullopt : FileDiffHunks::parse(side.bytes);
+}
+
 } // namespace
+
+QCoro::Task<DiffSides> GitService::diffSides(QString folder, GitChange change)
+{
+    DiffSides sides;
+    sides.untracked = change.untracked();
+    if (sides.untracked) {
+        sides.unstaged = co_await rawDiff(folder, change.path, false, true);
+    } else {
+        // Only a rename has a source to find.
+        const QString from = change.status.startsWith(u'R') ? co_await stagedRenameSource(folder, change.path) : QString();
+        sides.unstaged = co_await rawDiff(folder, change.path, false, false);
+        sides.staged = co_await rawDiff(folder, change.path, true, false, from);
+    }
+    sides.unstagedHunks = parsedSide(sides.unstaged);
+    sides.stagedHunks = parsedSide(sides.staged);
+    sides.wholeFileOnly = reasonWithoutFilter(sides, change);
+    // Git shows and patches a file with a clean and smudge driver as the filter cleans it, and
+    // writes the work tree back through it: a discarded line would take along whatever the clean
+    // side drops.
+    if (sides.wholeFileOnly.isEmpty() && !(co_await filterAttribute(folder, change.path)).isEmpty())
+        sides.wholeFileOnly = QStringLiteral("git пропускает его через фильтр");
+    co_return sides;
+}
+
+QCoro::Task<GitResult> GitService::applyLines(QString folder, GitChange change, FileDiffHunks::Direction direction,
+                                              FileDiffHunks::Selection selection, QByteArray shown, QString discardRef)
+{
+    using Direction = FileDiffHunks::Direction;
+    const QString path = change.path;
+    const bool untracked = change.untracked();
+    const bool staged = direction == Direction::Unstage;
+    const QString from =
+        staged && change.status.startsWith(u'R') ? co_await stagedRenameSource(folder, path) : QString();
+    const RawDiff now = co_await rawDiff(folder, path, staged, untracked, from);
+    if (now.bytes != shown)
+        co_return GitResult::refusal(changedSinceShown);
+    // The view offers these whole only; a request for their lines is refused all the same. A link
+    // is seen in the diff itself, before the filter is asked.
+    if (FileDiffHunks::mentionsSymlink(now.bytes) || !(co_await filterAttribute(folder, path)).isEmpty())
+        co_return GitResult::refusal(QStringLiteral("Этот файл можно изменить только целиком."));
+    std::optional<FileDiffHunks> hunks = FileDiffHunks::parse(now.bytes);
+    if (!hunks)
+        co_return GitResult::refusal(QStringLiteral("Этот diff не разобрать по строкам; добавьте файл целиком."));
+    if (untracked) {
+        if (direction != Direction::Stage)
+            co_return GitResult::refusal(QStringLiteral("Новый файл можно отменить только целиком."));
+        // A new file gets an empty entry in the index first; its diff against it has the same lines.
+        const GitResult intended = co_await intendToAdd(folder, path);
+        if (intended.exitCode != 0)
+            co_return intended;
+        const RawDiff tracked = co_await rawDiff(folder, path, false, false);
+        std::optional<FileDiffHunks> same = FileDiffHunks::parse(tracked.bytes);
+        if (!same || same->hunks != hunks->hunks) {
+            co_await unstageFile(folder, path);
+            co_return GitResult::refusal(changedSinceShown);
+        }
+        hunks = std::move(same);
+    }
+    const QByteArray patch = hunks->patch(selection, direction);
+    if (patch.isEmpty())
+        co_return GitResult::refusal(QStringLiteral("Выберите изменённые строки."));
+    if (direction == Direction::Discard) {
+        const GitResult kept = co_await keepDiscardedLines(folder, path, patch, discardRef);
+        if (kept.exitCode != 0)
+            co_return kept;
+    }
+    const GitResult applied = co_await applyPatch(folder, patch, direction != Direction::Discard,
+                                                  direction != Direction::Stage);
+    if (applied.exitCode != 0 && untracked)
+        co_await unstageFile(folder, path);
+    // Nothing was discarded: the copy kept for it would only bring the lines back twice.
+    if (applied.exitCode != 0 && direction == Direction::Discard)
+        co_await deleteSaved(folder, discardRef);
+    co_return applied;
+}
 
 QCoro::Task<RawDiff> GitService::rawDiff(QString folder, QString path, bool staged, bool untracked, QString renamedFrom)
 {
