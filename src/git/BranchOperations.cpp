@@ -1,4 +1,5 @@
 #include "git/GitService.h"
+#include "git/PathLists.h"
 #include "git/ProcessRun.h"
 #include "git/SnapshotParsers.h"
 
@@ -69,7 +70,7 @@ QCoro::Task<std::optional<GitResult>> GitService::filesInTheWay(QString folder, 
     const GitResult added = co_await git(folder, std::move(addedQuery));
     if (added.exitCode != 0)
         co_return added;
-    const QStringList addedPaths = added.standardOutput.split(QChar(0), Qt::SkipEmptyParts);
+    const QStringList addedPaths = pathlists::nulSeparated(added.standardOutput);
     if (addedPaths.isEmpty())
         co_return std::nullopt;
     QStringList topQuery{QStringLiteral("rev-parse"), QStringLiteral("--show-toplevel")};
@@ -83,11 +84,7 @@ QCoro::Task<std::optional<GitResult>> GitService::filesInTheWay(QString folder, 
         occupiedPaths(top.standardOutput.trimmed(), addedPaths, foldsCase.standardOutput.trimmed() == u"true");
     if (occupied.isEmpty())
         co_return std::nullopt;
-    constexpr qsizetype named = 5;
-    QString list = occupied.mid(0, named).join(QStringLiteral(", "));
-    if (occupied.size() > named)
-        list += QStringLiteral(", …");
-    co_return GitResult::refusal(refusal + list);
+    co_return GitResult::refusal(refusal + pathlists::firstNames(occupied));
 }
 
 QCoro::Task<GitResult> GitService::checkout(QString folder, QString branch)

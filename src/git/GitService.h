@@ -70,7 +70,7 @@ public:
 
     // One git run with exactly these arguments. Failures are results, never exceptions.
     QCoro::Task<GitResult> run(QString workingFolder, QStringList arguments);
-    // A run with "-C" and the repository folder before the arguments.
+    // A run in the repository at `repositoryFolder`.
     QCoro::Task<GitResult> git(QString repositoryFolder, QStringList arguments);
     // A run of `git` whose paths are file names only, never patterns: `*.txt` is that one file.
     // With `onOutput`, the standard output goes to it as git writes it, not into the result.
@@ -326,6 +326,9 @@ private:
     // HEAD's branch (its short name, or its full ref) and commit; none without a commit.
     QCoro::Task<std::optional<WorkState>> headState(QString folder, bool shortBranch);
     QCoro::Task<GitResult> inStore(QString store, QStringList arguments);
+    // The branch as the subject of saved work names it: "(no branch)" on a detached HEAD, as git's
+    // stash does.
+    QCoro::Task<QString> branchForSubject(QString folder);
     // Writes the saved `commit` back where its files are as it found them: `tracked` into the work
     // tree and the index from its own trees, `untracked` (new files) into the work tree.
     QCoro::Task<GitResult> writeBack(QString folder, QString commit, QStringList tracked, QStringList untracked);

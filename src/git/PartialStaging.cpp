@@ -1,5 +1,6 @@
 #include "git/GitService.h"
 #include "git/ProcessRun.h"
+#include "git/SnapshotParsers.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -175,40 +176,21 @@ QCoro::Task<RawDiff> GitService::rawDiff(QString folder, QString path, bool stag
 
 QCoro::Task<QString> GitService::stagedRenameSource(QString folder, QString path)
 {
-    // The whole index against HEAD, as the status compares them: a rename is only found with its
-    // source in view. Records: "R<score>" NUL from NUL to NUL, or a letter NUL path NUL.
-    QStringList arguments{QStringLiteral("diff"), QStringLiteral("--cached"), QStringLiteral("--name-status"),
-                          QStringLiteral("-z"), QStringLiteral("--find-renames"), QStringLiteral("--no-relative")};
-    const GitResult listed = co_await git(std::move(folder), readOnly(std::move(arguments)));
+    const GitResult listed = co_await git(std::move(folder), readOnly(snapshot::stagedChangeArguments()));
     if (listed.exitCode != 0)
         co_return QString();
-    const QStringList fields = listed.standardOutput.split(QChar(0));
-    for (qsizetype i = 0; i < fields.size();) {
-        const QString &status = fields[i];
-        if (status.startsWith(u'R') && i + 2 < fields.size()) {
-            if (fields[i + 2] == path)
-                co_return fields[i + 1];
-            i += 3;
-        } else {
-            i += 2;
-        }
-    }
-    co_return QString();
+    co_return snapshot::parseRenameSources(listed.standardOutput).value(path);
 }
 
 QCoro::Task<QString> GitService::filterAttribute(QString folder, QString path)
 {
-    // "path NUL filter NUL value NUL"; "unspecified" and "unset" name no driver.
-    QStringList arguments{QStringLiteral("check-attr"), QStringLiteral("-z"), QStringLiteral("filter"),
-                          QStringLiteral("--"), std::move(path)};
-    const GitResult checked = co_await git(std::move(folder), readOnly(std::move(arguments)));
-    const QStringList fields = checked.standardOutput.split(QChar(0));
-    if (checked.exitCode != 0 || fields.size() < 3) {
+    const GitResult checked = co_await git(std::move(folder), readOnly(snapshot::filterArguments({std::move(path)})));
+    const QList<std::pair<QString, QString>> filters = snapshot::parseFilters(checked.standardOutput);
+    if (checked.exitCode != 0 || filters.isEmpty()) {
         const QString message = checked.message();
         throw GitError(message.isEmpty() ? QStringLiteral("Не удалось получить diff файла.") : message);
     }
-    const QString value = fields[2];
-    co_return value == u"unspecified" || value == u"unset" ? QString() : value;
+    co_return filters.first().second;
 }
 
 QCoro::Task<GitResult> GitService::applyPatch(QString folder, QByteArray patch, bool cached, bool reverse)
@@ -263,11 +245,7 @@ QCoro::Task<GitResult> GitService::keepDiscardedLines(QString folder, QString pa
     const GitResult tree = co_await gitWithVariables(folder, std::move(writeTree), ownIndex);
     if (tree.exitCode != 0)
         co_return tree;
-    QStringList branchQuery{QStringLiteral("symbolic-ref"), QStringLiteral("-q"), QStringLiteral("--short"),
-                            QStringLiteral("HEAD")};
-    QString branch = (co_await git(folder, std::move(branchQuery))).standardOutput.trimmed();
-    if (branch.isEmpty())
-        branch = QStringLiteral("(no branch)");
+    const QString branch = co_await branchForSubject(folder);
     QStringList commitArguments{QStringLiteral("commit-tree"), tree.standardOutput.trimmed(), QStringLiteral("-m"),
                                 QStringLiteral("On ") + branch + QStringLiteral(": ") + discardedLinesDescription() + path};
     const GitResult commit = co_await git(folder, std::move(commitArguments));

@@ -107,11 +107,7 @@ QCoro::Task<GitResult> GitService::saveChanges(QString folder, QStringList paths
         co_return GitResult::refusal(QStringLiteral("Отложить изменения можно после первого коммита."));
     const QString index = QDir(folder).absoluteFilePath(place[0].trimmed()) + QStringLiteral("/index");
     const QString head = place[1].trimmed();
-    QStringList branchQuery{QStringLiteral("symbolic-ref"), QStringLiteral("-q"), QStringLiteral("--short"),
-                            QStringLiteral("HEAD")};
-    QString branch = (co_await git(folder, std::move(branchQuery))).standardOutput.trimmed();
-    if (branch.isEmpty())
-        branch = QStringLiteral("(no branch)");
+    const QString branch = co_await branchForSubject(folder);
 
     // Git's stash shape, built in indexes of our own: the work tree and the user's index are only
     // read. The index commit holds the staged state of exactly these paths, the tree of the top
@@ -232,17 +228,13 @@ QCoro::Task<GitResult> GitService::addAsInWorkTree(QString folder, QStringList o
     QStringList filtered;
     constexpr qsizetype chunk = 500;
     for (qsizetype at = 0; at < paths.size(); at += chunk) {
-        QStringList ask{QStringLiteral("check-attr"), QStringLiteral("-z"), QStringLiteral("filter"), QStringLiteral("--")};
-        ask += paths.mid(at, chunk);
-        const GitResult answer = co_await git(folder, std::move(ask));
+        const GitResult answer = co_await git(folder, snapshot::filterArguments(paths.mid(at, chunk)));
         if (answer.exitCode != 0)
             co_return answer;
-        const QStringList fields = answer.standardOutput.split(snapshot::fieldSeparator);
-        for (qsizetype i = 0; i + 2 < fields.size(); i += 3) {
-            const QString &value = fields[i + 2];
-            if (value != u"unspecified" && value != u"unset" && QFileInfo(QDir(folder).filePath(fields[i])).isFile()
-                && !QFileInfo(QDir(folder).filePath(fields[i])).isSymLink())
-                filtered.append(fields[i]);
+        for (const auto &[path, filter] : snapshot::parseFilters(answer.standardOutput)) {
+            const QFileInfo file(QDir(folder).filePath(path));
+            if (!filter.isEmpty() && file.isFile() && !file.isSymLink())
+                filtered.append(path);
         }
     }
     if (filtered.isEmpty())
@@ -270,16 +262,10 @@ QCoro::Task<GitResult> GitService::putAside(QString folder, QStringList paths, Q
         co_return saved;
     // Saved first; only now is anything taken out of the work tree and the index, and exactly what
     // the saved commit holds.
-    QStringList heldQuery{QStringLiteral("diff"), QStringLiteral("--name-only"), QStringLiteral("--no-renames"),
-                          QStringLiteral("-z"), saved.standardOutput + QStringLiteral("^1"), saved.standardOutput};
-    QStringList indexQuery{QStringLiteral("diff"), QStringLiteral("--name-only"), QStringLiteral("--no-renames"),
-                           QStringLiteral("-z"), saved.standardOutput + QStringLiteral("^1"),
-                           saved.standardOutput + QStringLiteral("^2")};
-    QStringList newQuery{QStringLiteral("ls-tree"), QStringLiteral("-r"), QStringLiteral("--name-only"), QStringLiteral("-z"),
-                         saved.standardOutput + QStringLiteral("^3")};
-    const GitResult held = co_await git(folder, std::move(heldQuery));
-    const GitResult heldInIndex = co_await git(folder, std::move(indexQuery));
-    const GitResult heldNew = co_await git(folder, std::move(newQuery));
+    const QList<QStringList> queries = snapshot::savedFilesArguments(saved.standardOutput);
+    const GitResult held = co_await git(folder, queries[0]);
+    const GitResult heldInIndex = co_await git(folder, queries[1]);
+    const GitResult heldNew = co_await git(folder, queries[2]);
     if (held.exitCode != 0 || heldInIndex.exitCode != 0)
         co_return held.exitCode != 0 ? held : heldInIndex;
     QStringList tracked = pathlists::nulSeparated(held.standardOutput) + pathlists::nulSeparated(heldInIndex.standardOutput);

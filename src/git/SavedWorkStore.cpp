@@ -65,6 +65,13 @@ QString GitService::newDiscardedRef(bool lines)
     return ref;
 }
 
+QCoro::Task<QString> GitService::branchForSubject(QString folder)
+{
+    QStringList query{QStringLiteral("symbolic-ref"), QStringLiteral("-q"), QStringLiteral("--short"), QStringLiteral("HEAD")};
+    const QString branch = (co_await git(std::move(folder), std::move(query))).standardOutput.trimmed();
+    co_return branch.isEmpty() ? QStringLiteral("(no branch)") : branch;
+}
+
 QStringList GitService::savedRefsOnDisk(const QString &store, const QString &prefix)
 {
     // Read without running git: the load asks on every refresh. The store's refs stay loose (it is
@@ -166,16 +173,11 @@ QCoro::Task<QList<SavedWork>> GitService::savedWork(QString folder, QString pref
             continue;
         }
         // Tracked files as the work tree or the index had them, then the new files of the third parent.
-        QStringList tracked{QStringLiteral("diff"), QStringLiteral("--name-only"), QStringLiteral("--no-renames"),
-                            QStringLiteral("-z"), entry.commit + QStringLiteral("^1"), entry.commit};
-        QStringList staged{QStringLiteral("diff"), QStringLiteral("--name-only"), QStringLiteral("--no-renames"),
-                           QStringLiteral("-z"), entry.commit + QStringLiteral("^1"), entry.commit + QStringLiteral("^2")};
-        entry.files = pathlists::nulSeparated((co_await inStore(store, std::move(tracked))).standardOutput);
-        entry.files += pathlists::nulSeparated((co_await inStore(store, std::move(staged))).standardOutput);
+        const QList<QStringList> queries = snapshot::savedFilesArguments(entry.commit);
+        entry.files = pathlists::nulSeparated((co_await inStore(store, queries[0])).standardOutput);
+        entry.files += pathlists::nulSeparated((co_await inStore(store, queries[1])).standardOutput);
         entry.files.removeDuplicates();
-        QStringList added{QStringLiteral("ls-tree"), QStringLiteral("-r"), QStringLiteral("--name-only"),
-                          QStringLiteral("-z"), entry.commit + QStringLiteral("^3")};
-        const GitResult untracked = co_await inStore(store, std::move(added));
+        const GitResult untracked = co_await inStore(store, queries[2]);
         if (untracked.exitCode == 0) {
             entry.untracked = pathlists::nulSeparated(untracked.standardOutput);
             entry.files += entry.untracked;

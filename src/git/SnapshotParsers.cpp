@@ -308,4 +308,53 @@ QList<SavedWorkRef> parseSavedWork(const QString &output)
     return entries;
 }
 
+QList<QStringList> savedFilesArguments(const QString &commit)
+{
+    const QStringList names{QStringLiteral("diff"), QStringLiteral("--name-only"), QStringLiteral("--no-renames"),
+                            QStringLiteral("-z"), commit + QStringLiteral("^1")};
+    return {names + QStringList{commit}, names + QStringList{commit + QStringLiteral("^2")},
+            {QStringLiteral("ls-tree"), QStringLiteral("-r"), QStringLiteral("--name-only"), QStringLiteral("-z"),
+             commit + QStringLiteral("^3")}};
+}
+
+QStringList filterArguments(const QStringList &paths)
+{
+    return QStringList{QStringLiteral("check-attr"), QStringLiteral("-z"), QStringLiteral("filter"), QStringLiteral("--")}
+        + paths;
+}
+
+QList<std::pair<QString, QString>> parseFilters(const QString &output)
+{
+    QList<std::pair<QString, QString>> filters;
+    const QStringList all = fields(output);
+    for (qsizetype i = 0; i + 2 < all.size(); i += 3) {
+        const QString &value = all[i + 2];
+        filters.append({all[i], value == u"unspecified" || value == u"unset" ? QString() : value});
+    }
+    return filters;
+}
+
+QStringList stagedChangeArguments()
+{
+    return {QStringLiteral("diff"), QStringLiteral("--cached"), QStringLiteral("--name-status"), QStringLiteral("-z"),
+            QStringLiteral("--find-renames"), QStringLiteral("--no-relative")};
+}
+
+QHash<QString, QString> parseRenameSources(const QString &output)
+{
+    QHash<QString, QString> sources;
+    // No name is empty: an empty field is only the end of the output.
+    const QStringList all = output.split(fieldSeparator, Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < all.size();) {
+        if (all[i].startsWith(u'R') && i + 2 < all.size()) {
+            if (!sources.contains(all[i + 2]))
+                sources.insert(all[i + 2], all[i + 1]);
+            i += 3;
+        } else {
+            i += 2;
+        }
+    }
+    return sources;
+}
+
 } // namespace tarnwick::snapshot

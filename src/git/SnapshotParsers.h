@@ -2,6 +2,7 @@
 
 #include "git/GitRecords.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -91,5 +92,20 @@ struct SavedWorkRef {
     bool operator==(const SavedWorkRef &) const = default;
 };
 QList<SavedWorkRef> parseSavedWork(const QString &output);
+// What saved work in git's stash shape holds, one listing each: the tracked files its work tree
+// changed, those its index changed, and the new files of its third parent (a run that fails
+// there has none).
+QList<QStringList> savedFilesArguments(const QString &commit);
+
+// The clean and smudge driver of each path: "path NUL filter NUL value NUL" for each one;
+// "unspecified" and "unset" name none (an empty value).
+QStringList filterArguments(const QStringList &paths);
+QList<std::pair<QString, QString>> parseFilters(const QString &output);
+
+// The index against HEAD as the status compares them (a rename is only found with its source in
+// view): "R<score> NUL from NUL to NUL", or "<letter> NUL path NUL". Each rename's target with
+// its source.
+QStringList stagedChangeArguments();
+QHash<QString, QString> parseRenameSources(const QString &output);
 
 } // namespace tarnwick::snapshot

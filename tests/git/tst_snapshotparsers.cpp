@@ -306,6 +306,58 @@ private Q_SLOTS:
         QTEST(entries, "entries");
     }
 
+    // `check-attr -z filter`: three fields a path; only a named driver counts.
+    void filters_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QStringList>("filters"); // path=driver
+        const QChar nul(u'\0');
+        const auto entry = [nul](const QString &path, const QString &value) {
+            return path + nul + u"filter"_s + nul + value + nul;
+        };
+        QTest::newRow("a driver, unspecified, unset")
+            << entry(u"a.txt"_s, u"lfs"_s) + entry(u"b.txt"_s, u"unspecified"_s) + entry(u"c d.txt"_s, u"unset"_s)
+            << QStringList{u"a.txt=lfs"_s, u"b.txt="_s, u"c d.txt="_s};
+        QTest::newRow("a driver named like a path") << entry(u"файл"_s, u"set"_s) << QStringList{u"файл=set"_s};
+        QTest::newRow("cut short") << (u"a.txt"_s + nul + u"filter"_s) << QStringList{};
+        QTest::newRow("empty") << QString() << QStringList{};
+    }
+    void filters()
+    {
+        QFETCH(QString, output);
+        QStringList filters;
+        for (const auto &[path, driver] : snapshot::parseFilters(output))
+            filters << path + u'=' + driver;
+        QTEST(filters, "filters");
+    }
+
+    // `diff --cached --name-status -z --find-renames`: a rename has two names, the rest one.
+    void renameSources_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QStringList>("renames"); // to<from
+        const QChar nul(u'\0');
+        QTest::newRow("between other changes")
+            << (u"M"_s + nul + u"a.txt"_s + nul + u"R087"_s + nul + u"old name.txt"_s + nul + u"new name.txt"_s + nul
+                + u"A"_s + nul + u"R100"_s + nul + u"D"_s + nul)
+            << QStringList{u"new name.txt<old name.txt"_s};
+        QTest::newRow("a path that looks like a status is a path")
+            << (u"D"_s + nul + u"R100"_s + nul + u"R100"_s + nul + u"x"_s + nul + u"y"_s + nul)
+            << QStringList{u"y<x"_s};
+        QTest::newRow("cut short") << (u"R100"_s + nul + u"x"_s + nul) << QStringList{};
+        QTest::newRow("none") << (u"M"_s + nul + u"a"_s + nul) << QStringList{};
+    }
+    void renameSources()
+    {
+        QFETCH(QString, output);
+        const QHash<QString, QString> sources = snapshot::parseRenameSources(output);
+        QStringList renames;
+        for (auto it = sources.cbegin(); it != sources.cend(); ++it)
+            renames << it.key() + u'<' + it.value();
+        renames.sort();
+        QTEST(renames, "renames");
+    }
+
     // A discarded entry's name tells when it entered the list; any other name falls back.
     void savedWorkNames()
     {
