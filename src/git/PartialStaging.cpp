@@ -95,34 +95,36 @@ QCoro::Task<GitResult> GitService::applyLines(QString folder, GitChange change, 
     const bool staged = direction == Direction::Unstage;
     const QString from =
         staged && change.status.startsWith(u'R') ? co_await stagedRenameSource(folder, path) : QString();
+    // Checked before anything is written, a new file too.
     const RawDiff now = co_await rawDiff(folder, path, staged, untracked, from);
     if (now.bytes != shown)
         co_return GitResult::refusal(changedSinceShown);
     // The view offers these whole only; a request for their lines is refused all the same. A link
     // is seen in the diff itself, before the filter is asked.
-    if (FileDiffHunks::mentionsSymlink(now.bytes) || !(co_await filterAttribute(folder, path)).isEmpty())
+    if (FileDiffHunks::mentionsSymlink(shown) || !(co_await filterAttribute(folder, path)).isEmpty())
         co_return GitResult::refusal(QStringLiteral("Этот файл можно изменить только целиком."));
-    std::optional<FileDiffHunks> hunks = FileDiffHunks::parse(now.bytes);
+    std::optional<FileDiffHunks> hunks = FileDiffHunks::parse(shown);
     if (!hunks)
         co_return GitResult::refusal(QStringLiteral("Этот diff не разобрать по строкам; добавьте файл целиком."));
+    if (untracked && direction != Direction::Stage)
+        co_return GitResult::refusal(QStringLiteral("Новый файл можно отменить только целиком."));
+    // Before anything is written: a refusal leaves the index as it was, a new file untracked.
+    if (hunks->patch(selection, direction).isEmpty())
+        co_return GitResult::refusal(QStringLiteral("Выберите изменённые строки."));
     if (untracked) {
-        if (direction != Direction::Stage)
-            co_return GitResult::refusal(QStringLiteral("Новый файл можно отменить только целиком."));
         // A new file gets an empty entry in the index first; its diff against it has the same lines.
         const GitResult intended = co_await intendToAdd(folder, path);
         if (intended.exitCode != 0)
             co_return intended;
         const RawDiff tracked = co_await rawDiff(folder, path, false, false);
         std::optional<FileDiffHunks> same = FileDiffHunks::parse(tracked.bytes);
-        if (!same || same->hunks != hunks->hunks) {
+        if (!same || same->symlink || same->hunks != hunks->hunks) {
             co_await unstageFile(folder, path);
             co_return GitResult::refusal(changedSinceShown);
         }
         hunks = std::move(same);
     }
     const QByteArray patch = hunks->patch(selection, direction);
-    if (patch.isEmpty())
-        co_return GitResult::refusal(QStringLiteral("Выберите изменённые строки."));
     if (direction == Direction::Discard) {
         const GitResult kept = co_await keepDiscardedLines(folder, path, patch, discardRef);
         if (kept.exitCode != 0)

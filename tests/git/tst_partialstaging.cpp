@@ -207,6 +207,9 @@ private Q_SLOTS:
                                           << u"a\nb\nc\n"_s << "a\nB\nc\n"_ba << 11;
         QTest::newRow("stage a line of a new file") << u"untracked"_s << Direction::Stage << QByteArrayList{"+y"}
                                                     << QString() << u"y\n"_s << "x\ny\n"_ba << 5;
+        QTest::newRow("nothing selected in a new file leaves it untracked")
+            << u"untracked"_s << Direction::Stage << QByteArrayList{} << u"Выберите изменённые строки."_s << QString()
+            << "x\ny\n"_ba << 2;
         QTest::newRow("new file lines are never discarded")
             << u"untracked"_s << Direction::Discard << QByteArrayList{"+y"}
             << u"Новый файл можно отменить только целиком."_s << QString() << "x\ny\n"_ba << 2;
@@ -255,23 +258,35 @@ private Q_SLOTS:
         QVERIFY2(logged.size() == runs, qPrintable(logged.join(u'\n')));
     }
 
-    // Shown bytes that are no longer the side: refused after one run, with nothing changed.
+    // Shown bytes that are no longer the side: refused after one run, before anything is written.
+    void changedSinceShownIsRefused_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<int>("runs");
+        QTest::newRow("tracked") << u"modified"_s << 1;
+        QTest::newRow("new file") << u"untracked"_s << 1;
+    }
     void changedSinceShownIsRefused()
     {
+        QFETCH(QString, setup);
         Harness h;
-        const QString path = h.setUp(u"modified"_s);
+        const QString path = h.setUp(setup);
         const GitChange change = h.change(path);
         const DiffSides sides = await(h.git->diffSides(h.repository.path(), change));
-        h.repository.write(path, "a\nB\nc\nd\ne\n");
+        const QString indexBefore = h.repository.git({u"ls-files"_s, u"-s"_s});
+        const QByteArray changed = h.onDisk(path).replace("\n", "\nmore\n");
+        h.repository.write(path, changed);
         h.runs();
         const GitResult result = await(h.git->applyLines(h.repository.path(), change, Direction::Stage,
-                                                         pick(sides.unstagedHunks, {"+d"}), sides.unstaged.bytes,
+                                                         pick(sides.unstagedHunks, {"+d", "+y"}), sides.unstaged.bytes,
                                                          GitService::newDiscardedRef(true)));
-        QCOMPARE(h.runs().size(), 1);
+        const QStringList logged = h.runs();
         QCOMPARE(result, GitResult::refusal(u"Файл изменился с тех пор, как показан diff. Показано, какой он теперь; "
                                             u"выберите строки снова."_s));
-        QCOMPARE(h.staged(path), u"a\nb\nc\n"_s);
-        QCOMPARE(h.onDisk(path), QByteArray("a\nB\nc\nd\ne\n"));
+        QCOMPARE(h.repository.git({u"ls-files"_s, u"-s"_s}), indexBefore);
+        QCOMPARE(h.onDisk(path), changed);
+        QFETCH(int, runs);
+        QVERIFY2(logged.size() == runs, qPrintable(logged.join(u'\n')));
     }
 };
 
