@@ -108,14 +108,6 @@ struct ConflictRequest {
     QString theirsName = {};
 };
 
-// Both sides of a file's diff for choosing lines, and why only the whole file can be staged
-// (binary, a submodule, too large, deleted), when it can.
-struct DiffSides {
-    RawDiff unstaged;
-    RawDiff staged;
-    bool untracked = false;
-    QString wholeFileOnly;
-};
 // What applying a selection gave: the sides as they are now, and a line to show (an error when
 // nothing was applied).
 struct PartialOutcome {

@@ -1,4 +1,5 @@
 #include "git/GitService.h"
+#include "git/PathLists.h"
 #include "git/ProcessRun.h"
 #include "git/SnapshotParsers.h"
 
@@ -69,7 +70,7 @@ QCoro::Task<std::optional<GitResult>> GitService::filesInTheWay(QString folder, 
     const GitResult added = co_await git(folder, std::move(addedQuery));
     if (added.exitCode != 0)
         co_return added;
-    const QStringList addedPaths = added.standardOutput.split(QChar(0), Qt::SkipEmptyParts);
+    const QStringList addedPaths = pathlists::nulSeparated(added.standardOutput);
     if (addedPaths.isEmpty())
         co_return std::nullopt;
     QStringList topQuery{QStringLiteral("rev-parse"), QStringLiteral("--show-toplevel")};
@@ -83,11 +84,7 @@ QCoro::Task<std::optional<GitResult>> GitService::filesInTheWay(QString folder, 
         occupiedPaths(top.standardOutput.trimmed(), addedPaths, foldsCase.standardOutput.trimmed() == u"true");
     if (occupied.isEmpty())
         co_return std::nullopt;
-    constexpr qsizetype named = 5;
-    QString list = occupied.mid(0, named).join(QStringLiteral(", "));
-    if (occupied.size() > named)
-        list += QStringLiteral(", …");
-    co_return GitResult::refusal(refusal + list);
+    co_return GitResult::refusal(refusal + pathlists::firstNames(occupied));
 }
 
 QCoro::Task<GitResult> GitService::checkout(QString folder, QString branch)
@@ -108,6 +105,16 @@ QCoro::Task<GitResult> GitService::deleteBranch(QString folder, QString branch)
     // -d, never -D: git keeps a branch whose work is not merged anywhere.
     QStringList arguments{QStringLiteral("branch"), QStringLiteral("-d"), endOfOptions(), std::move(branch)};
     co_return co_await git(std::move(folder), std::move(arguments));
+}
+
+QCoro::Task<GitResult> GitService::recreateBranch(QString folder, QString branch, QString hash)
+{
+    // The empty old value: only where no such branch is, so one made since is never moved.
+    QStringList arguments{QStringLiteral("update-ref"), QStringLiteral("refs/heads/") + branch, std::move(hash), QString()};
+    const GitResult made = co_await git(std::move(folder), std::move(arguments));
+    if (made.exitCode != 0)
+        co_return GitResult::refusal(QStringLiteral("Ветку «") + branch + QStringLiteral("» не вернуть: такая ветка уже есть."));
+    co_return made;
 }
 
 QCoro::Task<GitResult> GitService::branchHead(QString folder, QString branch)
@@ -152,13 +159,12 @@ QCoro::Task<QList<GitCommit>> GitService::loadHistory(QString folder)
 QCoro::Task<std::shared_ptr<const CommitLog>> GitService::streamHistory(QString folder, QObject *owner)
 {
     auto log = std::make_shared<CommitLog>();
-    detail::ProcessRequest request;
-    request.arguments = readOnly({QStringLiteral("-C"), folder, QStringLiteral("log"), QStringLiteral("--topo-order"),
-                                  QStringLiteral("--date=iso-strict"), snapshot::commitFormat()});
-    request.workingFolder = std::move(folder);
-    request.environment = m_environment;
+    QStringList arguments{QStringLiteral("log"), QStringLiteral("--topo-order"), QStringLiteral("--date=iso-strict"),
+                          snapshot::commitFormat()};
+    RunOptions options;
     // Indexed as git writes it, so the whole output never waits in a second buffer.
-    request.onStandardOutput = [log](const QByteArray &chunk) { log->append(chunk); };
+    options.onOutput = [log](const QByteArray &chunk) { log->append(chunk); };
+    detail::ProcessRequest request = inRepository(std::move(folder), readOnly(std::move(arguments)), std::move(options));
     request.owner = owner;
     request.hasOwner = true;
     const GitResult result = co_await execute(std::move(request));

@@ -60,9 +60,9 @@ QString GitService::commonFolderOf(const QString &gitFolder)
 
 QCoro::Task<GitResult> GitService::writeCommitGraph(QString folder, QObject *owner)
 {
-    QStringList arguments{QStringLiteral("-C"), folder, QStringLiteral("commit-graph"), QStringLiteral("write"),
-                          QStringLiteral("--reachable"), QStringLiteral("--split"), QStringLiteral("--no-progress")};
-    detail::ProcessRequest write = request(std::move(folder), std::move(arguments));
+    QStringList arguments{QStringLiteral("commit-graph"), QStringLiteral("write"), QStringLiteral("--reachable"),
+                          QStringLiteral("--split"), QStringLiteral("--no-progress")};
+    detail::ProcessRequest write = inRepository(std::move(folder), std::move(arguments));
     write.owner = owner;
     write.hasOwner = owner != nullptr;
     write.stopGently = true;

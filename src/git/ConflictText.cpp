@@ -50,6 +50,11 @@ ConflictText::Segment commonSegment(QByteArray bytes)
 
 } // namespace
 
+bool ConflictText::isMarkerLine(QByteArrayView line)
+{
+    return markerOf(content(line)) != Marker::None;
+}
+
 qsizetype ConflictText::blockCount() const
 {
     qsizetype count = 0;

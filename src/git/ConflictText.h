@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -29,6 +30,9 @@ struct ConflictText {
     enum class Choice { Mine, Theirs, Both };
 
     qsizetype blockCount() const;
+    // Whether `line` (with its line ending or without) is one of git's markers: seven '<', '|' or
+    // '>' followed by a space and a label or by the line's end, or exactly seven '='.
+    static bool isMarkerLine(QByteArrayView line);
     // None when the text has no complete block, or a block that is not closed (a marker missing,
     // or markers nested): such a file is left for the editor. Git writes its "ours" above the
     // separator; `mineIsGitTheirs` (a rebase) reads the lines below it as the user's.

@@ -295,11 +295,28 @@ QChar GitService::defaultSeparator()
     return platform::pathSeparator();
 }
 
+detail::ProcessRequest GitService::inRepository(QString folder, QStringList arguments, RunOptions options) const
+{
+    // Before the subcommand, so that every path of the run is taken literally.
+    if (options.literalPaths)
+        arguments.prepend(QStringLiteral("--literal-pathspecs"));
+    arguments.prepend(folder);
+    arguments.prepend(QStringLiteral("-C"));
+    detail::ProcessRequest run = request(std::move(folder), std::move(arguments));
+    for (const auto &[name, value] : std::as_const(options.variables))
+        run.environment.insert(name, value);
+    if (options.withoutEditor) {
+        // Git's own variables win over its configuration: set both to an editor that keeps the text.
+        run.environment.insert(QStringLiteral("GIT_EDITOR"), QStringLiteral("true"));
+        run.environment.insert(QStringLiteral("GIT_SEQUENCE_EDITOR"), QStringLiteral("true"));
+    }
+    run.onStandardOutput = std::move(options.onOutput);
+    return run;
+}
+
 QCoro::Task<GitResult> GitService::git(QString repositoryFolder, QStringList arguments)
 {
-    QStringList fullArguments{QStringLiteral("-C"), repositoryFolder};
-    fullArguments += arguments;
-    co_return co_await run(std::move(repositoryFolder), std::move(fullArguments));
+    co_return co_await execute(inRepository(std::move(repositoryFolder), std::move(arguments)));
 }
 
 QStringList GitService::readOnly(QStringList arguments)
@@ -311,12 +328,28 @@ QStringList GitService::readOnly(QStringList arguments)
 QCoro::Task<GitResult> GitService::gitWithPaths(QString repositoryFolder, QStringList arguments,
                                                 std::function<void(const QByteArray &)> onOutput)
 {
-    // Before the subcommand, so that every path of the run is taken literally.
-    QStringList fullArguments{QStringLiteral("-C"), repositoryFolder, QStringLiteral("--literal-pathspecs")};
-    fullArguments += arguments;
-    detail::ProcessRequest run = request(std::move(repositoryFolder), std::move(fullArguments));
-    run.onStandardOutput = std::move(onOutput);
-    co_return co_await execute(std::move(run));
+    RunOptions options;
+    options.literalPaths = true;
+    options.onOutput = std::move(onOutput);
+    co_return co_await execute(inRepository(std::move(repositoryFolder), std::move(arguments), std::move(options)));
+}
+
+QCoro::Task<GitResult> GitService::gitWithVariables(QString folder, QStringList arguments,
+                                                    QList<std::pair<QString, QString>> variables, bool literalPaths,
+                                                    std::function<void(const QByteArray &)> onOutput)
+{
+    RunOptions options;
+    options.variables = std::move(variables);
+    options.literalPaths = literalPaths;
+    options.onOutput = std::move(onOutput);
+    co_return co_await execute(inRepository(std::move(folder), std::move(arguments), std::move(options)));
+}
+
+QCoro::Task<GitResult> GitService::gitWithoutEditor(QString folder, QStringList arguments)
+{
+    RunOptions options;
+    options.withoutEditor = true;
+    co_return co_await execute(inRepository(std::move(folder), std::move(arguments), std::move(options)));
 }
 
 } // namespace tarnwick

@@ -5,6 +5,7 @@
 #include "git/CommitLog.h"
 #include "git/DiffCollector.h"
 #include "git/GitResult.h"
+#include "git/PartialPatch.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -38,6 +39,13 @@ private:
 
 namespace detail {
 struct ProcessRequest;
+// How one run in a repository differs from a plain `git -C <folder>`.
+struct RunOptions {
+    QList<std::pair<QString, QString>> variables; // added to git's environment
+    bool literalPaths = false;                    // paths are file names, never patterns
+    bool withoutEditor = false;                   // git's editor keeps the prepared text
+    std::function<void(const QByteArray &)> onOutput;
+};
 }
 
 // The only code that starts git. Remembers nothing but the path of the executable, so one
@@ -62,7 +70,7 @@ public:
 
     // One git run with exactly these arguments. Failures are results, never exceptions.
     QCoro::Task<GitResult> run(QString workingFolder, QStringList arguments);
-    // A run with "-C" and the repository folder before the arguments.
+    // A run in the repository at `repositoryFolder`.
     QCoro::Task<GitResult> git(QString repositoryFolder, QStringList arguments);
     // A run of `git` whose paths are file names only, never patterns: `*.txt` is that one file.
     // With `onOutput`, the standard output goes to it as git writes it, not into the result.
@@ -111,6 +119,8 @@ public:
     QCoro::Task<GitResult> checkout(QString folder, QString branch);
     QCoro::Task<GitResult> createBranch(QString folder, QString name);
     QCoro::Task<GitResult> deleteBranch(QString folder, QString branch);
+    // A deleted branch made again at `hash`; refused when a branch of that name exists by now.
+    QCoro::Task<GitResult> recreateBranch(QString folder, QString branch, QString hash);
     QCoro::Task<GitResult> branchHead(QString folder, QString branch);
     QCoro::Task<GitResult> merge(QString folder, QString branch);
     QCoro::Task<GitResult> createTag(QString folder, QString tag, QString message);
@@ -132,6 +142,9 @@ public:
     static QString discardedPrefix() { return QStringLiteral("refs/tarnwick/discarded/"); }
     static QString leftPrefix() { return QStringLiteral("refs/tarnwick/left/"); }
     static QString leftRef(const QString &branch);
+    // A new entry's name among the discarded: the moment it enters the list, which savedAt reads
+    // back; `lines` for lines of one file kept as a patch.
+    static QString newDiscardedRef(bool lines = false);
     static constexpr int discardedDays = 90;
     // The store of the repository whose shared git folder is `commonFolder`.
     static QString storeFolderOf(const QString &commonFolder);
@@ -174,6 +187,8 @@ public:
     QCoro::Task<GitResult> abortUnfinished(QString folder, RepositorySnapshot::Unfinished operation);
     // The merge commit with `message`; for the others, git goes on with the next step.
     QCoro::Task<GitResult> finishUnfinished(QString folder, RepositorySnapshot::Unfinished operation, QString message);
+    // The conflicted files of `changes` that still hold one of git's markers (ConflictText::isMarkerLine).
+    static QStringList filesWithMarkers(const QString &folder, const QList<GitChange> &changes);
     // Git's prepared message for the merge commit, without git's own comment block at its end.
     static QString preparedMergeMessage(const QString &gitFolder);
     // The operation git left in `gitFolder` (a snapshot's) to be finished or aborted, if any.
@@ -192,6 +207,9 @@ public:
     // explanation where it cannot, or where a file the branch tracks would replace one of the
     // user's own (ignored, or untracked and hidden).
     QCoro::Task<GitResult> switchBranch(QString folder, QString branch);
+    // Switches from `from` to `to` leaving the uncommitted changes on `from` (under leftRef(from)),
+    // every new file included; refused, they are brought back at once.
+    QCoro::Task<GitResult> switchLeavingChanges(QString folder, QString from, QString to);
     // Where the repository stands now; none when it cannot be told (no commit yet, conflicts).
     QCoro::Task<std::optional<WorkState>> captureState(QString folder);
     // Where HEAD stands (its branch and commit), for an action that only moves it.
@@ -226,6 +244,16 @@ public:
     static QString discardedLinesFile() { return QStringLiteral("discarded.patch"); }
     // Adds the file to the index as an empty entry (intent to add), so that lines of it can be staged.
     QCoro::Task<GitResult> intendToAdd(QString folder, QString path);
+    // Both sides of `change` as they are now, each parsed once, with the reason only the whole file
+    // can be staged (a link, a submodule, binary, deleted, too large, passed through a filter).
+    // Throws GitError.
+    QCoro::Task<DiffSides> diffSides(QString folder, GitChange change);
+    // Stages, unstages or discards the `selection` of the side `direction` works on, only if that
+    // side is still `shown` byte for byte, and only for a file whose lines can be chosen. Discarded
+    // lines are kept first among the discarded under `discardRef`. Throws GitError when a diff
+    // cannot be read.
+    QCoro::Task<GitResult> applyLines(QString folder, GitChange change, FileDiffHunks::Direction direction,
+                                      FileDiffHunks::Selection selection, QByteArray shown, QString discardRef);
 
     // The repository's git folder shared by its worktrees (absolute), read from its own git
     // folder (a snapshot's) without running git: a linked worktree's names the shared one in its
@@ -300,17 +328,25 @@ private:
     // The store of the repository at `folder` (absolute), made when missing and `create`; empty when
     // git cannot tell the git folder or the store cannot be made.
     QCoro::Task<QString> savedWorkStore(QString folder, bool create);
+    // HEAD's branch (its short name, or its full ref) and commit; none without a commit.
+    QCoro::Task<std::optional<WorkState>> headState(QString folder, bool shortBranch);
     QCoro::Task<GitResult> inStore(QString store, QStringList arguments);
+    // The branch as the subject of saved work names it: "(no branch)" on a detached HEAD, as git's
+    // stash does.
+    QCoro::Task<QString> branchForSubject(QString folder);
     // Writes the saved `commit` back where its files are as it found them: `tracked` into the work
     // tree and the index from its own trees, `untracked` (new files) into the work tree.
     QCoro::Task<GitResult> writeBack(QString folder, QString commit, QStringList tracked, QStringList untracked);
     // Copies the saved `ref` with its objects from the store into the repository.
     QCoro::Task<GitResult> fetchSaved(QString folder, QString store, QString ref);
-    // Files of `paths` that a `clean` filter would change are put into the index `index` as the work
-    // tree has them, byte for byte.
-    QCoro::Task<GitResult> keepWorkTreeBytes(QString folder, QStringList paths, QString index);
+    // `git add` with `options` into the index `index`; then files of `paths` that a `clean` filter
+    // would change are put there as the work tree has them, byte for byte.
+    QCoro::Task<GitResult> addAsInWorkTree(QString folder, QStringList options, QStringList paths, QString index);
     // Discarded lines brought back: the kept patch of `commit` applied forward to the work tree.
     QCoro::Task<GitResult> restoreDiscardedLines(QString folder, QString commit);
+    using RunOptions = detail::RunOptions;
+    // The one place a run in a repository is made: the folder, the options and the environment.
+    detail::ProcessRequest inRepository(QString folder, QStringList arguments, RunOptions options = {}) const;
     // A run with `variables` added to git's environment.
     QCoro::Task<GitResult> gitWithVariables(QString folder, QStringList arguments,
                                             QList<std::pair<QString, QString>> variables, bool literalPaths = false,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "git/GitRecords.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QSet>
@@ -65,6 +67,18 @@ struct FileDiffHunks {
     QByteArray patch(const Selection &selected, Direction direction) const;
     // Every change line of hunk `hunk`.
     Selection wholeHunk(int hunk) const;
+};
+
+// Both sides of a file's diff for choosing lines, and why only the whole file can be staged
+// (binary, a submodule, too large, deleted), when it can. Each side is parsed once, here: its
+// hunks are none for an empty side, one past the size bound, or one that does not parse.
+struct DiffSides {
+    RawDiff unstaged;
+    RawDiff staged;
+    bool untracked = false;
+    QString wholeFileOnly;
+    std::optional<FileDiffHunks> unstagedHunks;
+    std::optional<FileDiffHunks> stagedHunks;
 };
 
 } // namespace tarnwick

@@ -403,15 +403,14 @@ QCoro::Task<std::optional<GitSshCheck>> GitService::checkSshRemote(QString folde
 
 QCoro::Task<GitResult> GitService::checkSshRemoteAccess(QString folder, QString remoteName)
 {
-    detail::ProcessRequest request;
     // A remote called "--upload-pack=…" in the repository's config must stay a name.
-    request.arguments = QStringList{QStringLiteral("-C"), std::move(folder), QStringLiteral("ls-remote"),
-                                    endOfOptions(), std::move(remoteName)};
+    QStringList arguments{QStringLiteral("ls-remote"), endOfOptions(), std::move(remoteName)};
     // Git and ssh must fail rather than ask: no password prompt, no pass phrase, no host-key question.
-    request.environment = m_environment;
-    request.environment.insert(QStringLiteral("GIT_TERMINAL_PROMPT"), QStringLiteral("0"));
-    request.environment.insert(QStringLiteral("GIT_SSH_COMMAND"),
-                               QStringLiteral("ssh -o BatchMode=yes -o ConnectTimeout=8 -o ConnectionAttempts=1"));
+    RunOptions options;
+    options.variables = {{QStringLiteral("GIT_TERMINAL_PROMPT"), QStringLiteral("0")},
+                         {QStringLiteral("GIT_SSH_COMMAND"),
+                          QStringLiteral("ssh -o BatchMode=yes -o ConnectTimeout=8 -o ConnectionAttempts=1")}};
+    detail::ProcessRequest request = inRepository(std::move(folder), std::move(arguments), std::move(options));
     request.timeout = m_sshCheckTimeout;
     // On time-out the whole tree goes, ssh included; its pipes are not waited for.
     co_return co_await execute(std::move(request), QStringLiteral("Проверка SSH превысила лимит времени в 12 секунд."));

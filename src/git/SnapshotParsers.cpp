@@ -259,4 +259,102 @@ QList<GitGraphRow> childrenFirst(QList<GitGraphRow> rows)
     return ordered;
 }
 
+QStringList statusEntryArguments()
+{
+    return {QStringLiteral("status"), QStringLiteral("--porcelain=v1"), QStringLiteral("-z"),
+            QStringLiteral("--untracked-files=all")};
+}
+
+QList<StatusEntry> parseStatusEntries(const QString &output)
+{
+    QList<StatusEntry> entries;
+    const QStringList all = output.split(fieldSeparator, Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        const QString &field = all[i];
+        if (field.size() < 4)
+            continue;
+        StatusEntry entry{field.left(2), field.mid(3), QString()};
+        // "R  new NUL old": the name a rename or copy comes from is the next field.
+        if ((field.startsWith(u'R') || field.startsWith(u'C')) && i + 1 < all.size())
+            entry.original = all[++i];
+        entries.append(std::move(entry));
+    }
+    return entries;
+}
+
+QStringList savedWorkArguments(const QString &prefix)
+{
+    return {QStringLiteral("for-each-ref"),
+            QStringLiteral("--format=%(refname)%00%(objectname)%00%(committerdate:iso-strict)%00%(subject)"), prefix};
+}
+
+QList<SavedWorkRef> parseSavedWork(const QString &output)
+{
+    // "On main: message" (or git's own "WIP on main: ..."): a branch name never holds ": ".
+    static const QRegularExpression onBranch(QStringLiteral("^(?:On|WIP on) ([^:]+):"));
+    QList<SavedWorkRef> entries;
+    for (const QString &line : output.split(u'\n', Qt::SkipEmptyParts)) {
+        const QStringList parts = fields(line);
+        if (parts.size() < 4)
+            continue;
+        const QString &subject = parts[3];
+        const QRegularExpressionMatch match = onBranch.match(subject);
+        const QString branch = match.hasMatch() ? match.captured(1) : QString();
+        const qsizetype colon = subject.indexOf(QStringLiteral(": "));
+        entries.append(SavedWorkRef{parts[0], parts[1], parseIsoDate(parts[2]),
+                                    branch == u"(no branch)" ? QString() : branch,
+                                    colon < 0 ? subject : subject.mid(colon + 2)});
+    }
+    return entries;
+}
+
+QList<QStringList> savedFilesArguments(const QString &commit)
+{
+    const QStringList names{QStringLiteral("diff"), QStringLiteral("--name-only"), QStringLiteral("--no-renames"),
+                            QStringLiteral("-z"), commit + QStringLiteral("^1")};
+    return {names + QStringList{commit}, names + QStringList{commit + QStringLiteral("^2")},
+            {QStringLiteral("ls-tree"), QStringLiteral("-r"), QStringLiteral("--name-only"), QStringLiteral("-z"),
+             commit + QStringLiteral("^3")}};
+}
+
+QStringList filterArguments(const QStringList &paths)
+{
+    return QStringList{QStringLiteral("check-attr"), QStringLiteral("-z"), QStringLiteral("filter"), QStringLiteral("--")}
+        + paths;
+}
+
+QList<std::pair<QString, QString>> parseFilters(const QString &output)
+{
+    QList<std::pair<QString, QString>> filters;
+    const QStringList all = fields(output);
+    for (qsizetype i = 0; i + 2 < all.size(); i += 3) {
+        const QString &value = all[i + 2];
+        filters.append({all[i], value == u"unspecified" || value == u"unset" ? QString() : value});
+    }
+    return filters;
+}
+
+QStringList stagedChangeArguments()
+{
+    return {QStringLiteral("diff"), QStringLiteral("--cached"), QStringLiteral("--name-status"), QStringLiteral("-z"),
+            QStringLiteral("--find-renames"), QStringLiteral("--no-relative")};
+}
+
+QHash<QString, QString> parseRenameSources(const QString &output)
+{
+    QHash<QString, QString> sources;
+    // No name is empty: an empty field is only the end of the output.
+    const QStringList all = output.split(fieldSeparator, Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < all.size();) {
+        if (all[i].startsWith(u'R') && i + 2 < all.size()) {
+            if (!sources.contains(all[i + 2]))
+                sources.insert(all[i + 2], all[i + 1]);
+            i += 3;
+        } else {
+            i += 2;
+        }
+    }
+    return sources;
+}
+
 } // namespace tarnwick::snapshot

@@ -2,6 +2,7 @@
 
 #include "git/GitRecords.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -59,5 +60,52 @@ QList<GitGraphRow> childrenFirst(QList<GitGraphRow> rows);
 QList<GitGraphRow> parseGraph(const QString &output);
 
 std::optional<QDateTime> parseIsoDate(const QString &text);
+
+// One entry of `git status --porcelain=v1 -z`: its two letters, its path and, for a rename or
+// copy, the path it came from.
+struct StatusEntry {
+    QString letters;
+    QString path;
+    QString original;
+
+    bool untracked() const { return letters == u"??"; }
+    // Added with intent only (`git add -N`): nothing of it is in the index yet, so it is kept and
+    // brought back as a new file.
+    bool intentToAdd() const { return letters == u" A"; }
+    bool staged() const { return !untracked() && letters[0] != u' '; }
+    bool conflicted() const { return GitChange{path, letters}.conflicted(); }
+    bool operator==(const StatusEntry &) const = default;
+};
+// Every new file named, not only its folder; ignored files not. Paths may follow.
+QStringList statusEntryArguments();
+QList<StatusEntry> parseStatusEntries(const QString &output);
+
+// Saved work whose refs begin with `prefix`: one ref a line, its name, commit, committer date and
+// subject (git's stash shape: "On <branch>: <description>").
+QStringList savedWorkArguments(const QString &prefix);
+struct SavedWorkRef {
+    QString ref;
+    QString commit;
+    std::optional<QDateTime> committed;
+    QString branch; // empty on a detached HEAD
+    QString description;
+    bool operator==(const SavedWorkRef &) const = default;
+};
+QList<SavedWorkRef> parseSavedWork(const QString &output);
+// What saved work in git's stash shape holds, one listing each: the tracked files its work tree
+// changed, those its index changed, and the new files of its third parent (a run that fails
+// there has none).
+QList<QStringList> savedFilesArguments(const QString &commit);
+
+// The clean and smudge driver of each path: "path NUL filter NUL value NUL" for each one;
+// "unspecified" and "unset" name none (an empty value).
+QStringList filterArguments(const QStringList &paths);
+QList<std::pair<QString, QString>> parseFilters(const QString &output);
+
+// The index against HEAD as the status compares them (a rename is only found with its source in
+// view): "R<score> NUL from NUL to NUL", or "<letter> NUL path NUL". Each rename's target with
+// its source.
+QStringList stagedChangeArguments();
+QHash<QString, QString> parseRenameSources(const QString &output);
 
 } // namespace tarnwick::snapshot

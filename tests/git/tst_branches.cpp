@@ -49,6 +49,65 @@ private Q_SLOTS:
         QVERIFY(await(service.branchHead(folder, u"feature/новая"_s)).exitCode != 0);
     }
 
+    // A deleted branch comes back where it was, but never over one made since under its name.
+    void recreateBranch()
+    {
+        TestSandbox sandbox;
+        const TestRepository repository = TestRepository::create(sandbox, u"repo"_s);
+        const QString first = repository.commit(u"a.txt"_s, "a\n");
+        repository.git({u"branch"_s, u"feature/новая"_s});
+        const QString work = repository.commit(u"b.txt"_s, "b\n");
+        repository.git({u"branch"_s, u"-D"_s, u"feature/новая"_s});
+        GitService service(sandbox.environment());
+        const QString folder = repository.path();
+
+        QCOMPARE(await(service.recreateBranch(folder, u"feature/новая"_s, first)).exitCode, 0);
+        QCOMPARE(await(service.branchHead(folder, u"feature/новая"_s)).standardOutput.trimmed(), first);
+        const GitResult again = await(service.recreateBranch(folder, u"feature/новая"_s, work));
+        QCOMPARE(again, GitResult::refusal(u"Ветку «feature/новая» не вернуть: такая ветка уже есть."_s));
+        QCOMPARE(await(service.branchHead(folder, u"feature/новая"_s)).standardOutput.trimmed(), first);
+    }
+
+    // The changes stay on the branch that is left, new files too; a refused switch puts them back.
+    void switchLeavingChanges()
+    {
+        TestSandbox sandbox;
+        const TestRepository repository = TestRepository::create(sandbox, u"repo"_s);
+        repository.commit(u"a.txt"_s, "a\n");
+        repository.git({u"branch"_s, u"other"_s});
+        repository.write(u"a.txt"_s, "a changed\n");
+        repository.write(u"staged.txt"_s, "s\n");
+        repository.git({u"add"_s, u"staged.txt"_s});
+        repository.write(u"new.txt"_s, "n\n");
+        GitService service(sandbox.environment());
+        const QString folder = repository.path();
+        const auto status = [&repository] {
+            return repository.git({u"status"_s, u"--porcelain=v1"_s, u"--untracked-files=all"_s});
+        };
+        const QString before = status();
+
+        const GitResult refused = await(service.switchLeavingChanges(folder, u"main"_s, u"nowhere"_s));
+        QCOMPARE(refused, GitResult::refusal(u"Ветка «nowhere» не найдена."_s));
+        QCOMPARE(repository.git({u"branch"_s, u"--show-current"_s}).trimmed(), u"main"_s);
+        QCOMPARE(status(), before);
+        QCOMPARE(await(service.savedWork(folder, GitService::leftPrefix())).size(), 0);
+
+        QCOMPARE(await(service.switchLeavingChanges(folder, u"main"_s, u"other"_s)).exitCode, 0);
+        QCOMPARE(repository.git({u"branch"_s, u"--show-current"_s}).trimmed(), u"other"_s);
+        QCOMPARE(status(), QString());
+        const QList<SavedWork> left = await(service.savedWork(folder, GitService::leftPrefix()));
+        QCOMPARE(left.size(), 1);
+        QCOMPARE(left[0].ref, GitService::leftRef(u"main"_s));
+        QCOMPARE(left[0].branch, u"main"_s);
+        QStringList files = left[0].files;
+        files.sort();
+        QCOMPARE(files, (QStringList{u"a.txt"_s, u"new.txt"_s, u"staged.txt"_s}));
+
+        // Nothing to leave: refused before any switch.
+        QVERIFY(await(service.switchLeavingChanges(folder, u"other"_s, u"main"_s)).exitCode != 0);
+        QCOMPARE(repository.git({u"branch"_s, u"--show-current"_s}).trimmed(), u"other"_s);
+    }
+
     void mergeConflictIsAResult()
     {
         TestSandbox sandbox;

@@ -1,4 +1,6 @@
 #include "git/ConflictText.h"
+#include "git/GitService.h"
+#include "git/SnapshotParsers.h"
 
 #include "TestRepository.h"
 
@@ -41,6 +43,72 @@ class ConflictTextTest : public QObject
     }
 
 private Q_SLOTS:
+    // One rule for a marker line, as git writes them: seven signs, then a space or the line's end.
+    void markerLine_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<bool>("marker");
+        QTest::newRow("opening with a label") << "<<<<<<< HEAD\n"_ba << true;
+        QTest::newRow("bare opening") << "<<<<<<<\n"_ba << true;
+        QTest::newRow("bare opening, CRLF") << "<<<<<<<\r\n"_ba << true;
+        QTest::newRow("bare opening, last line") << "<<<<<<<"_ba << true;
+        QTest::newRow("closing, CRLF, label") << ">>>>>>> side\r\n"_ba << true;
+        QTest::newRow("bare closing") << ">>>>>>>\n"_ba << true;
+        QTest::newRow("base") << "||||||| merged common ancestors\n"_ba << true;
+        QTest::newRow("separator") << "=======\n"_ba << true;
+        QTest::newRow("separator, CRLF") << "=======\r\n"_ba << true;
+        QTest::newRow("separator followed by text") << "=======x\n"_ba << false;
+        QTest::newRow("separator followed by a space") << "======= \n"_ba << false;
+        QTest::newRow("eight signs") << "<<<<<<<< HEAD\n"_ba << false;
+        QTest::newRow("label without a space") << "<<<<<<<HEAD\n"_ba << false;
+        QTest::newRow("indented") << " <<<<<<< HEAD\n"_ba << false;
+        QTest::newRow("six signs") << "<<<<<<\n"_ba << false;
+        QTest::newRow("empty line") << "\n"_ba << false;
+    }
+    void markerLine()
+    {
+        QFETCH(QByteArray, line);
+        QTEST(ConflictText::isMarkerLine(line), "marker");
+    }
+
+    // The files of a real conflict that still hold a marker line; a file that is not conflicted
+    // or is gone is never looked into.
+    void filesWithMarkers()
+    {
+        TestSandbox sandbox;
+        const TestRepository repository = TestRepository::create(sandbox, u"repo"_s);
+        const QString names[] = {u"bare.txt"_s, u"labelled.txt"_s, u"crlf.txt"_s, u"lookalikes.txt"_s,
+                                 u"resolved.txt"_s, u"gone.txt"_s};
+        const auto commitAll = [&](const QByteArray &content) {
+            for (const QString &name : names)
+                repository.write(name, content);
+            repository.git({u"add"_s, u"-A"_s});
+            repository.git({u"commit"_s, u"-q"_s, u"-m"_s, QString::fromUtf8(content)});
+        };
+        repository.write(u"plain.txt"_s, "base\n");
+        commitAll("base\n");
+        repository.git({u"switch"_s, u"-q"_s, u"-c"_s, u"side"_s});
+        commitAll("theirs\n");
+        repository.git({u"switch"_s, u"-q"_s, u"main"_s});
+        commitAll("mine\n");
+        repository.git({u"rm"_s, u"-q"_s, u"gone.txt"_s});
+        repository.git({u"commit"_s, u"-q"_s, u"-m"_s, u"gone"_s});
+        QVERIFY(repository.tryGit({u"merge"_s, u"--no-edit"_s, u"side"_s}).exitCode != 0);
+
+        repository.write(u"bare.txt"_s, "<<<<<<<\nmine\n=======\ntheirs\n>>>>>>>\n");
+        repository.write(u"crlf.txt"_s, "a\r\n=======\r\nb\r\n");
+        repository.write(u"lookalikes.txt"_s, "<<<<<<<< eight\n=======x\n  >>>>>>> indented\n<<<<<<<HEAD\n");
+        repository.write(u"resolved.txt"_s, "mine\n");
+        repository.write(u"plain.txt"_s, "<<<<<<< HEAD\n");
+        QFile::remove(repository.filePath(u"gone.txt"_s));
+
+        const QString status = repository.git({u"status"_s, u"--porcelain=v1"_s, u"--branch"_s});
+        const QList<GitChange> changes = snapshot::parseStatus(status).changes;
+        QStringList marked = GitService::filesWithMarkers(repository.path(), changes);
+        marked.sort();
+        QCOMPARE(marked, (QStringList{u"bare.txt"_s, u"crlf.txt"_s, u"labelled.txt"_s}));
+    }
+
     void parsedAndResolved_data()
     {
         QTest::addColumn<QByteArray>("text");

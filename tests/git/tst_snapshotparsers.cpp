@@ -228,6 +228,154 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QCOMPARE(snapshot::repositoryName(path), name);
     }
+
+    // `status --porcelain=v1 -z`: NUL after each field, a rename's source in the field after it.
+    void statusEntries_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QStringList>("entries"); // letters|path|original
+        QTest::addColumn<QStringList>("kinds");   // s staged, u untracked, i intent, c conflicted
+        const QChar nul(u'\0');
+        QTest::newRow("modified, staged, untracked")
+            << (u" M a.txt"_s + nul + u"M  b.txt"_s + nul + u"?? new file.txt"_s + nul)
+            << QStringList{u" M|a.txt|"_s, u"M |b.txt|"_s, u"??|new file.txt|"_s} << QStringList{u""_s, u"s"_s, u"u"_s};
+        QTest::newRow("rename and copy take the next field")
+            << (u"R  new.txt"_s + nul + u"old.txt"_s + nul + u"C  copy.txt"_s + nul + u"src.txt"_s + nul + u" D gone"_s + nul)
+            << QStringList{u"R |new.txt|old.txt"_s, u"C |copy.txt|src.txt"_s, u" D|gone|"_s}
+            << QStringList{u"s"_s, u"s"_s, u""_s};
+        QTest::newRow("a name that looks like an arrow or a status stays whole")
+            << (u"?? a -> b.txt"_s + nul + u"RM x y"_s + nul + u"R  z"_s + nul)
+            << QStringList{u"??|a -> b.txt|"_s, u"RM|x y|R  z"_s} << QStringList{u"u"_s, u"s"_s};
+        QTest::newRow("intent to add, conflicts")
+            << (u" A n.txt"_s + nul + u"UU both.txt"_s + nul + u"AA added.txt"_s + nul + u"DU d.txt"_s + nul)
+            << QStringList{u" A|n.txt|"_s, u"UU|both.txt|"_s, u"AA|added.txt|"_s, u"DU|d.txt|"_s}
+            << QStringList{u"i"_s, u"sc"_s, u"sc"_s, u"sc"_s};
+        QTest::newRow("cyrillic, no quoting under -z") << (u"?? файл.txt"_s + nul) << QStringList{u"??|файл.txt|"_s}
+                                                        << QStringList{u"u"_s};
+        QTest::newRow("short fields and a rename at the end without its source")
+            << (u" M"_s + nul + u"ab"_s + nul + u"R  last"_s + nul) << QStringList{u"R |last|"_s}
+            << QStringList{u"s"_s};
+        QTest::newRow("empty") << QString() << QStringList{} << QStringList{};
+    }
+    void statusEntries()
+    {
+        QFETCH(QString, output);
+        QStringList entries, kinds;
+        for (const snapshot::StatusEntry &entry : snapshot::parseStatusEntries(output)) {
+            entries << entry.letters + u'|' + entry.path + u'|' + entry.original;
+            kinds << QString(entry.staged() ? u"s"_s : QString()) + (entry.untracked() ? u"u"_s : QString())
+                    + (entry.intentToAdd() ? u"i"_s : QString()) + (entry.conflicted() ? u"c"_s : QString());
+        }
+        QTEST(entries, "entries");
+        QTEST(kinds, "kinds");
+    }
+
+    // The saved-work listing: ref, commit, committer date and subject, one ref a line.
+    void savedWorkListing_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QStringList>("entries"); // ref|commit|branch|description|date valid
+        const QChar nul(u'\0');
+        const auto line = [nul](const QString &ref, const QString &date, const QString &subject) {
+            return ref + nul + u"c0ffee"_s + nul + date + nul + subject + u'\n';
+        };
+        const QString date = u"2026-03-01T10:00:00+01:00"_s;
+        QTest::newRow("on a branch, a detached HEAD, git's own WIP")
+            << line(u"refs/tarnwick/discarded/1"_s, date, u"On main: Перед отменой действия"_s)
+                   + line(u"refs/tarnwick/discarded/2"_s, date, u"On (no branch): x"_s)
+                   + line(u"refs/tarnwick/left/6d61696e"_s, date, u"WIP on feature/a: 1234567 work"_s)
+            << QStringList{u"refs/tarnwick/discarded/1|c0ffee|main|Перед отменой действия|1"_s,
+                           u"refs/tarnwick/discarded/2|c0ffee||x|1"_s,
+                           u"refs/tarnwick/left/6d61696e|c0ffee|feature/a|1234567 work|1"_s};
+        QTest::newRow("a description holding \": \" keeps it")
+            << line(u"refs/tarnwick/discarded/3"_s, date, u"On main: Отменённые строки: dir/a: b.txt"_s)
+            << QStringList{u"refs/tarnwick/discarded/3|c0ffee|main|Отменённые строки: dir/a: b.txt|1"_s};
+        QTest::newRow("a subject of another shape, a date that does not read")
+            << line(u"refs/tarnwick/discarded/4"_s, u"yesterday"_s, u"plain subject"_s)
+            << QStringList{u"refs/tarnwick/discarded/4|c0ffee||plain subject|0"_s};
+        QTest::newRow("too few fields, blank lines")
+            << (u"refs/tarnwick/discarded/5"_s + nul + u"c0ffee\n\n"_s) << QStringList{};
+    }
+    void savedWorkListing()
+    {
+        QFETCH(QString, output);
+        QStringList entries;
+        for (const snapshot::SavedWorkRef &entry : snapshot::parseSavedWork(output))
+            entries << entry.ref + u'|' + entry.commit + u'|' + entry.branch + u'|' + entry.description + u'|'
+                    + QString::number(entry.committed.has_value());
+        QTEST(entries, "entries");
+    }
+
+    // `check-attr -z filter`: three fields a path; only a named driver counts.
+    void filters_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QStringList>("filters"); // path=driver
+        const QChar nul(u'\0');
+        const auto entry = [nul](const QString &path, const QString &value) {
+            return path + nul + u"filter"_s + nul + value + nul;
+        };
+        QTest::newRow("a driver, unspecified, unset")
+            << entry(u"a.txt"_s, u"lfs"_s) + entry(u"b.txt"_s, u"unspecified"_s) + entry(u"c d.txt"_s, u"unset"_s)
+            << QStringList{u"a.txt=lfs"_s, u"b.txt="_s, u"c d.txt="_s};
+        QTest::newRow("a driver named like a path") << entry(u"файл"_s, u"set"_s) << QStringList{u"файл=set"_s};
+        QTest::newRow("cut short") << (u"a.txt"_s + nul + u"filter"_s) << QStringList{};
+        QTest::newRow("empty") << QString() << QStringList{};
+    }
+    void filters()
+    {
+        QFETCH(QString, output);
+        QStringList filters;
+        for (const auto &[path, driver] : snapshot::parseFilters(output))
+            filters << path + u'=' + driver;
+        QTEST(filters, "filters");
+    }
+
+    // `diff --cached --name-status -z --find-renames`: a rename has two names, the rest one.
+    void renameSources_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QStringList>("renames"); // to<from
+        const QChar nul(u'\0');
+        QTest::newRow("between other changes")
+            << (u"M"_s + nul + u"a.txt"_s + nul + u"R087"_s + nul + u"old name.txt"_s + nul + u"new name.txt"_s + nul
+                + u"A"_s + nul + u"R100"_s + nul + u"D"_s + nul)
+            << QStringList{u"new name.txt<old name.txt"_s};
+        QTest::newRow("a path that looks like a status is a path")
+            << (u"D"_s + nul + u"R100"_s + nul + u"R100"_s + nul + u"x"_s + nul + u"y"_s + nul)
+            << QStringList{u"y<x"_s};
+        QTest::newRow("cut short") << (u"R100"_s + nul + u"x"_s + nul) << QStringList{};
+        QTest::newRow("none") << (u"M"_s + nul + u"a"_s + nul) << QStringList{};
+    }
+    void renameSources()
+    {
+        QFETCH(QString, output);
+        const QHash<QString, QString> sources = snapshot::parseRenameSources(output);
+        QStringList renames;
+        for (auto it = sources.cbegin(); it != sources.cend(); ++it)
+            renames << it.key() + u'<' + it.value();
+        renames.sort();
+        QTEST(renames, "renames");
+    }
+
+    // A discarded entry's name tells when it entered the list; any other name falls back.
+    void savedWorkNames()
+    {
+        const qint64 before = QDateTime::currentMSecsSinceEpoch();
+        const QString plain = GitService::newDiscardedRef();
+        const QString lines = GitService::newDiscardedRef(true);
+        QVERIFY(plain.startsWith(GitService::discardedPrefix()));
+        QVERIFY(lines.startsWith(GitService::discardedPrefix()) && lines.endsWith(u"-lines"_s));
+        const QDateTime fallback = QDateTime::fromSecsSinceEpoch(7);
+        const QString names[] = {plain, lines, plain + u"-left"_s};
+        for (const QString &name : names) {
+            const qint64 at = GitService::savedAt(name, fallback).toMSecsSinceEpoch();
+            QVERIFY2(at >= before && at <= QDateTime::currentMSecsSinceEpoch(), qPrintable(name));
+        }
+        QCOMPARE(GitService::savedAt(GitService::leftRef(u"main"_s), fallback), fallback);
+        // Hexadecimal: a branch and a folder of the same name never clash.
+        QCOMPARE(GitService::leftRef(u"a/b"_s), GitService::leftPrefix() + u"612f62"_s);
+    }
 };
 
 QTEST_GUILESS_MAIN(SnapshotParsersTest)

@@ -1,13 +1,14 @@
 #include "git/GitService.h"
 #include "git/ProcessRun.h"
+#include "git/SnapshotParsers.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
-// Parts of a file: its raw diff, a patch of chosen lines applied, and a copy kept before lines of
-// it are thrown away.
+// Parts of a file: its two sides read and parsed, a patch of chosen lines applied, and a copy kept
+// before lines of it are thrown away.
 namespace tarnwick {
 namespace {
 
@@ -20,29 +21,123 @@ QStringList plainDiffOptions()
             QStringLiteral("--no-relative")};
 }
 
-} // namespace
+const QString changedSinceShown = QStringLiteral("Файл изменился с тех пор, как показан diff. Показано, какой он "
+                                                 "теперь; выберите строки снова.");
 
-QCoro::Task<GitResult> GitService::gitWithVariables(QString folder, QStringList arguments,
-                                                    QList<std::pair<QString, QString>> variables, bool literalPaths,
-                                                    std::function<void(const QByteArray &)> onOutput)
+// Why the lines of one side cannot be chosen, or empty when they can.
+QString sideReason(const RawDiff &side, const std::optional<FileDiffHunks> &parsed)
 {
-    if (literalPaths)
-        arguments.prepend(QStringLiteral("--literal-pathspecs"));
-    arguments.prepend(folder);
-    arguments.prepend(QStringLiteral("-C"));
-    detail::ProcessRequest run = request(std::move(folder), std::move(arguments));
-    for (const auto &[name, value] : variables)
-        run.environment.insert(name, value);
-    run.onStandardOutput = std::move(onOutput);
-    co_return co_await execute(std::move(run));
+    if (side.bytes.isEmpty())
+        return QString();
+    // A link's target is one value; a part of it would be another link.
+    if (FileDiffHunks::mentionsSymlink(side.bytes))
+        return QStringLiteral("это символьная ссылка");
+    if (side.bytes.contains("\n+Subproject commit ") || side.bytes.contains("\n-Subproject commit "))
+        return QStringLiteral("это подмодуль");
+    if (!parsed || parsed->binary)
+        return QStringLiteral("бинарный файл");
+    if (parsed->deletedFile)
+        return QStringLiteral("файл удалён");
+    return QString();
 }
 
-QCoro::Task<GitResult> GitService::gitWithoutEditor(QString folder, QStringList arguments)
+// Why only the whole file can be staged, as far as the sides and the status tell; the filter is
+// asked only when nothing here decides it.
+QString reasonWithoutFilter(const DiffSides &sides, const GitChange &change)
 {
-    // Git's own variables win over its configuration: set both to an editor that keeps the text.
-    QList<std::pair<QString, QString>> editors{{QStringLiteral("GIT_EDITOR"), QStringLiteral("true")},
-                                               {QStringLiteral("GIT_SEQUENCE_EDITOR"), QStringLiteral("true")}};
-    co_return co_await gitWithVariables(std::move(folder), std::move(arguments), std::move(editors));
+    if (sides.unstaged.tooLarge || sides.staged.tooLarge)
+        return QStringLiteral("diff больше 32 МБ");
+    if (const QString reason = sideReason(sides.unstaged, sides.unstagedHunks); !reason.isEmpty())
+        return reason;
+    if (const QString reason = sideReason(sides.staged, sides.stagedHunks); !reason.isEmpty())
+        return reason;
+    if (!change.untracked() && change.status.contains(u'D'))
+        return QStringLiteral("файл удалён");
+    return QString();
+}
+
+std::optional<FileDiffHunks> parsedSide(const RawDiff &side)
+{
+    return side.bytes.isEmpty() ? std::nullopt : FileDiffHunks::parse(side.bytes);
+}
+
+} // namespace
+
+QCoro::Task<DiffSides> GitService::diffSides(QString folder, GitChange change)
+{
+    DiffSides sides;
+    sides.untracked = change.untracked();
+    if (sides.untracked) {
+        sides.unstaged = co_await rawDiff(folder, change.path, false, true);
+    } else {
+        // Only a rename has a source to find.
+        const QString from = change.status.startsWith(u'R') ? co_await stagedRenameSource(folder, change.path) : QString();
+        sides.unstaged = co_await rawDiff(folder, change.path, false, false);
+        sides.staged = co_await rawDiff(folder, change.path, true, false, from);
+    }
+    sides.unstagedHunks = parsedSide(sides.unstaged);
+    sides.stagedHunks = parsedSide(sides.staged);
+    sides.wholeFileOnly = reasonWithoutFilter(sides, change);
+    // Git shows and patches a file with a clean and smudge driver as the filter cleans it, and
+    // writes the work tree back through it: a discarded line would take along whatever the clean
+    // side drops.
+    if (sides.wholeFileOnly.isEmpty() && !(co_await filterAttribute(folder, change.path)).isEmpty())
+        sides.wholeFileOnly = QStringLiteral("git пропускает его через фильтр");
+    co_return sides;
+}
+
+QCoro::Task<GitResult> GitService::applyLines(QString folder, GitChange change, FileDiffHunks::Direction direction,
+                                              FileDiffHunks::Selection selection, QByteArray shown, QString discardRef)
+{
+    using Direction = FileDiffHunks::Direction;
+    const QString path = change.path;
+    const bool untracked = change.untracked();
+    const bool staged = direction == Direction::Unstage;
+    const QString from =
+        staged && change.status.startsWith(u'R') ? co_await stagedRenameSource(folder, path) : QString();
+    // Checked before anything is written, a new file too.
+    const RawDiff now = co_await rawDiff(folder, path, staged, untracked, from);
+    if (now.bytes != shown)
+        co_return GitResult::refusal(changedSinceShown);
+    // The view offers these whole only; a request for their lines is refused all the same. A link
+    // is seen in the diff itself, before the filter is asked.
+    if (FileDiffHunks::mentionsSymlink(shown) || !(co_await filterAttribute(folder, path)).isEmpty())
+        co_return GitResult::refusal(QStringLiteral("Этот файл можно изменить только целиком."));
+    std::optional<FileDiffHunks> hunks = FileDiffHunks::parse(shown);
+    if (!hunks)
+        co_return GitResult::refusal(QStringLiteral("Этот diff не разобрать по строкам; добавьте файл целиком."));
+    if (untracked && direction != Direction::Stage)
+        co_return GitResult::refusal(QStringLiteral("Новый файл можно отменить только целиком."));
+    // Before anything is written: a refusal leaves the index as it was, a new file untracked.
+    if (hunks->patch(selection, direction).isEmpty())
+        co_return GitResult::refusal(QStringLiteral("Выберите изменённые строки."));
+    if (untracked) {
+        // A new file gets an empty entry in the index first; its diff against it has the same lines.
+        const GitResult intended = co_await intendToAdd(folder, path);
+        if (intended.exitCode != 0)
+            co_return intended;
+        const RawDiff tracked = co_await rawDiff(folder, path, false, false);
+        std::optional<FileDiffHunks> same = FileDiffHunks::parse(tracked.bytes);
+        if (!same || same->symlink || same->hunks != hunks->hunks) {
+            co_await unstageFile(folder, path);
+            co_return GitResult::refusal(changedSinceShown);
+        }
+        hunks = std::move(same);
+    }
+    const QByteArray patch = hunks->patch(selection, direction);
+    if (direction == Direction::Discard) {
+        const GitResult kept = co_await keepDiscardedLines(folder, path, patch, discardRef);
+        if (kept.exitCode != 0)
+            co_return kept;
+    }
+    const GitResult applied = co_await applyPatch(folder, patch, direction != Direction::Discard,
+                                                  direction != Direction::Stage);
+    if (applied.exitCode != 0 && untracked)
+        co_await unstageFile(folder, path);
+    // Nothing was discarded: the copy kept for it would only bring the lines back twice.
+    if (applied.exitCode != 0 && direction == Direction::Discard)
+        co_await deleteSaved(folder, discardRef);
+    co_return applied;
 }
 
 QCoro::Task<RawDiff> GitService::rawDiff(QString folder, QString path, bool staged, bool untracked, QString renamedFrom)
@@ -83,40 +178,21 @@ QCoro::Task<RawDiff> GitService::rawDiff(QString folder, QString path, bool stag
 
 QCoro::Task<QString> GitService::stagedRenameSource(QString folder, QString path)
 {
-    // The whole index against HEAD, as the status compares them: a rename is only found with its
-    // source in view. Records: "R<score>" NUL from NUL to NUL, or a letter NUL path NUL.
-    QStringList arguments{QStringLiteral("diff"), QStringLiteral("--cached"), QStringLiteral("--name-status"),
-                          QStringLiteral("-z"), QStringLiteral("--find-renames"), QStringLiteral("--no-relative")};
-    const GitResult listed = co_await git(std::move(folder), readOnly(std::move(arguments)));
+    const GitResult listed = co_await git(std::move(folder), readOnly(snapshot::stagedChangeArguments()));
     if (listed.exitCode != 0)
         co_return QString();
-    const QStringList fields = listed.standardOutput.split(QChar(0));
-    for (qsizetype i = 0; i < fields.size();) {
-        const QString &status = fields[i];
-        if (status.startsWith(u'R') && i + 2 < fields.size()) {
-            if (fields[i + 2] == path)
-                co_return fields[i + 1];
-            i += 3;
-        } else {
-            i += 2;
-        }
-    }
-    co_return QString();
+    co_return snapshot::parseRenameSources(listed.standardOutput).value(path);
 }
 
 QCoro::Task<QString> GitService::filterAttribute(QString folder, QString path)
 {
-    // "path NUL filter NUL value NUL"; "unspecified" and "unset" name no driver.
-    QStringList arguments{QStringLiteral("check-attr"), QStringLiteral("-z"), QStringLiteral("filter"),
-                          QStringLiteral("--"), std::move(path)};
-    const GitResult checked = co_await git(std::move(folder), readOnly(std::move(arguments)));
-    const QStringList fields = checked.standardOutput.split(QChar(0));
-    if (checked.exitCode != 0 || fields.size() < 3) {
+    const GitResult checked = co_await git(std::move(folder), readOnly(snapshot::filterArguments({std::move(path)})));
+    const QList<std::pair<QString, QString>> filters = snapshot::parseFilters(checked.standardOutput);
+    if (checked.exitCode != 0 || filters.isEmpty()) {
         const QString message = checked.message();
         throw GitError(message.isEmpty() ? QStringLiteral("Не удалось получить diff файла.") : message);
     }
-    const QString value = fields[2];
-    co_return value == u"unspecified" || value == u"unset" ? QString() : value;
+    co_return filters.first().second;
 }
 
 QCoro::Task<GitResult> GitService::applyPatch(QString folder, QByteArray patch, bool cached, bool reverse)
@@ -171,11 +247,7 @@ QCoro::Task<GitResult> GitService::keepDiscardedLines(QString folder, QString pa
     const GitResult tree = co_await gitWithVariables(folder, std::move(writeTree), ownIndex);
     if (tree.exitCode != 0)
         co_return tree;
-    QStringList branchQuery{QStringLiteral("symbolic-ref"), QStringLiteral("-q"), QStringLiteral("--short"),
-                            QStringLiteral("HEAD")};
-    QString branch = (co_await git(folder, std::move(branchQuery))).standardOutput.trimmed();
-    if (branch.isEmpty())
-        branch = QStringLiteral("(no branch)");
+    const QString branch = co_await branchForSubject(folder);
     QStringList commitArguments{QStringLiteral("commit-tree"), tree.standardOutput.trimmed(), QStringLiteral("-m"),
                                 QStringLiteral("On ") + branch + QStringLiteral(": ") + discardedLinesDescription() + path};
     const GitResult commit = co_await git(folder, std::move(commitArguments));

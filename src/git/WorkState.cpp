@@ -1,150 +1,34 @@
 #include "git/GitService.h"
-#include "git/ProcessRun.h"
-#include "git/SnapshotParsers.h"
+#include "git/PathLists.h"
 
-#include <QDateTime>
-#include <QFile>
-#include <QRegularExpression>
 #include <algorithm>
 
-// Never stuck, never lost: work put aside before the work tree is touched, the last commit taken
-// back or amended, a branch switch that explains itself, and the undo.
+// Where the repository stands before an action, and the undo that puts it back there.
 namespace tarnwick {
-namespace {
 
-QStringList nulSeparated(const QString &output)
+QCoro::Task<std::optional<WorkState>> GitService::headState(QString folder, bool shortBranch)
 {
-    return output.split(QChar(0), Qt::SkipEmptyParts);
-}
-
-// The file names git lists, one per tab-indented line, under a refusal.
-QStringList namedInMessage(const QString &message)
-{
-    QStringList names;
-    for (const QString &line : message.split(u'\n')) {
-        if (line.startsWith(u'\t'))
-            names.append(line.trimmed());
-    }
-    return names;
-}
-
-QString firstNames(const QStringList &names)
-{
-    constexpr qsizetype named = 5;
-    QString list = names.mid(0, named).join(QStringLiteral(", "));
-    if (names.size() > named)
-        list += QStringLiteral(", …");
-    return list;
-}
-
-} // namespace
-
-QCoro::Task<GitResult> GitService::lastCommitMessage(QString folder)
-{
-    QStringList arguments{QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--format=%B"),
-                          QStringLiteral("HEAD")};
-    GitResult result = co_await git(std::move(folder), readOnly(std::move(arguments)));
-    result.standardOutput = result.standardOutput.trimmed();
-    co_return result;
-}
-
-QCoro::Task<GitResult> GitService::lastCommitPublished(QString folder)
-{
-    QStringList arguments{QStringLiteral("for-each-ref"), QStringLiteral("--count=1"),
-                          QStringLiteral("--format=%(refname)"), QStringLiteral("--contains"), QStringLiteral("HEAD"),
-                          QStringLiteral("refs/remotes/")};
-    GitResult result = co_await git(std::move(folder), readOnly(std::move(arguments)));
-    if (result.exitCode == 0)
-        result.standardOutput = result.standardOutput.trimmed().isEmpty() ? QString() : QStringLiteral("yes");
-    co_return result;
-}
-
-QCoro::Task<GitResult> GitService::undoLastCommit(QString folder)
-{
-    QStringList branchQuery{QStringLiteral("symbolic-ref"), QStringLiteral("-q"), QStringLiteral("--short"),
-                            QStringLiteral("HEAD")};
-    if ((co_await git(folder, std::move(branchQuery))).standardOutput.trimmed().isEmpty())
-        co_return GitResult::refusal(QStringLiteral("Отменить коммит можно только на ветке."));
-    QStringList parentsQuery{QStringLiteral("rev-list"), QStringLiteral("--parents"), QStringLiteral("-n"),
-                             QStringLiteral("1"), QStringLiteral("HEAD")};
-    const GitResult parents = co_await git(folder, std::move(parentsQuery));
-    if (parents.exitCode != 0)
-        co_return GitResult::refusal(QStringLiteral("На этой ветке ещё нет коммитов."));
-    const GitResult published = co_await lastCommitPublished(folder);
-    if (published.exitCode != 0)
-        co_return published;
-    if (!published.standardOutput.isEmpty())
-        co_return GitResult::refusal(QStringLiteral("Этот коммит уже отправлен в удалённый репозиторий, и у других он "
-                                                    "может уже быть. Отменить его здесь нельзя."));
-    const qsizetype count = parents.standardOutput.trimmed().split(u' ', Qt::SkipEmptyParts).size() - 1;
-    if (count == 0)
-        co_return GitResult::refusal(QStringLiteral("Это первый коммит репозитория: отменить его так нельзя."));
-    if (count > 1)
-        co_return GitResult::refusal(QStringLiteral("Последний коммит — слияние. Его так отменить нельзя; сразу после "
-                                                    "слияния поможет «Отменить действие»."));
-    const GitResult message = co_await lastCommitMessage(folder);
-    if (message.exitCode != 0)
-        co_return message;
-    QStringList reset{QStringLiteral("reset"), QStringLiteral("--soft"), QStringLiteral("HEAD~1")};
-    const GitResult undone = co_await git(std::move(folder), std::move(reset));
-    if (undone.exitCode != 0)
-        co_return undone;
-    co_return GitResult{message.standardOutput, QString(), 0};
-}
-
-QCoro::Task<GitResult> GitService::amendLastCommit(QString folder, QString message)
-{
-    QStringList arguments{QStringLiteral("commit"), QStringLiteral("--amend"), QStringLiteral("--cleanup=whitespace"),
-                          QStringLiteral("-m"), std::move(message)};
-    co_return co_await gitWithoutEditor(std::move(folder), std::move(arguments));
-}
-
-QCoro::Task<GitResult> GitService::switchBranch(QString folder, QString branch)
-{
-    QStringList resolve{QStringLiteral("rev-parse"), QStringLiteral("-q"), QStringLiteral("--verify"), endOfOptions(),
-                        QStringLiteral("refs/heads/") + branch + QStringLiteral("^{commit}")};
-    const GitResult target = co_await git(folder, std::move(resolve));
-    if (target.exitCode != 0 || target.standardOutput.trimmed().isEmpty())
-        co_return GitResult::refusal(QStringLiteral("Ветка «") + branch + QStringLiteral("» не найдена."));
-    if (co_await hasHead(folder)) {
-        if (auto refused = co_await filesInTheWay(
-                folder, QStringLiteral("HEAD"), target.standardOutput.trimmed(),
-                QStringLiteral("Переключение отменено: файлы ветки «") + branch
-                    + QStringLiteral("» заменили бы ваши файлы, которых нет в текущем коммите. Переместите их и повторите: ")))
-            co_return *refused;
-    }
-    const GitResult switched = co_await checkout(folder, branch);
-    if (switched.exitCode == 0)
-        co_return switched;
-    const QString message = switched.message();
-    const QStringList names = namedInMessage(message);
-    if (message.contains(QStringLiteral("untracked working tree files would be overwritten")))
-        co_return GitResult::refusal(QStringLiteral("На ветке «") + branch
-                                     + QStringLiteral("» есть файлы с теми же именами, что у ваших новых файлов. Оставьте "
-                                                      "изменения здесь или переместите эти файлы: ")
-                                     + firstNames(names));
-    if (message.contains(QStringLiteral("would be overwritten")))
-        co_return GitResult::refusal(QStringLiteral("Ваши изменения нельзя перенести: на ветке «") + branch
-                                     + QStringLiteral("» эти файлы другие. Оставьте изменения здесь или создайте коммит: ")
-                                     + firstNames(names));
-    if (message.contains(QStringLiteral("resolve your current index")) || message.contains(QStringLiteral("unmerged")))
-        co_return GitResult::refusal(
-            QStringLiteral("Сначала разрешите конфликты и завершите или прервите незавершённую операцию."));
-    co_return switched;
+    WorkState state;
+    QStringList branchQuery{QStringLiteral("symbolic-ref"), QStringLiteral("-q")};
+    if (shortBranch)
+        branchQuery.append(QStringLiteral("--short"));
+    branchQuery.append(QStringLiteral("HEAD"));
+    state.branch = (co_await git(folder, std::move(branchQuery))).standardOutput.trimmed();
+    QStringList headQuery{QStringLiteral("rev-parse"), QStringLiteral("-q"), QStringLiteral("--verify"),
+                          QStringLiteral("HEAD^{commit}")};
+    const GitResult head = co_await git(std::move(folder), std::move(headQuery));
+    state.head = head.standardOutput.trimmed();
+    if (head.exitCode != 0 || state.head.isEmpty())
+        co_return std::nullopt;
+    co_return state;
 }
 
 QCoro::Task<std::optional<WorkState>> GitService::captureState(QString folder)
 {
-    WorkState state;
-    QStringList branchQuery{QStringLiteral("symbolic-ref"), QStringLiteral("-q"), QStringLiteral("--short"),
-                            QStringLiteral("HEAD")};
-    state.branch = (co_await git(folder, std::move(branchQuery))).standardOutput.trimmed();
-    QStringList headQuery{QStringLiteral("rev-parse"), QStringLiteral("-q"), QStringLiteral("--verify"),
-                          QStringLiteral("HEAD^{commit}")};
-    const GitResult head = co_await git(folder, std::move(headQuery));
-    state.head = head.standardOutput.trimmed();
-    if (head.exitCode != 0 || state.head.isEmpty())
+    const std::optional<WorkState> headed = co_await headState(folder, true);
+    if (!headed)
         co_return std::nullopt;
+    WorkState state = *headed;
     // A commit of the changes, written without touching the work tree, the index or the stash list.
     QStringList create{QStringLiteral("stash"), QStringLiteral("create"),
                         QStringLiteral("Перед отменой действия")};
@@ -166,23 +50,15 @@ QCoro::Task<std::optional<WorkState>> GitService::captureState(QString folder)
     const GitResult listed = co_await git(folder, readOnly(std::move(others)));
     if (listed.exitCode != 0)
         co_return std::nullopt;
-    state.untracked = nulSeparated(listed.standardOutput);
+    state.untracked = pathlists::nulSeparated(listed.standardOutput);
     std::sort(state.untracked.begin(), state.untracked.end());
     co_return state;
 }
 
 QCoro::Task<std::optional<WorkState>> GitService::captureHead(QString folder)
 {
-    WorkState state;
-    QStringList branchQuery{QStringLiteral("symbolic-ref"), QStringLiteral("-q"), QStringLiteral("HEAD")};
-    state.branch = (co_await git(folder, std::move(branchQuery))).standardOutput.trimmed();
-    QStringList headQuery{QStringLiteral("rev-parse"), QStringLiteral("-q"), QStringLiteral("--verify"),
-                          QStringLiteral("HEAD^{commit}")};
-    const GitResult head = co_await git(folder, std::move(headQuery));
-    state.head = head.standardOutput.trimmed();
-    if (head.exitCode != 0 || state.head.isEmpty())
-        co_return std::nullopt;
-    co_return state;
+    // The full name of the branch: moveHeadBack gives it to update-ref.
+    co_return co_await headState(std::move(folder), false);
 }
 
 QCoro::Task<GitResult> GitService::moveHeadBack(QString folder, WorkState before, WorkState after)
@@ -222,11 +98,11 @@ QCoro::Task<GitResult> GitService::restoreState(QString folder, WorkState before
                                   QStringLiteral("-z"), now->head, now->stash};
         QStringList indexQuery{QStringLiteral("diff"), QStringLiteral("--name-only"), QStringLiteral("--no-renames"),
                                QStringLiteral("-z"), now->head, now->stash + QStringLiteral("^2")};
-        QStringList changed = nulSeparated((co_await git(folder, std::move(worktreeQuery))).standardOutput);
-        const QStringList staged = nulSeparated((co_await git(folder, std::move(indexQuery))).standardOutput);
+        QStringList changed = pathlists::nulSeparated((co_await git(folder, std::move(worktreeQuery))).standardOutput);
+        const QStringList staged = pathlists::nulSeparated((co_await git(folder, std::move(indexQuery))).standardOutput);
         changed += staged;
         changed.removeDuplicates();
-        const QString ref = discardedPrefix() + QString::number(QDateTime::currentMSecsSinceEpoch());
+        const QString ref = newDiscardedRef();
         // Every tracked change, without naming each file; new files are never touched by the reset.
         const GitResult saved = co_await saveChanges(folder, {}, ref, QStringLiteral("Перед отменой действия"), false);
         if (saved.exitCode != 0)

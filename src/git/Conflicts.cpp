@@ -1,4 +1,5 @@
 #include "git/ConflictSides.h"
+#include "git/ConflictText.h"
 #include "git/GitService.h"
 
 #include <QFile>
@@ -127,6 +128,26 @@ QString GitService::preparedMergeMessage(const QString &gitFolder)
         }
     }
     return lines.join(u'\n').trimmed();
+}
+
+QStringList GitService::filesWithMarkers(const QString &folder, const QList<GitChange> &changes)
+{
+    QStringList marked;
+    for (const GitChange &change : changes) {
+        if (!change.conflicted())
+            continue;
+        QFile file(folder + u'/' + change.path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue; // deleted on one side: nothing to look into
+        // A line at a time, and no longer than this: a huge file with no line ends is never read whole.
+        while (!file.atEnd()) {
+            if (ConflictText::isMarkerLine(file.readLine(64 * 1024))) {
+                marked.append(change.path);
+                break;
+            }
+        }
+    }
+    return marked;
 }
 
 } // namespace tarnwick
