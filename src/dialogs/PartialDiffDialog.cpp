@@ -189,11 +189,25 @@ void PartialDiffDialog::chooseRow(int row)
     m_view->scrollTo(index);
 }
 
+namespace {
+
+// The side's lines as git's layer parsed them when it read them; parsed here only for sides made
+// without it.
+std::optional<FileDiffHunks> parsedSide(const DiffSides &sides, bool staged)
+{
+    const std::optional<FileDiffHunks> &parsed = staged ? sides.stagedHunks : sides.unstagedHunks;
+    const RawDiff &side = staged ? sides.staged : sides.unstaged;
+    if (parsed || side.bytes.isEmpty())
+        return parsed;
+    return FileDiffHunks::parse(side.bytes);
+}
+
+} // namespace
+
 void PartialDiffDialog::showSide(bool staged)
 {
     m_staged = staged;
-    const RawDiff &side = staged ? m_staging->sides.staged : m_staging->sides.unstaged;
-    m_hunks = FileDiffHunks::parse(side.bytes);
+    m_hunks = parsedSide(m_staging->sides, staged);
     m_model->setHunks(m_hunks ? *m_hunks : FileDiffHunks());
     render(QString(), false);
     chooseRow(m_model->firstChangeRow());
@@ -320,8 +334,7 @@ void PartialDiffDialog::showOutcome(const PartialOutcome &outcome)
     else if (!staged && unstagedEmpty && !stagedEmpty)
         staged = true;
     m_staged = staged;
-    const RawDiff &side = staged ? m_staging->sides.staged : m_staging->sides.unstaged;
-    m_hunks = FileDiffHunks::parse(side.bytes);
+    m_hunks = parsedSide(m_staging->sides, staged);
     m_model->setHunks(m_hunks ? *m_hunks : FileDiffHunks());
     m_view->verticalScrollBar()->setValue(scroll);
     if (m_model->rowCount() > 0)

@@ -8,24 +8,6 @@
 
 // Branches: switched to, created, deleted and merged.
 namespace tarnwick {
-namespace {
-
-// Leaves the changes on the branch they were made on, then switches; if the switch is refused,
-// they are brought back at once.
-QCoro::Task<GitResult> leaveAndSwitch(std::shared_ptr<GitService> git, QString from, QString to, QString folder)
-{
-    const QString ref = GitService::leftRef(from);
-    const GitResult left =
-        co_await git->putAside(folder, {}, ref, QStringLiteral("Оставлены на ветке «") + from + QStringLiteral("»"));
-    if (left.exitCode != 0)
-        co_return left;
-    const GitResult switched = co_await git->switchBranch(folder, to);
-    if (switched.exitCode != 0)
-        co_await git->restoreSaved(folder, ref);
-    co_return switched;
-}
-
-} // namespace
 
 BranchesController::BranchesController(Workspace &work, RecoveryController &recovery, QObject *parent)
     : QObject(parent)
@@ -77,9 +59,7 @@ QCoro::Task<> BranchesController::switchBranch(QString branch)
         co_return;
     }
     const QString from = snapshot->branch;
-    Workspace::GitAction leave = [from, branch](std::shared_ptr<GitService> git, QString folder) {
-        return leaveAndSwitch(std::move(git), from, branch, std::move(folder));
-    };
+    Workspace::GitAction leave = detail::gitAction(&GitService::switchLeavingChanges, from, branch);
     const Outcome outcome = co_await m_work.runHeld(
         *lease, QStringLiteral("Переключаю ветку…"), RecoveryController::recording(std::move(leave), label, record),
         QStringLiteral("Ветка переключена; ваши изменения остались на ветке «") + from + QStringLiteral("»"));

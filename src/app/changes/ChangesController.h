@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QString>
 #include <QCoro/QCoroTask>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -56,6 +57,9 @@ public:
 
 private:
     QCoro::Task<Outcome> stageFile(GitChange change, bool stage);
+    // A diff view's action `act` on `path`, run when an operation may start, and the file's sides as
+    // they are afterwards.
+    QCoro::Task<PartialOutcome> fromDiffView(QString path, std::function<QCoro::Task<Outcome>()> act);
     // Says so and gives the refusal when one of the conflicted files among `changes` still has its
     // conflict markers: staging it would mark it resolved.
     std::optional<Outcome> refuseConflictMarkers(const QList<GitChange> &changes);

@@ -3,7 +3,6 @@
 #include "app/DialogHost.h"
 #include "app/recovery/RecoveryController.h"
 
-#include <QDateTime>
 #include <QPointer>
 
 // Discarding changes: asked first, saved before anything is taken out, and kept among the recently
@@ -53,7 +52,7 @@ QCoro::Task<> ChangesController::discardChanges(QObject *context, QList<GitChang
     const bool yes = co_await m_work.dialogs().confirm(context, question);
     if (!self || !yes)
         co_return;
-    const QString ref = GitService::discardedPrefix() + QString::number(QDateTime::currentMSecsSinceEpoch()); // TEMP
+    const QString ref = GitService::newDiscardedRef();
     auto record = std::make_shared<std::optional<UndoRecord>>();
     const QString folder = snapshot->path;
     Workspace::GitAction discard = [paths = all ? QStringList() : paths, ref, record,

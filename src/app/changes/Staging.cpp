@@ -1,7 +1,5 @@
 #include "app/changes/ChangesController.h"
 
-#include "app/conflicts/ConflictsController.h"
-
 #include <QPointer>
 
 // Whole files into the index and out of it.
@@ -21,7 +19,7 @@ std::optional<Outcome> ChangesController::refuseConflictMarkers(const QList<GitC
     const auto &snapshot = m_work.snapshot();
     const QStringList marked = m_work.slot().held() || !snapshot
         ? QStringList()
-        : ConflictsController::filesWithMarkers(snapshot->path, changes);
+        : GitService::filesWithMarkers(snapshot->path, changes);
     if (marked.isEmpty())
         return std::nullopt;
     const Outcome refusal{QStringLiteral("Метки конфликта остались в: ") + marked.join(QStringLiteral(", "))

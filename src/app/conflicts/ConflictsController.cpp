@@ -25,27 +25,6 @@ ConflictsController::ConflictsController(Workspace &work, QObject *parent)
 {
 }
 
-QStringList ConflictsController::filesWithMarkers(const QString &folder, const QList<GitChange> &changes)
-{
-    QStringList marked;
-    for (const GitChange &change : changes) {
-        if (!change.conflicted())
-            continue;
-        QFile file(folder + u'/' + change.path);
-        if (!file.open(QIODevice::ReadOnly))
-            continue; // deleted on one side: nothing to look into
-        while (!file.atEnd()) {
-            const QByteArray line = file.readLine(64 * 1024);
-            if (line.startsWith("<<<<<<< ") || line.startsWith(">>>>>>> ") || line == "=======\n"
-                || line == "=======\r\n") {
-                marked.append(change.path);
-                break;
-            }
-        }
-    }
-    return marked;
-}
-
 QCoro::Task<> ConflictsController::keepConflictSide(GitChange change, bool mine)
 {
     co_await m_work.runAction(mine ? QStringLiteral("Оставляю мою версию…") : QStringLiteral("Беру их версию…"),
@@ -98,7 +77,7 @@ QCoro::Task<> ConflictsController::markResolved(QObject *context, GitChange chan
     std::optional<OperationSlot::Lease> lease = m_work.takeForDialog();
     if (!lease)
         co_return;
-    if (!filesWithMarkers(m_work.snapshot()->path, {change}).isEmpty()) {
+    if (!GitService::filesWithMarkers(m_work.snapshot()->path, {change}).isEmpty()) {
         Confirmation question;
         question.objectName = QStringLiteral("markersDialog");
         question.title = QStringLiteral("В файле остались метки конфликта");

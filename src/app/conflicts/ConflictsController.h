@@ -27,10 +27,6 @@ public:
     QCoro::Task<> abortUnfinished(QObject *context);
     QCoro::Task<> finishUnfinished();
 
-    // The conflicted files among `changes` that still hold conflict markers: staging them would
-    // record the markers.
-    static QStringList filesWithMarkers(const QString &folder, const QList<GitChange> &changes);
-
 private:
     Workspace &m_work;
 };

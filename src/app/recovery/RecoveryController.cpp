@@ -28,15 +28,7 @@ QCoro::Task<GitResult> takeBack(UndoRecord record, std::shared_ptr<GitService> g
     case UndoRecord::Kind::Saved:
         co_return co_await git->restoreSaved(std::move(folder), record.savedRef);
     case UndoRecord::Kind::DeletedBranch:
-    {   // TEMP until the git layer has recreateBranch
-        QStringList create{QStringLiteral("update-ref"), QStringLiteral("refs/heads/") + record.branch, record.hash,
-                           QString()};
-        const GitResult made = co_await git->git(std::move(folder), std::move(create));
-        if (made.exitCode != 0)
-            co_return GitResult::refusal(QStringLiteral("Ветку «") + record.branch
-                                         + QStringLiteral("» не вернуть: такая ветка уже есть."));
-        co_return made;
-    }
+        co_return co_await git->recreateBranch(std::move(folder), record.branch, record.hash);
     case UndoRecord::Kind::Head:
         co_return co_await git->moveHeadBack(std::move(folder), record.before, record.after);
     case UndoRecord::Kind::State: {
