@@ -12,16 +12,19 @@ OperationNames operationNames(RepositorySnapshot::Unfinished operation)
     switch (operation) {
     case Unfinished::Merge:
         return {QStringLiteral("Идёт слияние"), QStringLiteral("Слияние осталось незавершённым."),
-                QStringLiteral("слияние")};
+                QStringLiteral("слияние"), QStringLiteral("Прервать слияние"), QStringLiteral("Завершить слияние")};
     case Unfinished::Rebase:
         return {QStringLiteral("Идёт перебазирование"), QStringLiteral("Перебазирование осталось незавершённым."),
-                QStringLiteral("перебазирование")};
+                QStringLiteral("перебазирование"), QStringLiteral("Прервать перебазирование"),
+                QStringLiteral("Продолжить перебазирование")};
     case Unfinished::CherryPick:
         return {QStringLiteral("Идёт перенос коммита"), QStringLiteral("Перенос коммита остался незавершённым."),
-                QStringLiteral("перенос коммита")};
+                QStringLiteral("перенос коммита"), QStringLiteral("Прервать перенос"),
+                QStringLiteral("Продолжить перенос")};
     case Unfinished::Revert:
         return {QStringLiteral("Идёт отмена коммита"), QStringLiteral("Отмена коммита осталась незавершённой."),
-                QStringLiteral("отмену коммита")};
+                QStringLiteral("отмену коммита"), QStringLiteral("Прервать отмену коммита"),
+                QStringLiteral("Продолжить отмену коммита")};
     case Unfinished::None:
         break;
     }

@@ -12,6 +12,8 @@ struct OperationNames {
     QString going;    // "Идёт слияние"
     QString leftOpen; // "Слияние осталось незавершённым."
     QString object;   // "слияние", as in "Прервать слияние?"
+    QString abort;    // the button that throws it away: "Прервать слияние"
+    QString finish;   // the button that ends it or takes its next step: "Завершить слияние"
 };
 
 OperationNames operationNames(RepositorySnapshot::Unfinished operation);

@@ -346,10 +346,7 @@ QCoro::Task<Outcome> Workspace::runHeld(OperationSlot::Lease &lease, QString pro
     if (!stillBound(lease))
         co_return Outcome{m_status, true};
     QPointer<Workspace> self(this);
-    m_slot->startRunning(lease, true);
-    Q_EMIT actionStarting();
-    m_graphKeeper->yieldToOperation();
-    report({progressMessage, false});
+    beginRunning(lease, progressMessage);
 
     // The service must outlive the action's git runs even if the workspace goes meanwhile.
     const std::shared_ptr<GitService> git = runningGit(reach);
@@ -394,9 +391,22 @@ QCoro::Task<Outcome> Workspace::runHeld(OperationSlot::Lease &lease, QString pro
         outcome = Outcome{describe(failure), true};
         setStatus(outcome.message, true);
     }
+    endRunning(lease);
+    co_return outcome;
+}
+
+void Workspace::beginRunning(const OperationSlot::Lease &lease, const QString &progressMessage)
+{
+    m_slot->startRunning(lease, true);
+    Q_EMIT actionStarting();
+    m_graphKeeper->yieldToOperation();
+    report({progressMessage, false});
+}
+
+void Workspace::endRunning(const OperationSlot::Lease &lease)
+{
     m_slot->stopRunning(lease);
     Q_EMIT changed();
-    co_return outcome;
 }
 
 } // namespace tarnwick

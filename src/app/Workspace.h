@@ -116,6 +116,10 @@ public:
     QCoro::Task<Outcome> runHeld(OperationSlot::Lease &lease, QString progressMessage, GitAction action,
                                  QString successMessage, Reach reach = Reach::Local,
                                  Reload reload = Reload::Repository);
+    // Marks the slot's holder as running (stoppable, the undo of the action before forgotten, the
+    // progress in the status line) for work it does before or around runHeld; endRunning undoes it.
+    void beginRunning(const OperationSlot::Lease &lease, const QString &progressMessage);
+    void endRunning(const OperationSlot::Lease &lease);
     // Loads the open repository again (all of it, or what `what` says) and shows it with `outcome`
     // in the status line.
     QCoro::Task<Outcome> reload(Outcome outcome, Reload what = Reload::Repository);

@@ -1,5 +1,6 @@
 #include "views/ConflictsCard.h"
 
+#include "app/OperationNames.h"
 #include "git/ConflictText.h"
 #include "l10n/AppLanguage.h"
 #include "views/CardHeader.h"
@@ -69,38 +70,6 @@ ConflictsCard::ConflictsCard(Actions actions, QWidget *parent)
     bottom->addWidget(m_abort);
     bottom->addWidget(m_finish);
     layout->addLayout(bottom);
-}
-
-QString ConflictsCard::abortText(Unfinished operation)
-{
-    switch (operation) {
-    case Unfinished::Rebase:
-        return QStringLiteral("Прервать перебазирование");
-    case Unfinished::CherryPick:
-        return QStringLiteral("Прервать перенос");
-    case Unfinished::Revert:
-        return QStringLiteral("Прервать отмену коммита");
-    case Unfinished::Merge:
-    case Unfinished::None:
-        break;
-    }
-    return QStringLiteral("Прервать слияние");
-}
-
-QString ConflictsCard::finishText(Unfinished operation)
-{
-    switch (operation) {
-    case Unfinished::Rebase:
-        return QStringLiteral("Продолжить перебазирование");
-    case Unfinished::CherryPick:
-        return QStringLiteral("Продолжить перенос");
-    case Unfinished::Revert:
-        return QStringLiteral("Продолжить отмену коммита");
-    case Unfinished::Merge:
-    case Unfinished::None:
-        break;
-    }
-    return QStringLiteral("Завершить слияние");
 }
 
 QString ConflictsCard::conflictKind(const GitChange &change, bool mineIsGitTheirs)
@@ -206,8 +175,11 @@ void ConflictsCard::render(const std::shared_ptr<const RepositorySnapshot> &snap
                           ? QStringLiteral("Для каждого файла выберите, чью версию оставить, или решите конфликт "
                                            "по фрагментам. Затем завершите операцию.")
                           : QStringLiteral("Конфликтов не осталось. Проверьте изменения и завершите операцию."));
-    setButtonText(m_abort, abortText(snapshot->unfinished));
-    setButtonText(m_finish, finishText(snapshot->unfinished));
+    // Named for a merge while hidden, as the buttons were first made.
+    const OperationNames names =
+        operationNames(snapshot->unfinished == Unfinished::None ? Unfinished::Merge : snapshot->unfinished);
+    setButtonText(m_abort, names.abort);
+    setButtonText(m_finish, names.finish);
     m_abort->setVisible(snapshot->unfinished != Unfinished::None);
     m_finish->setVisible(snapshot->unfinished != Unfinished::None);
     m_abort->setEnabled(!busy);

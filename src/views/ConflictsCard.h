@@ -31,9 +31,6 @@ public:
 
     explicit ConflictsCard(Actions actions, QWidget *parent = nullptr);
     void render(const std::shared_ptr<const RepositorySnapshot> &snapshot, bool busy, const Theme &theme);
-    // The button texts of the operation ("Прервать слияние", "Завершить слияние").
-    static QString abortText(RepositorySnapshot::Unfinished operation);
-    static QString finishText(RepositorySnapshot::Unfinished operation);
     // What happened to the file on each side, in a few words ("изменён у вас и у них"). The status
     // letters are git's ours and theirs, which a rebase turns round.
     static QString conflictKind(const GitChange &change, bool mineIsGitTheirs);

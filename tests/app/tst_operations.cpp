@@ -221,6 +221,28 @@ private Q_SLOTS:
         QVERIFY(!state.busy());
     }
 
+    // A commit stopped before git wrote it leaves no commit, and the message stays in the field.
+    void stoppedCommitKeepsTheMessage()
+    {
+        ControllerHarness h;
+        const TestRepository repository = TestRepository::create(h.sandbox, u"repo"_s);
+        repository.commit(u"a.txt"_s, "a\n");
+        repository.write(u"a.txt"_s, "b\n");
+        repository.git({u"add"_s, u"a.txt"_s});
+        h.slowGit();
+        TarnwickAppState &state = h.open(repository.path());
+        const QString before = repository.head();
+        state.changes().setCommitMessage(u"Half way"_s);
+        QCoro::Task<> committing = state.changes().commit();
+        // The first runs read where HEAD stands: those can stop.
+        QTRY_VERIFY(state.canCancel());
+        state.cancelOperation();
+        await(std::move(committing));
+        QVERIFY2(state.status().startsWith(u"Операция остановлена."_s), qPrintable(state.status()));
+        QCOMPARE(repository.head(), before);
+        QCOMPARE(state.changes().commitMessage(), u"Half way"_s);
+    }
+
     // A failure that leaves a merge halfway, or git's index lock, says so after git's own words.
     void failureSaysWhatGitLeft()
     {

@@ -1,6 +1,7 @@
 #include "app/branches/BranchesController.h"
 
 #include "app/DialogHost.h"
+#include "app/Failure.h"
 #include "app/recovery/RecoveryController.h"
 
 #include <QDateTime>
@@ -82,30 +83,44 @@ QCoro::Task<> BranchesController::confirmDeleteBranch(QObject *context, QString 
         co_return;
     // The branch's commit is read before it goes (a branch that does not resolve is refused with
     // git's message, nothing reloaded), and the deletion is remembered only when git agreed, before
-    // the reload: as an event of the graph, and as what the undo brings back.
+    // the reload: as an event of the graph, saved at once, and as what the undo brings back.
     const QString folder = m_work.snapshot()->path;
-    const GitResult head = co_await m_work.git()->branchHead(folder, branch);
-    if (!self || !m_work.stillBound(*lease))
+    const QString progress = QStringLiteral("Удаляю ветку…");
+    m_work.beginRunning(*lease, progress);
+    std::optional<GitResult> head;
+    std::exception_ptr failure;
+    try {
+        head = co_await m_work.runningGit(Workspace::Reach::Local)->branchHead(folder, branch);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
         co_return;
-    if (head.exitCode != 0) {
-        m_work.report({head.message(), true});
+    if (failure || head->exitCode != 0) {
+        m_work.setStatus(failure ? detail::describe(failure) : head->message(), true);
+        m_work.endRunning(*lease);
         co_return;
     }
-    const QString hash = head.standardOutput.trimmed();
-    Workspace::GitAction deleting = [branch, folder, hash, work = QPointer<Workspace>(&m_work),
+    const QString hash = head->standardOutput.trimmed();
+    auto deleted = std::make_shared<bool>(false);
+    Workspace::GitAction deleting = [branch, folder, hash, deleted, work = QPointer<Workspace>(&m_work),
                                      recovery = QPointer<RecoveryController>(&m_recovery)](
                                         std::shared_ptr<GitService> git, QString path) -> QCoro::Task<GitResult> {
         GitResult result = co_await git->deleteBranch(std::move(path), branch);
         if (result.exitCode != 0 || !work || !recovery)
             co_return result;
+        *deleted = true;
         work->rememberDeletedBranch(
             DeletedBranchEvent{folder, branch, hash, DeletedBranchEvent::timestamp(QDateTime::currentDateTime())});
         recovery->offer(UndoRecord{UndoRecord::Kind::DeletedBranch, QStringLiteral("удаление ветки"), folder, {}, {},
                                    {}, branch, hash});
         co_return result;
     };
-    co_await m_work.runHeld(*lease, QStringLiteral("Удаляю ветку…"), std::move(deleting),
+    co_await m_work.runHeld(*lease, progress, std::move(deleting),
                             QStringLiteral("Ветка удалена; событие отмечено в графе"));
+    // Saved whatever became of the reload: a stopped or failed one saves nothing.
+    if (self && *deleted)
+        co_await m_work.saveSettings();
 }
 
 QCoro::Task<> BranchesController::showMergeDialog()

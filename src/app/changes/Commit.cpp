@@ -26,8 +26,9 @@ QCoro::Task<> ChangesController::commit()
     if (!self || refused)
         co_return;
     m_recovery.offer(record, outcome);
-    // What was typed while the commit ran is kept: only the committed text is cleared.
-    if (!outcome.error && m_commitMessage.trimmed() == message) {
+    // What was typed while the commit ran is kept: only the committed text is cleared, and only
+    // when the commit was made (a stop before it makes none).
+    if (!outcome.error && !outcome.stopped && m_commitMessage.trimmed() == message) {
         m_commitMessage.clear();
         Q_EMIT m_work.changed();
     }

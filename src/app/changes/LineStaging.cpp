@@ -51,10 +51,12 @@ QCoro::Task<std::shared_ptr<PartialStaging>> ChangesController::partialStaging(G
 {
     if (!m_work.snapshot() || change.conflicted() || (change.untracked() && change.path.endsWith(u'/')))
         co_return std::shared_ptr<PartialStaging>();
+    QPointer<ChangesController> self(this);
     auto staging = std::make_shared<PartialStaging>();
     staging->path = change.path;
     staging->sides = co_await m_work.git()->diffSides(m_work.snapshot()->path, change);
-    QPointer<ChangesController> self(this);
+    if (!self)
+        co_return std::shared_ptr<PartialStaging>();
     staging->apply = [self, path = change.path](Direction direction, FileDiffHunks::Selection selection, QByteArray shown) {
         return self ? self->applyPartial(path, direction, std::move(selection), std::move(shown)) : closedOutcome();
     };
