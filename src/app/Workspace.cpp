@@ -34,12 +34,13 @@ QString describe(const std::exception_ptr &failure)
 
 namespace {
 
-QCoro::Task<LoadOutcome> loadChanges(std::shared_ptr<GitService> git, RepositorySnapshot snapshot)
+// A load, its failure described. The task holds the service that runs it, never a controller.
+QCoro::Task<LoadOutcome> caught(QCoro::Task<RepositorySnapshot> load)
 {
     LoadOutcome outcome;
     std::exception_ptr failure;
     try {
-        outcome.snapshot = co_await git->loadChanges(std::move(snapshot));
+        outcome.snapshot = co_await std::move(load);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -48,21 +49,17 @@ QCoro::Task<LoadOutcome> loadChanges(std::shared_ptr<GitService> git, Repository
     co_return outcome;
 }
 
+QCoro::Task<LoadOutcome> loadChanges(std::shared_ptr<GitService> git, RepositorySnapshot snapshot)
+{
+    co_return co_await caught(git->loadChanges(std::move(snapshot)));
+}
+
 } // namespace
 
 QCoro::Task<LoadOutcome> loadRepository(std::shared_ptr<GitService> git, QString path,
                                         GitService::GraphRevisionsFor graphRevisionsFor)
 {
-    LoadOutcome outcome;
-    std::exception_ptr failure;
-    try {
-        outcome.snapshot = co_await git->load(std::move(path), std::move(graphRevisionsFor));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure)
-        outcome.failure = describe(failure);
-    co_return outcome;
+    co_return co_await caught(git->load(std::move(path), std::move(graphRevisionsFor)));
 }
 
 } // namespace detail

@@ -195,14 +195,25 @@ QCoro::Task<QString> GitService::filterAttribute(QString folder, QString path)
     co_return filters.first().second;
 }
 
+namespace {
+
+// Writes `patch` as `name` in `scratch` for a run to read; the reason when it cannot, else empty.
+QString writePatchFile(const QTemporaryDir &scratch, const QString &name, const QByteArray &patch)
+{
+    QFile out(scratch.filePath(name));
+    if (!scratch.isValid() || !out.open(QIODevice::WriteOnly) || out.write(patch) != patch.size() || !out.flush())
+        return QStringLiteral("Не удалось подготовить изменения: ") + out.errorString();
+    return QString();
+}
+
+} // namespace
+
 QCoro::Task<GitResult> GitService::applyPatch(QString folder, QByteArray patch, bool cached, bool reverse)
 {
     QTemporaryDir scratch;
     const QString file = scratch.filePath(QStringLiteral("part.patch"));
-    QFile out(file);
-    if (!scratch.isValid() || !out.open(QIODevice::WriteOnly) || out.write(patch) != patch.size() || !out.flush())
-        co_return GitResult::refusal(QStringLiteral("Не удалось подготовить изменения: ") + out.errorString());
-    out.close();
+    if (const QString failure = writePatchFile(scratch, QStringLiteral("part.patch"), patch); !failure.isEmpty())
+        co_return GitResult::refusal(failure);
     // Whitespace is applied as it is: a user's apply.whitespace=fix would change the lines.
     QStringList arguments{QStringLiteral("apply"), QStringLiteral("--whitespace=nowarn")};
     if (cached)
@@ -225,10 +236,8 @@ QCoro::Task<GitResult> GitService::keepDiscardedLines(QString folder, QString pa
     // commit of its own, and applied forward to bring them back.
     QTemporaryDir scratch;
     const QString patchFile = scratch.filePath(QStringLiteral("discarded.patch"));
-    QFile out(patchFile);
-    if (!scratch.isValid() || !out.open(QIODevice::WriteOnly) || out.write(patch) != patch.size() || !out.flush())
-        co_return GitResult::refusal(QStringLiteral("Не удалось подготовить изменения: ") + out.errorString());
-    out.close();
+    if (const QString failure = writePatchFile(scratch, QStringLiteral("discarded.patch"), patch); !failure.isEmpty())
+        co_return GitResult::refusal(failure);
     // As written: the attributes' filters and line-ending rules would apply to the patch file
     // too (a `* filter=...` matches it), and a cleaned patch brings back other lines, or none.
     QStringList store{QStringLiteral("hash-object"), QStringLiteral("-w"), QStringLiteral("--no-filters"),
