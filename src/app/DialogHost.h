@@ -16,13 +16,44 @@ namespace tarnwick {
 
 class HostingSearchService;
 
-// What the merge dialog offers: the other local branches, the current one, and whether the working
-// tree is clean (a merge is offered only then).
+// What the merge dialog offers: the other local branches, then the remote-tracking ones
+// ("origin/feature"), the current branch, and whether the working tree is clean (a merge is
+// offered only then). `preview`: what merging a candidate would do, in plain lines, shown for the
+// selected candidate as it is computed; none when it cannot be told.
 struct MergeRequest {
     QStringList candidates;
     QString currentBranch;
     bool clean = true;
+    QStringList remoteCandidates;
+    std::function<QCoro::Task<QStringList>(QString candidate)> preview = {};
 };
+
+// A pull of a branch that has diverged from its upstream: how far each side went, the way the
+// user's configuration prefers (focused first), and what will happen in plain lines.
+struct DivergedPullRequest {
+    QString branch;
+    QString upstream;
+    int ahead = 0;
+    int behind = 0;
+    PullWay preferred = PullWay::Merge;
+    QStringList preview;
+};
+// The way chosen, and whether to remember it for this repository.
+struct DivergedPullChoice {
+    PullWay way = PullWay::Merge;
+    bool remember = false;
+};
+
+// A step away from a detached HEAD: a commit made there (no branch will hold it), or a move that
+// leaves `commits` commits no branch or tag holds. The user makes a branch here first, or goes on.
+struct DetachedRequest {
+    enum class Step { Commit, Leave };
+    Step step = Step::Leave;
+    int commits = 0;
+    QStringList subjects; // the first few of them, newest first
+    QString target;       // where a Leave goes: a branch or a short hash
+};
+enum class DetachedChoice { CreateBranch, GoOn };
 
 struct NewTag {
     QString name;
@@ -79,6 +110,7 @@ struct SwitchRequest {
     QString from;
     QString to;
     QStringList changedFiles;
+    QStringList preview = {}; // what the switch does, in plain lines
 };
 enum class SwitchChoice { Bring, Leave };
 
@@ -161,7 +193,14 @@ public:
     virtual QCoro::Task<std::optional<TagPublication>> choosePublishTag(PublishRequest request) = 0;
     // The history of the current branch, until the user closes it.
     virtual QCoro::Task<> showHistory(QObject *context, HistoryRequest request) = 0;
-    virtual QCoro::Task<bool> confirmRollback(QObject *context, QString branch, QString shortHash, QString subject) = 0;
+    // `preview`: what the rollback does, in plain lines.
+    virtual QCoro::Task<bool> confirmRollback(QObject *context, QString branch, QString shortHash, QString subject,
+                                              QStringList preview) = 0;
+    // The two ways of pulling a diverged branch ("Слить", "Перебазировать"); none when cancelled.
+    virtual QCoro::Task<std::optional<DivergedPullChoice>> chooseDivergedPull(DivergedPullRequest request) = 0;
+    // A commit on, or a move away from, a detached HEAD ("Создать ветку здесь", or go on); none
+    // when cancelled.
+    virtual QCoro::Task<std::optional<DetachedChoice>> chooseDetachedStep(DetachedRequest request) = 0;
     // The branch graph of `snapshot`, with the deletions recorded for its repository.
     virtual QCoro::Task<> showGraph(QObject *context, std::shared_ptr<const RepositorySnapshot> snapshot,
                                     QList<DeletedBranchEvent> deletedBranches) = 0;

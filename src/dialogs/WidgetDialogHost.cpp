@@ -214,8 +214,10 @@ QCoro::Task<> WidgetDialogHost::showHistory(QObject *context, HistoryRequest req
     co_await runDialog(dialog);
 }
 
-QCoro::Task<bool> WidgetDialogHost::confirmRollback(QObject *context, QString branch, QString shortHash, QString subject)
+QCoro::Task<bool> WidgetDialogHost::confirmRollback(QObject *context, QString branch, QString shortHash, QString subject,
+                                                    QStringList preview)
 {
+    Q_UNUSED(preview);
     // Over the history dialog, which is the topmost window then.
     QWidget *parent = m_history ? static_cast<QWidget *>(m_history.data()) : over(context);
     auto *dialog = new ConfirmDialog(QStringLiteral("rollbackDialog"), QStringLiteral("Откатить текущую ветку?"),

@@ -37,7 +37,10 @@ public:
     QCoro::Task<std::optional<NewTag>> askNewTag(QString branch) override;
     QCoro::Task<std::optional<TagPublication>> choosePublishTag(PublishRequest request) override;
     QCoro::Task<> showHistory(QObject *context, HistoryRequest request) override;
-    QCoro::Task<bool> confirmRollback(QObject *context, QString branch, QString shortHash, QString subject) override;
+    QCoro::Task<bool> confirmRollback(QObject *context, QString branch, QString shortHash, QString subject,
+                                      QStringList preview) override;
+    QCoro::Task<std::optional<DivergedPullChoice>> chooseDivergedPull(DivergedPullRequest request) override;
+    QCoro::Task<std::optional<DetachedChoice>> chooseDetachedStep(DetachedRequest request) override;
     QCoro::Task<> showGraph(QObject *context, std::shared_ptr<const RepositorySnapshot> snapshot,
                             QList<DeletedBranchEvent> deletedBranches) override;
     QCoro::Task<std::optional<QString>> showProjectSearch(HostingSearchService &service) override;

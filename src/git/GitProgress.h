@@ -9,7 +9,8 @@
 namespace tarnwick {
 
 // One progress report of a long git run, as git writes it with --progress: the phase
-// ("Receiving objects", or git's own translation of it) and how far it is, 0 to 100.
+// ("Receiving objects", or git's own translation of it) and how far it is, 0 to 100; -1 when git
+// names the phase without a count.
 struct GitProgress {
     QString phase;
     int percent = 0;

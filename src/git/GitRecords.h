@@ -92,6 +92,8 @@ struct RepositorySnapshot {
     int behind = 0;
     bool hasUpstream = false;
     bool clean = true;
+    // HEAD names a commit, not a branch (`branch` is then "HEAD"); false on an unborn branch.
+    bool detached = false;
     // An operation git stopped in the middle of (started here or anywhere else), waiting for its
     // conflicts to be resolved and for it to be finished or aborted.
     enum class Unfinished { None, Merge, Rebase, CherryPick, Revert };
@@ -107,6 +109,49 @@ struct RepositorySnapshot {
     QString loadProblem;
 
     bool operator==(const RepositorySnapshot &) const = default;
+};
+
+// The two ways of a pull when the branch and its upstream have both moved on: a merge commit that
+// joins them, or the branch's own commits replayed on top of the upstream.
+enum class PullWay { Merge, Rebase };
+
+// What is previewed: a pull or a push of the current branch against its upstream (`target` is
+// ignored), a merge of `target` into HEAD, a switch to the branch `target`, a rollback of the
+// current branch to the commit `target`.
+enum class MoveKind { Pull, Push, Merge, Switch, Rollback };
+
+// What a move of HEAD would do, told without touching the work tree or the index.
+struct MovePreview {
+    static constexpr int keptSubjects = 3;
+    static constexpr int keptFiles = 8;
+
+    QString target;      // what HEAD is compared with, as the user knows it ("origin/main", a short hash)
+    bool available = false; // false: nothing to compare with (no upstream, no commit yet)
+    // Commits that come to HEAD (a pull's incoming, the merged branch's, the switched-to branch's
+    // own), and those that leave it (a pull's or push's outgoing, a rollback's dropped, what a
+    // switch leaves behind); newest first, the first keptSubjects subjects.
+    int arriving = 0;
+    QStringList arrivingSubjects;
+    int leaving = 0;
+    QStringList leavingSubjects;
+    // Of the leaving commits: how many a remote-tracking branch already has, and how many no branch,
+    // tag or remote-tracking branch holds at all (lost from sight once HEAD moves away).
+    int leavingOnRemote = 0;
+    int leavingUnheld = 0;
+    // Files the work tree will change (the first keptFiles; fileCount is all of them).
+    QStringList files;
+    int fileCount = 0;
+    // The user's uncommitted files: ones the move also changes (in its way), and the rest (carried).
+    QStringList changesInTheWay;
+    int changesCarried = 0;
+    // Pull (of a diverged branch) and merge only: conflicts foreseen with git merge-tree.
+    enum class Conflicts { NotChecked, None, Expected, Unknown };
+    Conflicts conflicts = Conflicts::NotChecked;
+    QStringList conflictFiles;
+    // Pull and push: when the remote-tracking branches were last fetched; none when never.
+    std::optional<QDateTime> fetchedAt;
+
+    bool operator==(const MovePreview &) const = default;
 };
 
 // Work Tarnwick put aside before it touched the work tree (discarded changes, changes left on a

@@ -284,7 +284,26 @@ public:
     // the local branch. Needs git 2.30 or later.
     QCoro::Task<GitResult> forcePushWithLease(QString folder, QString expectedTip);
     QCoro::Task<GitResult> pull(QString folder);
+    // A pull of a branch that has diverged from its upstream: fetch, then merge the upstream's
+    // remote-tracking branch (a merge commit) or rebase onto it; conflicts stop it unfinished, as
+    // git leaves them. With `asideRef`, the uncommitted changes are first put aside under it in the
+    // store (putAside) and brought back once the pull succeeded (restoreSaved); when it did not, or
+    // they do not come back cleanly, they stay there and the result says so.
+    QCoro::Task<GitResult> pullWith(QString folder, PullWay way, QString asideRef = QString());
+    // The way the user's configuration asks pull to join diverged branches (branch.<name>.rebase,
+    // then pull.rebase); none when neither is set.
+    QCoro::Task<std::optional<PullWay>> preferredPullWay(QString folder);
+    // Remembers `way` for pulls in this repository (its own config, pull.rebase).
+    QCoro::Task<GitResult> rememberPullWay(QString folder, PullWay way);
     QCoro::Task<GitResult> fetch(QString folder);
+    // What `kind` would do to the repository at `folder` (see MovePreview); reads only, and touches
+    // neither the work tree nor the index. Throws GitError when the repository cannot be read.
+    QCoro::Task<MovePreview> previewMove(QString folder, MoveKind kind, QString target = QString());
+    // Switches to the local branch that tracks the remote-tracking branch `remoteBranch`
+    // ("origin/feature"), making it when it does not exist, with the changes carried as
+    // switchBranch carries them. Standard output: the local branch's name; "made" on the second
+    // line when it was made. Refused when a local branch of that name tracks something else.
+    QCoro::Task<GitResult> switchToRemoteBranch(QString folder, QString remoteBranch);
     QCoro::Task<GitResult> clone(QString address, QString parentFolder);
     // The same clone, reporting git's progress as it comes, and ended with its whole process tree
     // when `owner` is destroyed first. A cancelled clone leaves no trace: the folder it was making
@@ -318,6 +337,10 @@ public:
     // stash, a commit, …) is the exception: it runs to its end; only none starts once `owner` is gone.
     std::shared_ptr<GitService> stoppable(QObject *owner,
                                           std::optional<std::chrono::milliseconds> silenceLimit = std::nullopt) const;
+    // Where push, pull and fetch report git's progress (run with --progress) as it comes: a phase
+    // with its percentage, or a phase alone (percent -1) for git's early "remote: …" phases and for
+    // a transfer too small for git to count. None: they run without --progress.
+    void setProgressSink(std::function<void(const GitProgress &)> sink) { m_progressSink = std::move(sink); }
     static QString silenceMessage();
 
 private:
@@ -364,6 +387,7 @@ private:
     std::optional<std::pair<QString, bool>> m_forceIfIncludes;
 
     QProcessEnvironment m_environment;
+    std::function<void(const GitProgress &)> m_progressSink;
     std::optional<QString> m_askpassProgram;
     QString m_askpassLanguage = QStringLiteral("ru");
     std::chrono::milliseconds m_sshCheckTimeout{12000};

@@ -115,6 +115,9 @@ const QList<WholeTextRule> &wholeTextRules()
         {QRegularExpression(u"^Блок (\\d+): обе версии\\z"_s), {u"Block "_s, 1, u": Both"_s}},
         {QRegularExpression(u"^(\\d+) (?:общая строка|общие строки|общих строк)\\z"_s),
          {Count{1, u"line in common"_s, u"lines in common"_s}}},
+        // Pulling diverged branches, detached HEAD and previews: the dialogs.
+        // Pulling diverged branches, detached HEAD, previews and progress: the dashboard and the flows.
+        // Pulling diverged branches: the git layer's messages.
     };
     return rules;
 }

@@ -398,6 +398,9 @@ const QHash<QString, QString> &translationTable()
         {u"отмену изменений"_s, u"discard"_s},
         {u"отмену последнего коммита"_s, u"undo of the last commit"_s},
         {u"отправку"_s, u"push"_s},
+        // Pulling diverged branches, detached HEAD and previews: the dialogs.
+        // Pulling diverged branches, detached HEAD, previews and progress: the dashboard and the flows.
+        // Pulling diverged branches: the git layer's messages.
     };
     return table;
 }

@@ -132,10 +132,29 @@ public:
         histories.append(std::move(request));
         co_return;
     }
-    QCoro::Task<bool> confirmRollback(QObject *, QString branch, QString shortHash, QString subject) override
+    QList<QStringList> rollbackPreviews;
+    QCoro::Task<bool> confirmRollback(QObject *, QString branch, QString shortHash, QString subject,
+                                      QStringList preview) override
     {
         rollbackQuestions.append(branch + u'|' + shortHash + u'|' + subject);
+        rollbackPreviews.append(preview);
         co_return rollbackAnswers.isEmpty() ? false : rollbackAnswers.takeFirst();
+    }
+    QList<DivergedPullRequest> divergedRequests;
+    QList<std::optional<DivergedPullChoice>> divergedAnswers;
+    QCoro::Task<std::optional<DivergedPullChoice>> chooseDivergedPull(DivergedPullRequest request) override
+    {
+        divergedRequests.append(request);
+        if (onAsked)
+            onAsked();
+        co_return divergedAnswers.isEmpty() ? std::nullopt : divergedAnswers.takeFirst();
+    }
+    QList<DetachedRequest> detachedRequests;
+    QList<std::optional<DetachedChoice>> detachedAnswers;
+    QCoro::Task<std::optional<DetachedChoice>> chooseDetachedStep(DetachedRequest request) override
+    {
+        detachedRequests.append(request);
+        co_return detachedAnswers.isEmpty() ? std::nullopt : detachedAnswers.takeFirst();
     }
     struct GraphShown {
         std::shared_ptr<const RepositorySnapshot> snapshot;
