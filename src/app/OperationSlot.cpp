@@ -129,7 +129,8 @@ bool OperationSlot::report(const QString &phase, int percent)
 {
     const bool newPhase = phase != m_phase;
     m_phase = phase;
-    m_progress = percent;
+    // A phase without a count is drawn as work going on, not as a stuck 0 %.
+    m_progress = percent >= 0 ? std::optional(percent) : std::nullopt;
     if (newPhase || percent == 100 || !m_drawn.isValid() || m_drawn.hasExpired(50)) {
         m_drawn.start();
         return true;

@@ -96,6 +96,12 @@ void Workspace::report(const Outcome &outcome)
     Q_EMIT changed();
 }
 
+void Workspace::offerFollowUp(FollowUp next)
+{
+    m_followUp = std::move(next);
+    Q_EMIT changed();
+}
+
 void Workspace::reportFailure(const QString &what, const std::exception_ptr &failure)
 {
     report({what + QStringLiteral(": ") + describe(failure), true});
@@ -161,11 +167,21 @@ std::shared_ptr<GitService> Workspace::runningGit(Reach reach)
     QObject *token = m_slot->token();
     if (!token)
         return m_git;
-    return m_git->stoppable(token, reach == Reach::Network ? std::optional(m_silenceLimit) : std::nullopt);
+    if (reach == Reach::Local)
+        return m_git->stoppable(token);
+    std::shared_ptr<GitService> git = m_git->stoppable(token, m_silenceLimit);
+    // Push, pull and fetch say how far they are; the token ends with the run, and so do reports.
+    git->setProgressSink([self = QPointer<Workspace>(this), token = QPointer<QObject>(token)](const GitProgress &progress) {
+        if (self && token)
+            self->showProgress(progress);
+    });
+    return git;
 }
 
 void Workspace::showSnapshot(RepositorySnapshot loaded, Arrival arrival, const Outcome &outcome)
 {
+    if (arrival == Arrival::Opened)
+        m_followUp.reset();
     m_snapshot = std::make_shared<const RepositorySnapshot>(std::move(loaded));
     ++m_generation;
     // The operation that loaded it goes on with the new snapshot as its own.
@@ -254,9 +270,18 @@ QString Workspace::progressText(const GitProgress &progress)
         {QStringLiteral("Updating files"), QStringLiteral("Извлечение файлов")},
         {QStringLiteral("Checking out files"), QStringLiteral("Извлечение файлов")},
         {QStringLiteral("Filtering content"), QStringLiteral("Фильтрация содержимого")},
+        {QStringLiteral("Enumerating objects"), QStringLiteral("Перечисление объектов")},
+        {QStringLiteral("Writing objects"), QStringLiteral("Отправка объектов")},
+        {QStringLiteral("Unpacking objects"), QStringLiteral("Распаковка объектов")},
     };
-    return phases.value(progress.phase, progress.phase) + QStringLiteral(": ") + QString::number(progress.percent)
-        + QStringLiteral(" %");
+    QString phase = progress.phase;
+    // The server's phases, as git relays them.
+    if (phase.startsWith(QStringLiteral("remote: ")))
+        phase = phase.mid(8);
+    phase = phases.value(phase, phase);
+    if (progress.percent < 0)
+        return phase + QStringLiteral("…");
+    return phase + QStringLiteral(": ") + QString::number(progress.percent) + QStringLiteral(" %");
 }
 
 void Workspace::showProgress(const GitProgress &progress)
@@ -394,6 +419,7 @@ QCoro::Task<Outcome> Workspace::runHeld(OperationSlot::Lease &lease, QString pro
 
 void Workspace::beginRunning(const OperationSlot::Lease &lease, const QString &progressMessage)
 {
+    m_followUp.reset();
     m_slot->startRunning(lease, true);
     Q_EMIT actionStarting();
     m_graphKeeper->yieldToOperation();

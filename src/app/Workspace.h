@@ -78,6 +78,14 @@ public:
     void setStatus(const QString &status, bool isError);
     // A failure to ask the user (the dialog could not open): "<what>: <why>".
     void reportFailure(const QString &what, const std::exception_ptr &failure);
+    // The next step the status line offers as a button ("Сначала получите их" after a push the
+    // remote refused); gone when the next action starts or another repository opens.
+    struct FollowUp {
+        QString label;
+        std::function<void()> run;
+    };
+    const std::optional<FollowUp> &followUp() const { return m_followUp; }
+    void offerFollowUp(FollowUp next);
 
     // How long a network operation (or a load) may go without a word from git before it is ended.
     std::chrono::milliseconds silenceLimit() const { return m_silenceLimit; }
@@ -129,7 +137,8 @@ public:
     void showSnapshot(RepositorySnapshot loaded, Arrival arrival, const Outcome &outcome = {});
     // The status line for a running operation's progress.
     void showProgress(const GitProgress &progress);
-    // The status line for a progress report: the phase in Russian where it is known, "Фаза: 45 %".
+    // The status line for a progress report: the phase in Russian where it is known, "Фаза: 45 %",
+    // or "Фаза…" for a phase git names without a count.
     static QString progressText(const GitProgress &progress);
 
     // Writes the remembered settings (the open repository, deleted branches) where they changed;
@@ -164,6 +173,7 @@ private:
     bool m_statusIsError = false;
     QList<DeletedBranchEvent> m_deletedBranches;
     std::function<QCoro::Task<>()> m_saveSettings;
+    std::optional<FollowUp> m_followUp;
 };
 
 namespace detail {

@@ -125,6 +125,23 @@ QCoro::Task<GitResult> GitService::branchHead(QString folder, QString branch)
     co_return co_await git(std::move(folder), std::move(arguments));
 }
 
+QCoro::Task<QStringList> GitService::remoteBranches(QString folder)
+{
+    QStringList arguments = readOnly({QStringLiteral("for-each-ref"),
+                                      QStringLiteral("--format=%(refname:short)%00%(symref)"),
+                                      QStringLiteral("refs/remotes/")});
+    const GitResult listed = co_await git(std::move(folder), std::move(arguments));
+    QStringList names;
+    if (listed.exitCode != 0)
+        co_return names;
+    for (const QString &line : listed.standardOutput.split(u'\n', Qt::SkipEmptyParts)) {
+        // origin/HEAD only points at another of them.
+        if (line.section(QChar(0), 1).isEmpty())
+            names.append(line.section(QChar(0), 0, 0));
+    }
+    co_return names;
+}
+
 QCoro::Task<GitResult> GitService::merge(QString folder, QString branch)
 {
     QStringList arguments{QStringLiteral("merge"), QStringLiteral("--no-edit"), endOfOptions(), std::move(branch)};

@@ -122,6 +122,8 @@ public:
     // A deleted branch made again at `hash`; refused when a branch of that name exists by now.
     QCoro::Task<GitResult> recreateBranch(QString folder, QString branch, QString hash);
     QCoro::Task<GitResult> branchHead(QString folder, QString branch);
+    // The remote-tracking branches ("origin/feature"), without the remotes' symbolic HEADs.
+    QCoro::Task<QStringList> remoteBranches(QString folder);
     QCoro::Task<GitResult> merge(QString folder, QString branch);
     QCoro::Task<GitResult> createTag(QString folder, QString tag, QString message);
     QCoro::Task<GitResult> pushTag(QString folder, QString remote, QString tag);

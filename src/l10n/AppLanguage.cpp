@@ -117,6 +117,32 @@ const QList<WholeTextRule> &wholeTextRules()
          {Count{1, u"line in common"_s, u"lines in common"_s}}},
         // Pulling diverged branches, detached HEAD and previews: the dialogs.
         // Pulling diverged branches, detached HEAD, previews and progress: the dashboard and the flows.
+        {QRegularExpression(u"^(Подсчёт объектов|Сжатие объектов|Получение объектов|Обработка дельт|Перечисление объектов|Отправка объектов|Распаковка объектов|Извлечение файлов)…\\z"_s),
+         {Phrase{1}, u"…"_s}},
+        {QRegularExpression(u"^Ваша ветка и удалённая разошлись: у вас (\\d+) (?:коммит|коммита|коммитов), там (\\d+)\\.\\z"_s),
+         {u"Your branch and the remote have diverged: you have "_s, Count{1, u"commit"_s, u"commits"_s}, u", it has "_s, 2, u"."_s}},
+        {QRegularExpression(u"^Вы не на ветке: открыт коммит (.*)\\. Новые коммиты не войдут ни в одну ветку, пока вы не создадите её здесь\\.\\z"_s),
+         {u"You are not on a branch: commit "_s, 1, u" is checked out. New commits will belong to no branch until you create one here."_s}},
+        {QRegularExpression(u"^Придут коммиты с сервера \\((\\d+)\\)(.*)\\z"_s), {u"Commits coming from the server ("_s, 1, u")"_s, 2}},
+        {QRegularExpression(u"^Ваши коммиты, которых нет на сервере \\((\\d+)\\)(.*)\\z"_s), {u"Your commits not on the server ("_s, 1, u")"_s, 2}},
+        {QRegularExpression(u"^Уйдут на сервер коммиты \\((\\d+)\\)(.*)\\z"_s), {u"Commits going to the server ("_s, 1, u")"_s, 2}},
+        {QRegularExpression(u"^На сервере есть коммиты, которых у вас нет \\((\\d+)\\)(.*)\\z"_s), {u"The server has commits you do not have ("_s, 1, u")"_s, 2}},
+        {QRegularExpression(u"^Придут коммиты из «(.+)» \\((\\d+)\\)(.*)\\z"_s), {u"Commits coming from “"_s, 1, u"” ("_s, 2, u")"_s, 3}},
+        {QRegularExpression(u"^Ветка «(.+)» уже слита сюда\\.\\z"_s), {u"Branch “"_s, 1, u"” is already merged here."_s}},
+        {QRegularExpression(u"^На «(.+)» есть коммиты, которых нет здесь \\((\\d+)\\)(.*)\\z"_s), {u"“"_s, 1, u"” has commits that are not here ("_s, 2, u")"_s, 3}},
+        {QRegularExpression(u"^Коммиты, которые не останутся ни на одной ветке \\((\\d+)\\)(.*)\\z"_s), {u"Commits no branch will hold ("_s, 1, u")"_s, 2}},
+        {QRegularExpression(u"^Уйдут из ветки коммиты \\((\\d+)\\)(.*)\\z"_s), {u"Commits leaving the branch ("_s, 1, u")"_s, 2}},
+        {QRegularExpression(u"^Из них уже на сервере: (\\d+)\\. Удалённая ветка не изменится\\.\\z"_s), {1, u" of them are already on the server. The remote branch will not change."_s}},
+        {QRegularExpression(u"^Изменятся файлы \\((\\d+)\\)(.*)\\z"_s), {u"Files that will change ("_s, 1, u")"_s, 2}},
+        {QRegularExpression(u"^Ожидаются конфликты в файлах \\((\\d+)\\)(.*)\\z"_s), {u"Conflicts expected in files ("_s, 1, u")"_s, 2}},
+        {QRegularExpression(u"^Ваши изменения в тех же файлах \\((\\d+)\\)(.*)\\z"_s), {u"Your changes in the same files ("_s, 1, u")"_s, 2}},
+        {QRegularExpression(u"^Ваши остальные изменения \\((\\d+)\\) останутся как есть\\.\\z"_s), {u"Your other changes ("_s, 1, u") stay as they are."_s}},
+        {QRegularExpression(u"^Последнее получение с сервера: (\\d+) мин назад\\.\\z"_s), {u"Last fetched from the server: "_s, 1, u" min ago."_s}},
+        {QRegularExpression(u"^Последнее получение с сервера: (\\d+) ч назад\\.\\z"_s), {u"Last fetched from the server: "_s, 1, u" h ago."_s}},
+        {QRegularExpression(u"^Последнее получение с сервера: (\\d+) дн назад\\.\\z"_s), {u"Last fetched from the server: "_s, 1, u" days ago."_s}},
+        {QRegularExpression(u"^Создана ветка «(.+)», она следит за «(.+)»\\z"_s), {u"Created branch “"_s, 1, u"”, tracking “"_s, 2, u"”"_s}},
+        {QRegularExpression(u"^Чтобы оставить изменения здесь, сначала создайте локальную ветку для «(.+)» или перенесите изменения с собой\\.\\z"_s),
+         {u"To leave your changes here, first create a local branch for “"_s, 1, u"” or bring the changes along."_s}},
         // Pulling diverged branches: the git layer's messages.
     };
     return rules;

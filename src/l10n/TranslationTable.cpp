@@ -400,6 +400,27 @@ const QHash<QString, QString> &translationTable()
         {u"отправку"_s, u"push"_s},
         // Pulling diverged branches, detached HEAD and previews: the dialogs.
         // Pulling diverged branches, detached HEAD, previews and progress: the dashboard and the flows.
+        {u"Перечисление объектов"_s, u"Enumerating objects"_s},
+        {u"Отправка объектов"_s, u"Writing objects"_s},
+        {u"Распаковка объектов"_s, u"Unpacking objects"_s},
+        {u"Сначала получите их"_s, u"Get them first"_s},
+        {u"Создать ветку здесь"_s, u"Create branch here"_s},
+        {u"Новых коммитов на сервере нет."_s, u"No new commits on the server."_s},
+        {u"Отправлять нечего."_s, u"Nothing to push."_s},
+        {u"Файлы не изменятся."_s, u"No files will change."_s},
+        {u"Конфликтов не ожидается."_s, u"No conflicts expected."_s},
+        {u"Конфликты заранее проверить не удалось: нужен Git 2.38 или новее."_s, u"Conflicts could not be checked ahead: Git 2.38 or newer is needed."_s},
+        {u"Последнее получение с сервера: ещё не было."_s, u"Last fetched from the server: never."_s},
+        {u"Последнее получение с сервера: только что."_s, u"Last fetched from the server: just now."_s},
+        {u"Отложить ваши изменения?"_s, u"Set your changes aside?"_s},
+        {u"Ваши незакоммиченные изменения мешают получению. Tarnwick отложит их, получит коммиты и вернёт изменения. Если они не вернутся без конфликтов, они останутся отложенными на этой ветке, и их можно будет вернуть позже."_s, u"Your uncommitted changes are in the way of the pull. Tarnwick will set them aside, get the commits, and bring the changes back. If they do not come back without conflicts, they stay set aside on this branch, to be brought back later."_s},
+        {u"Отложить и получить"_s, u"Set aside and pull"_s},
+        {u"Не удалось открыть выбор способа получения"_s, u"Could not open the choice of how to pull"_s},
+        {u"Получаю и сливаю изменения…"_s, u"Pulling and merging…"_s},
+        {u"Получаю и перебазирую ваши коммиты…"_s, u"Pulling and rebasing your commits…"_s},
+        {u"Ветки слиты: ваши коммиты и коммиты с сервера теперь вместе"_s, u"Branches merged: your commits and the server's are together now"_s},
+        {u"Ваши коммиты перенесены поверх коммитов с сервера"_s, u"Your commits were replayed on top of the server's"_s},
+        {u"Переключиться на удалённую ветку: будет создана локальная ветка, которая за ней следит"_s, u"Switch to the remote branch: a local branch that tracks it will be created"_s},
         // Pulling diverged branches: the git layer's messages.
     };
     return table;

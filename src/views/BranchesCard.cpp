@@ -53,8 +53,46 @@ BranchesCard::BranchesCard(Actions actions, QWidget *parent)
     m_none = makeText(QStringLiteral("Ветки не найдены"), QStringLiteral("secondary"), 9);
     m_none->setObjectName(QStringLiteral("noBranches"));
     frame.column->addWidget(m_none);
+    m_remoteBranchChips = chipHolder(QStringLiteral("remoteBranchChips"), m_remoteBranchFlow, this);
+    m_remoteBranchChips->hide();
+    frame.column->addWidget(m_remoteBranchChips);
     m_remoteChips = chipHolder(QStringLiteral("remoteChips"), m_remoteFlow, this);
     frame.column->addWidget(m_remoteChips);
+}
+
+void BranchesCard::showRemoteBranches(const QStringList &names, bool busy)
+{
+    if (names != m_remoteBranches || !m_theme) {
+        m_remoteBranches = names;
+        m_remoteBranchFlow->clear();
+        m_remoteBranchButtons.clear();
+        const Theme *theme = m_theme;
+        for (const QString &branch : names.mid(0, remoteChipLimit)) {
+            auto *chip = new QPushButton(m_remoteBranchChips);
+            chip->setObjectName(QStringLiteral("remoteBranchChip"));
+            chip->setProperty("kind", QStringLiteral("chip"));
+            chip->setCursor(Qt::PointingHandCursor);
+            chip->setText(QString(branch).replace(u'&', QStringLiteral("&&")));
+            chip->setAccessibleName(branch);
+            if (theme)
+                chip->setIcon(icons::icon(Icon::CloudSync, theme->onSurfaceVariant, 16));
+            const QString tip = AppLanguage::localize(QStringLiteral("Переключиться на удалённую ветку: будет создана локальная ветка, которая за ней следит"));
+            chip->setToolTip(tip);
+            chip->setAccessibleDescription(tip);
+            if (m_actions.switchTo)
+                connect(chip, &QPushButton::clicked, this, [this, branch] { m_actions.switchTo(branch); });
+            m_remoteBranchFlow->addWidget(chip);
+            m_remoteBranchButtons.append(chip);
+        }
+        if (names.size() > remoteChipLimit) {
+            LocalizedText *more = makeText(QStringLiteral("… и ещё %1").arg(names.size() - remoteChipLimit),
+                                           QStringLiteral("secondary"), 9);
+            m_remoteBranchFlow->addWidget(more);
+        }
+        m_remoteBranchChips->setVisible(!names.isEmpty());
+    }
+    for (QPushButton *chip : std::as_const(m_remoteBranchButtons))
+        chip->setEnabled(!busy);
 }
 
 void BranchesCard::addBranchChip(const GitBranch &branch)

@@ -30,6 +30,10 @@ public:
 
     explicit BranchesCard(Actions actions, QWidget *parent = nullptr);
     void render(const std::shared_ptr<const RepositorySnapshot> &snapshot, bool busy, const Theme &theme);
+    // Remote-tracking branches with no local branch of their name, as chips that switch to them
+    // (the local branch that tracks one is made then).
+    void showRemoteBranches(const QStringList &names, bool busy);
+    static constexpr int remoteChipLimit = 30;
 
     // Chips made at once when the list is drawn anew (the card starts below the fold of a new
     // window); the rest follow in batches of `chipBatch`, the first of them after the window's
@@ -64,6 +68,10 @@ private:
     QList<Chip> m_chips; // in the order of m_localBranches; the first m_chipsMade of them
     QList<GitBranch> m_localBranches; // what the chips show, or are about to
     QStringList m_remotes;
+    QWidget *m_remoteBranchChips = nullptr;
+    FlowLayout *m_remoteBranchFlow = nullptr;
+    QStringList m_remoteBranches; // what its chips show
+    QList<QPushButton *> m_remoteBranchButtons;
     int m_chipsMade = 0;
     quint64 m_chipGeneration = 0; // a later rebuild drops the batches still queued for an earlier one
     bool m_busy = false;

@@ -109,9 +109,9 @@ void Dashboard::addStateRows()
     m_unfinished->hide();
     m_contentLayout->addWidget(m_unfinished);
 
-    m_summary = new SummaryRow({m_actions.pull, m_actions.push, m_actions.newBranch}, m_content);
+    m_summary = new SummaryRow({m_actions.pull, m_actions.push, m_actions.newBranch, m_actions.newBranch}, m_content);
     m_contentLayout->addWidget(m_summary);
-    m_strip = new StatusStrip(m_actions.cancel, m_content, m_actions.undo);
+    m_strip = new StatusStrip(m_actions.cancel, m_content, m_actions.undo, m_actions.followUp);
     m_contentLayout->addWidget(m_strip);
     m_left = new LeftChangesBar(m_actions.restoreLeftChanges, m_content);
     m_left->hide();
@@ -220,6 +220,17 @@ void Dashboard::showUndo(const QString &label)
 {
     m_strip->setUndo(label);
     m_strip->setVisible(m_strip->hasContent());
+}
+
+void Dashboard::showFollowUp(const QString &label)
+{
+    m_strip->setFollowUp(label);
+    m_strip->setVisible(m_strip->hasContent());
+}
+
+void Dashboard::showSyncPreview(const QStringList &pull, const QStringList &push)
+{
+    m_summary->showPreview(pull, push);
 }
 
 void Dashboard::showNote(const QString &note)

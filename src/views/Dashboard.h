@@ -42,6 +42,7 @@ public:
         std::function<void()> push;
         std::function<void()> cancel; // stops the running clone
         std::function<void()> undo;   // takes the last action back
+        std::function<void()> followUp; // the next step the status line offers
         std::function<void()> restoreLeftChanges;
         ConflictsCard::Actions conflicts;
         ChangesCard::Actions changes;
@@ -61,6 +62,10 @@ public:
     void showProgress(std::optional<int> percent, OperationSlot::StopOffer stop);
     // The undo of the last action, named by `label` (empty: none), in the status strip.
     void showUndo(const QString &label);
+    // The next step the status line offers (empty: none).
+    void showFollowUp(const QString &label);
+    // What a pull and a push would do now, in plain lines (empty while not known).
+    void showSyncPreview(const QStringList &pull, const QStringList &push);
     ConflictsCard *conflictsCard() const { return m_conflicts; }
     // Background work that has taken a while (the commit-graph write), in the status strip.
     void showNote(const QString &note);

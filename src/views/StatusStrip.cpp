@@ -18,7 +18,8 @@
 
 namespace tarnwick {
 
-StatusStrip::StatusStrip(std::function<void()> cancel, QWidget *parent, std::function<void()> undo)
+StatusStrip::StatusStrip(std::function<void()> cancel, QWidget *parent, std::function<void()> undo,
+                         std::function<void()> followUp)
     : QFrame(parent)
 {
     setObjectName(QStringLiteral("statusStrip"));
@@ -54,6 +55,21 @@ StatusStrip::StatusStrip(std::function<void()> cancel, QWidget *parent, std::fun
     setButtonText(m_undo, QStringLiteral("Отменить действие"));
     m_undo->hide();
     row->addWidget(m_undo, 0, Qt::AlignVCenter);
+    m_followUp = makeButton(QStringLiteral("followUpButton"), QStringLiteral("outlined"), m_statusRow);
+    connectAction(m_followUp, std::move(followUp));
+    setButtonText(m_followUp, QStringLiteral("Сначала получите их"));
+    m_followUp->hide();
+    row->addWidget(m_followUp, 0, Qt::AlignVCenter);
+}
+
+void StatusStrip::setFollowUp(const QString &label)
+{
+    m_followUpLabel = label;
+    m_followUp->setVisible(!label.isEmpty());
+    if (label.isEmpty())
+        return;
+    setButtonText(m_followUp, label);
+    m_statusRow->setVisible(true);
 }
 
 void StatusStrip::setUndo(const QString &label)
@@ -79,7 +95,7 @@ void StatusStrip::render(bool busy, const QString &status, bool statusIsError, c
         m_icon->setAccessibleName(AppLanguage::localize(statusIsError ? QStringLiteral("Ошибка") : QStringLiteral("Готово")));
     }
     m_status = status;
-    m_statusRow->setVisible(!status.isEmpty() || !m_undoLabel.isEmpty());
+    m_statusRow->setVisible(!status.isEmpty() || !m_undoLabel.isEmpty() || !m_followUpLabel.isEmpty());
     m_text->setSource(status);
     setStyleProperty(m_text, "role", statusIsError ? QStringLiteral("error") : QStringLiteral("secondary"));
 }

@@ -23,7 +23,10 @@ class StatusStrip : public QFrame
 {
 public:
     // `cancel` stops the running operation, where it can be stopped.
-    explicit StatusStrip(std::function<void()> cancel = {}, QWidget *parent = nullptr, std::function<void()> undo = {});
+    explicit StatusStrip(std::function<void()> cancel = {}, QWidget *parent = nullptr, std::function<void()> undo = {},
+                         std::function<void()> followUp = {});
+    // The next step the status line offers as a button ("Сначала получите их"); empty: none.
+    void setFollowUp(const QString &label);
     void render(bool busy, const QString &status, bool statusIsError, const Theme &theme);
     // A determinate bar for a percentage, and the stop button as the operation offers it.
     void showProgress(std::optional<int> percent, OperationSlot::StopOffer stop);
@@ -32,7 +35,10 @@ public:
     // "Отменить действие" beside the status while the last action can be undone (`label` names
     // it); empty hides it.
     void setUndo(const QString &label);
-    bool hasContent() const { return !m_status.isEmpty() || !m_note.isEmpty() || !m_undoLabel.isEmpty(); }
+    bool hasContent() const
+    {
+        return !m_status.isEmpty() || !m_note.isEmpty() || !m_undoLabel.isEmpty() || !m_followUpLabel.isEmpty();
+    }
 
 private:
     ProgressRing *m_ring = nullptr;
@@ -44,6 +50,8 @@ private:
     QString m_status;
     QString m_note;
     QString m_undoLabel;
+    QString m_followUpLabel;
+    QPushButton *m_followUp = nullptr;
     QPushButton *m_undo = nullptr;
 };
 

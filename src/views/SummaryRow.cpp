@@ -1,5 +1,7 @@
 #include "views/SummaryRow.h"
 
+#include "app/sync/PreviewText.h"
+#include "l10n/AppLanguage.h"
 #include "l10n/Plural.h"
 #include "widgets/IconTile.h"
 #include "widgets/LocalizedText.h"
@@ -28,6 +30,16 @@ QString SummaryRow::syncText(const RepositorySnapshot &snapshot)
         return QStringLiteral("Нет upstream");
     return QString::number(snapshot.ahead) + QStringLiteral("↑  ") + QString::number(snapshot.behind)
         + QStringLiteral("↓");
+}
+
+QString SummaryRow::stateSentence(const RepositorySnapshot &snapshot)
+{
+    if (snapshot.detached)
+        return QStringLiteral("Вы не на ветке: открыт коммит ") + snapshot.commits.value(0).hash.left(7)
+            + QStringLiteral(". Новые коммиты не войдут ни в одну ветку, пока вы не создадите её здесь.");
+    if (snapshot.hasUpstream && snapshot.ahead > 0 && snapshot.behind > 0)
+        return divergedSentence(snapshot.ahead, snapshot.behind);
+    return QString();
 }
 
 SummaryRow::SummaryRow(Actions actions, QWidget *parent)
@@ -67,6 +79,21 @@ SummaryRow::SummaryRow(Actions actions, QWidget *parent)
     add(QStringLiteral("summaryWorkingTree"), QStringLiteral("Рабочее дерево"));
     add(QStringLiteral("summarySync"), QStringLiteral("Синхронизация"));
 
+    m_stateRow = new QWidget(this);
+    auto *stateLine = new QHBoxLayout(m_stateRow);
+    stateLine->setContentsMargins(0, 0, 0, 0);
+    stateLine->setSpacing(10);
+    m_state = makeText(QString(), QString(), 10, QFont::DemiBold);
+    m_state->setObjectName(QStringLiteral("summaryState"));
+    m_state->setWordWrap(true);
+    stateLine->addWidget(m_state, 1);
+    m_createHere = makeButton(QStringLiteral("createBranchHereButton"), QStringLiteral("outlined"), m_stateRow);
+    connectAction(m_createHere, m_actions.createBranchHere);
+    setButtonText(m_createHere, QStringLiteral("Создать ветку здесь"));
+    stateLine->addWidget(m_createHere, 0, Qt::AlignVCenter);
+    m_stateRow->hide();
+    column->addWidget(m_stateRow);
+
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(10);
     m_pull = makeButton(QStringLiteral("pullButton"), QStringLiteral("outlined"), this);
@@ -80,6 +107,34 @@ SummaryRow::SummaryRow(Actions actions, QWidget *parent)
     buttons->addStretch(1);
     buttons->addWidget(m_newBranch);
     column->addLayout(buttons);
+    m_preview = makeText(QString(), QStringLiteral("secondary"), 9);
+    m_preview->setObjectName(QStringLiteral("syncPreview"));
+    m_preview->setWordWrap(true);
+    m_preview->hide();
+    column->addWidget(m_preview);
+}
+
+void SummaryRow::showPreview(const QStringList &pull, const QStringList &push)
+{
+    // The buttons describe what they would do; the line under them shows the side that has news.
+    const auto described = [](const QStringList &lines) {
+        QStringList localized;
+        for (const QString &line : lines)
+            localized.append(AppLanguage::localize(line));
+        return localized.join(u'\n');
+    };
+    m_pull->setAccessibleDescription(described(pull));
+    m_push->setAccessibleDescription(described(push));
+    const QString pullTip = shortcuts::tip(QStringLiteral("Pull"), shortcuts::pull());
+    const QString pushTip = shortcuts::tip(QStringLiteral("Push"), shortcuts::push());
+    m_pull->setToolTip(pull.isEmpty() ? pullTip : pullTip + u'\n' + described(pull));
+    m_push->setToolTip(push.isEmpty() ? pushTip : pushTip + u'\n' + described(push));
+    const QStringList &shown = m_behind > 0 ? pull : m_ahead > 0 ? push : QStringList();
+    QString text;
+    if (!shown.isEmpty())
+        text = (m_behind > 0 ? QStringLiteral("Pull: ") : QStringLiteral("Push: ")) + described(shown);
+    m_preview->setSource(text);
+    m_preview->setVisible(!text.isEmpty());
 }
 
 void SummaryRow::render(const RepositorySnapshot &snapshot, bool busy, const Theme &theme)
@@ -104,8 +159,15 @@ void SummaryRow::render(const RepositorySnapshot &snapshot, bool busy, const The
     m_pull->setAccessibleName(QStringLiteral("Pull"));
     m_push->setText(QStringLiteral("Push"));
     m_push->setAccessibleName(QStringLiteral("Push"));
-    m_pull->setToolTip(shortcuts::tip(QStringLiteral("Pull"), shortcuts::pull()));
-    m_push->setToolTip(shortcuts::tip(QStringLiteral("Push"), shortcuts::push()));
+    m_ahead = snapshot.ahead;
+    m_behind = snapshot.behind;
+    const QString state = stateSentence(snapshot);
+    m_state->setSource(state);
+    setStyleProperty(m_state, "role", snapshot.detached ? QStringLiteral("error") : QString());
+    m_stateRow->setVisible(!state.isEmpty());
+    m_createHere->setVisible(snapshot.detached);
+    m_createHere->setEnabled(!busy && m_actions.createBranchHere);
+    setButtonText(m_createHere, QStringLiteral("Создать ветку здесь"));
     setButtonText(m_newBranch, QStringLiteral("Новая ветка"));
     // A button whose operation is not wired yet stays disabled.
     m_pull->setEnabled(!busy && m_actions.pull);

@@ -207,6 +207,10 @@ Dashboard *TarnwickApp::ensureDashboard()
                                  .push = [state] { state->sync().push(); },
                                  .cancel = [state] { state->cancelOperation(); },
                                  .undo = [state] { state->recovery().undo(); },
+                                 .followUp = [state] {
+                                     if (const auto &next = state->workspace().followUp())
+                                         next->run();
+                                 },
                                  .restoreLeftChanges = [state] { state->recovery().restoreLeftChanges(); },
                                  .conflicts = {.keepSide = [state](const GitChange &change, bool mine) {
                                                    state->conflicts().keepConflictSide(change, mine);
@@ -274,6 +278,10 @@ void TarnwickApp::render()
         m_dashboard->showProgress(state.progress(), state.operation().stopOffer());
         m_dashboard->showNote(state.maintenanceNote());
         m_dashboard->showUndo(state.busy() ? QString() : state.recovery().undoLabel());
+        const auto &followUp = state.workspace().followUp();
+        m_dashboard->showFollowUp(state.busy() || !followUp ? QString() : followUp->label);
+        m_dashboard->showSyncPreview(state.sync().pullPreview(), state.sync().pushPreview());
+        m_dashboard->branchesCard()->showRemoteBranches(state.branches().remoteOnlyBranches(), state.busy());
         m_main->setCurrentWidget(m_dashboard);
     } else {
         prepareDashboard();

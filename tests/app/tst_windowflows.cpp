@@ -215,6 +215,10 @@ exec '%1' "$@")"_s.arg(TestSandbox::realGit()));
         QTest::newRow("deltas") << u"Resolving deltas"_s << 100 << u"Обработка дельт: 100 %"_s << u"Resolving deltas: 100%"_s;
         QTest::newRow("checkout") << u"Updating files"_s << 0 << u"Извлечение файлов: 0 %"_s << u"Checking out files: 0%"_s;
         QTest::newRow("git's own language") << u"Objets reçus"_s << 3 << u"Objets reçus: 3 %"_s << u"Objets reçus: 3%"_s;
+        // The server's phases and transfers too small to count: named, never a stuck 0 %.
+        QTest::newRow("the server's, no count") << u"remote: Enumerating objects"_s << -1 << u"Перечисление объектов…"_s
+                                                << u"Enumerating objects…"_s;
+        QTest::newRow("writing") << u"Writing objects"_s << 60 << u"Отправка объектов: 60 %"_s << u"Writing objects: 60%"_s;
     }
     void progressTexts()
     {

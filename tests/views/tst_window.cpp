@@ -291,6 +291,96 @@ private Q_SLOTS:
         QCOMPARE(SummaryRow::workingTreeText(snapshot), u"1 файл изменён"_s);
     }
 
+    // The sentences the summary says for a state that needs the user, in both languages.
+    void stateSentences_data()
+    {
+        QTest::addColumn<bool>("detached");
+        QTest::addColumn<int>("ahead");
+        QTest::addColumn<int>("behind");
+        QTest::addColumn<QString>("russian");
+        QTest::addColumn<QString>("english");
+        QTest::newRow("diverged") << false << 1 << 2 << u"Ваша ветка и удалённая разошлись: у вас 1 коммит, там 2."_s
+                                  << u"Your branch and the remote have diverged: you have 1 commit, it has 2."_s;
+        QTest::newRow("diverged, many") << false << 5 << 1 << u"Ваша ветка и удалённая разошлись: у вас 5 коммитов, там 1."_s
+                                        << u"Your branch and the remote have diverged: you have 5 commits, it has 1."_s;
+        QTest::newRow("only ahead") << false << 3 << 0 << QString() << QString();
+        QTest::newRow("detached") << true << 0 << 0
+                                  << u"Вы не на ветке: открыт коммит 1234567. Новые коммиты не войдут ни в одну ветку, пока вы не создадите её здесь."_s
+                                  << u"You are not on a branch: commit 1234567 is checked out. New commits will belong to no branch until you create one here."_s;
+    }
+    void stateSentences()
+    {
+        QFETCH(bool, detached);
+        QFETCH(int, ahead);
+        QFETCH(int, behind);
+        RepositorySnapshot snapshot;
+        snapshot.hasUpstream = !detached;
+        snapshot.detached = detached;
+        snapshot.ahead = ahead;
+        snapshot.behind = behind;
+        snapshot.commits = {GitCommit{u"1234567890abcdef"_s, u"s"_s, u"a"_s, {}}};
+        const QString sentence = SummaryRow::stateSentence(snapshot);
+        QTEST(sentence, "russian");
+        QTEST(sentence.isEmpty() ? QString() : AppLanguage::localize(sentence, true), "english");
+    }
+
+    // On a detached HEAD the dashboard says so, and "Создать ветку здесь" makes a branch at HEAD.
+    void detachedHeadOnTheDashboard()
+    {
+        Harness h;
+        const TestRepository repository = TestRepository::create(h.sandbox, u"repo"_s);
+        repository.commit(u"a.txt"_s, "a\n");
+        repository.git({u"switch"_s, u"--quiet"_s, u"--detach"_s});
+        h.writeSettings(u"{\"lastPath\":\"%1\"}"_s.arg(repository.path()).toUtf8());
+        TarnwickApp &window = h.open();
+        QTRY_VERIFY(window.state().snapshot());
+        auto *state = h.child<QLabel>(u"summaryState"_s);
+        auto *button = h.child<QPushButton>(u"createBranchHereButton"_s);
+        QVERIFY(state && state->isVisible() && button && button->isVisible());
+        QVERIFY(state->text().startsWith(u"Вы не на ветке"_s));
+        QCOMPARE(button->text(), u"Создать ветку здесь"_s);
+        QCOMPARE(button->accessibleName(), u"Создать ветку здесь"_s);
+        h.system.setLanguage(u"en"_s);
+        QTRY_COMPARE(button->accessibleName(), u"Create branch here"_s);
+        h.system.setLanguage(u"ru"_s);
+
+        h.dialogs.branchNameAnswers = {u"здесь"_s};
+        button->click();
+        QTRY_VERIFY(!window.state().busy() && !window.state().snapshot()->detached);
+        QCOMPARE(window.state().snapshot()->branch, u"здесь"_s);
+        QVERIFY(!state->isVisible());
+    }
+
+    // A push the remote refused offers "Сначала получите их" in the status strip; clicking it
+    // opens the choice of how to join the two branches.
+    void rejectedPushOffersTheNextStep()
+    {
+        Harness h;
+        const TestRepository remote = TestRepository::createBare(h.sandbox, u"remote.git"_s);
+        const TestRepository mine = TestRepository::clonePushed(h.sandbox, remote, u"mine"_s);
+        const TestRepository colleague = TestRepository::clone(h.sandbox, remote.path(), u"colleague"_s);
+        colleague.commit(u"b.txt"_s, "theirs\n");
+        colleague.git({u"push"_s, u"--quiet"_s});
+        mine.commit(u"c.txt"_s, "mine\n");
+        h.writeSettings(u"{\"lastPath\":\"%1\"}"_s.arg(mine.path()).toUtf8());
+        TarnwickApp &window = h.open();
+        QTRY_VERIFY(window.state().snapshot());
+        await(window.state().sync().push());
+        auto *next = h.child<QPushButton>(u"followUpButton"_s);
+        QTRY_VERIFY(next && next->isVisible());
+        QCOMPARE(next->text(), u"Сначала получите их"_s);
+        next->click();
+        QTRY_COMPARE_WITH_TIMEOUT(h.dialogs.divergedRequests.size(), 1, 20000);
+        QTRY_VERIFY(!window.state().busy());
+        QVERIFY(!next->isVisible());
+        auto *sentence = h.child<QLabel>(u"summaryState"_s);
+        QCOMPARE(sentence->text(), u"Ваша ветка и удалённая разошлись: у вас 1 коммит, там 1."_s);
+        // The preview of a pull under the buttons once it is computed.
+        auto *preview = h.child<QLabel>(u"syncPreview"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(preview->isVisible(), 10000);
+        QVERIFY2(preview->text().startsWith(u"Pull: Придут коммиты с сервера (1)"_s), qPrintable(preview->text()));
+    }
+
     void followsSystemLanguageAndTheme()
     {
         Harness h;

@@ -40,7 +40,10 @@ QCoro::Task<> BranchesController::confirmRollback(QObject *context, std::shared_
     if (!lease)
         co_return;
     const QString hash = commit.hash.left(7);
-    const bool yes = co_await m_work.dialogs().confirmRollback(context, snapshot->branch, hash, commit.subject, {});
+    const QStringList preview = co_await previewOf(snapshot->path, MoveKind::Rollback, commit.hash);
+    if (!self || (context && !view))
+        co_return;
+    const bool yes = co_await m_work.dialogs().confirmRollback(context, snapshot->branch, hash, commit.subject, preview);
     if (!self || (context && !view) || !yes)
         co_return;
     m_work.dialogs().closeTopmostDialog(view);

@@ -14,9 +14,28 @@ QCoro::Task<> ChangesController::commit()
     const QString message = m_commitMessage.trimmed();
     if (message.isEmpty())
         co_return;
+    QPointer<ChangesController> self(this);
+    // On a detached HEAD no branch will hold the commit: a branch made here first keeps it in sight.
+    if (m_work.snapshot() && m_work.snapshot()->detached && !m_work.slot().held()) {
+        const std::optional<DetachedChoice> choice =
+            co_await m_work.dialogs().chooseDetachedStep({DetachedRequest::Step::Commit, 0, {}, {}});
+        if (!self || !choice)
+            co_return;
+        if (*choice == DetachedChoice::CreateBranch) {
+            const std::optional<QString> name = co_await detail::askGuarded(
+                QPointer<Workspace>(&m_work), m_work.dialogs().askBranchName(nullptr),
+                QStringLiteral("Не удалось открыть создание ветки"));
+            if (!self || !name || name->isEmpty())
+                co_return;
+            const Outcome made = co_await m_work.runAction(QStringLiteral("Создаю ветку…"),
+                                                           detail::gitAction(&GitService::createBranch, *name),
+                                                           QStringLiteral("Ветка создана"));
+            if (!self || made.error)
+                co_return;
+        }
+    }
     // A commit refused because another operation runs leaves no trace; keep the text then.
     const bool refused = m_work.slot().held() || !m_work.snapshot();
-    QPointer<ChangesController> self(this);
     auto record = std::make_shared<std::optional<UndoRecord>>();
     const Outcome outcome = co_await m_work.runAction(
         QStringLiteral("Создаю коммит…"),
