@@ -399,6 +399,30 @@ const QHash<QString, QString> &translationTable()
         {u"отмену последнего коммита"_s, u"undo of the last commit"_s},
         {u"отправку"_s, u"push"_s},
         // Pulling diverged branches, detached HEAD and previews: the dialogs.
+        {u"Ветки разошлись"_s, u"The branches have diverged"_s},
+        {u"Слить"_s, u"Merge"_s},
+        {u"Перебазировать"_s, u"Rebase"_s},
+        {u"Коммит слияния соединит ваши коммиты и их."_s, u"A merge commit joins your commits and theirs."_s},
+        {u"Ваши коммиты будут применены заново поверх их коммитов; история останется прямой линией."_s,
+         u"Your commits are replayed on top of theirs; the history stays a straight line."_s},
+        {u"Запомнить выбор для этого репозитория"_s, u"Remember my choice for this repository"_s},
+        {u"Что произойдёт"_s, u"What will happen"_s},
+        {u"Считаю…"_s, u"Working it out…"_s},
+        {u"Удалённые ветки"_s, u"Remote branches"_s},
+        {u"Вы не на ветке"_s, u"You are not on a branch"_s},
+        {u"Коммиты без ветки"_s, u"Commits without a branch"_s},
+        {u"Сейчас вы не на ветке, а на отдельном коммите. Новый коммит не будет принадлежать ни одной ветке: когда "
+         u"вы перейдёте на другую, его можно будет найти только по хешу."_s,
+         u"You are on a commit, not on a branch. The new commit will belong to no branch: once you switch away, it "
+         u"can only be found by its hash."_s},
+        {u"Создать ветку здесь"_s, u"Create branch here"_s},
+        {u"Новая ветка начнётся с этого коммита, и ваш коммит попадёт в неё."_s,
+         u"A new branch starts at this commit, and your commit goes on it."_s},
+        {u"Новая ветка сохранит эти коммиты, и вы сможете к ним вернуться."_s,
+         u"A new branch keeps these commits, so you can come back to them."_s},
+        {u"Всё равно закоммитить"_s, u"Commit anyway"_s},
+        {u"Коммит будет сделан вне веток."_s, u"The commit is made outside any branch."_s},
+        {u"Всё равно уйти"_s, u"Leave anyway"_s},
         // Pulling diverged branches, detached HEAD, previews and progress: the dashboard and the flows.
         // Pulling diverged branches: the git layer's messages.
     };
