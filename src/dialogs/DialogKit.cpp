@@ -6,6 +6,7 @@
 #include "widgets/Theme.h"
 #include "widgets/Widgets.h"
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QFontMetrics>
 #include <QFrame>
@@ -169,6 +170,28 @@ void sameWidth(const QList<QPushButton *> &buttons)
         width = std::max(width, button->sizeHint().width());
     for (QPushButton *button : buttons)
         button->setMinimumWidth(width);
+}
+
+QCheckBox *checkBox(QDialog *dialog, const QString &objectName, const QString &russian, const Theme &theme)
+{
+    const auto rgba = [](const QColor &c) {
+        return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF(), 0, 'f', 3);
+    };
+    auto *box = new QCheckBox(dialog);
+    box->setObjectName(objectName);
+    setButtonText(box, russian);
+    constexpr int size = 18;
+    const QString check = icons::resource(Icon::Check, theme.onPrimary, size - 4);
+    box->setStyleSheet(QStringLiteral("QCheckBox { spacing: 10px; }\n"
+                                      "QCheckBox::indicator { width: %1px; height: %1px; border-radius: 4px;"
+                                      " border: 2px solid %2; background: transparent; }\n"
+                                      "QCheckBox::indicator:hover { background: %3; }\n"
+                                      "QCheckBox::indicator:checked { border-color: %4; background: %4; image: url(%5); }\n"
+                                      "QCheckBox:focus { color: %4; }\n")
+                           .arg(size - 4)
+                           .arg(rgba(theme.onSurfaceVariant), rgba(Theme::alpha(theme.primary, 0.10)), rgba(theme.primary),
+                                check));
+    return box;
 }
 
 QPushButton *buttons(QDialog *dialog, QVBoxLayout *column, const QString &mainName, const QString &mainText,

@@ -3,6 +3,7 @@
 #include <QSize>
 #include <QStringList>
 
+class QCheckBox;
 class QDialog;
 class QFrame;
 class QHBoxLayout;
@@ -68,6 +69,10 @@ QPushButton *choice(QDialog *dialog, QVBoxLayout *column, const QString &objectN
                     const QString &russian, const QString &meaning, int width);
 // Makes the buttons as wide as the widest of them, so that they read as a set.
 void sameWidth(const QList<QPushButton *> &buttons);
+
+// A check box in the theme's colours. Its box is drawn by the sheet: the application's sheet gives
+// every widget the application's palette, whose base would show a white box in the dark theme.
+QCheckBox *checkBox(QDialog *dialog, const QString &objectName, const QString &russian, const Theme &theme);
 
 // "Отмена" (rejects) and the main, filled button at the right; returns the main button.
 // `safeDefault`: Enter presses "Отмена" instead, for confirmations that destroy something.

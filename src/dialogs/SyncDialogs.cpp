@@ -18,7 +18,7 @@ namespace tarnwick {
 
 using dialogkit::paragraph;
 
-DivergedPullDialog::DivergedPullDialog(const DivergedPullRequest &request, QWidget *parent)
+DivergedPullDialog::DivergedPullDialog(const DivergedPullRequest &request, const Theme &theme, QWidget *parent)
     : QDialog(parent)
 {
     constexpr int width = 460;
@@ -46,9 +46,7 @@ DivergedPullDialog::DivergedPullDialog(const DivergedPullRequest &request, QWidg
     connect(merge, &QPushButton::clicked, this, [this] { choose(PullWay::Merge); });
     connect(rebase, &QPushButton::clicked, this, [this] { choose(PullWay::Rebase); });
 
-    m_remember = new QCheckBox(this);
-    m_remember->setObjectName(u"divergedPullRemember"_s);
-    setButtonText(m_remember, u"Запомнить выбор для этого репозитория"_s);
+    m_remember = dialogkit::checkBox(this, u"divergedPullRemember"_s, u"Запомнить выбор для этого репозитория"_s, theme);
     column->addWidget(m_remember);
 
     column->addLayout(dialogkit::dismissRow(this, u"divergedPullDialogCancel"_s, u"Отмена"_s).layout);
@@ -119,7 +117,7 @@ QCoro::Task<std::optional<DivergedPullChoice>> WidgetDialogHost::chooseDivergedP
 {
     if (!m_window)
         co_return std::nullopt;
-    auto *dialog = new DivergedPullDialog(request, over(nullptr));
+    auto *dialog = new DivergedPullDialog(request, m_theme(), over(nullptr));
     std::optional<DivergedPullChoice> choice;
     const std::optional<int> result = co_await runDialog(dialog, [dialog, &choice](int) { choice = dialog->choice(); });
     if (result != QDialog::Accepted)

@@ -8,6 +8,8 @@ class QCheckBox;
 
 namespace tarnwick {
 
+struct Theme;
+
 // A pull of a branch that has diverged from its upstream: merge or rebase, the way the user's
 // configuration prefers focused and pressed by Enter, and whether to remember the choice.
 class DivergedPullDialog : public QDialog
@@ -15,7 +17,7 @@ class DivergedPullDialog : public QDialog
     Q_OBJECT
 
 public:
-    explicit DivergedPullDialog(const DivergedPullRequest &request, QWidget *parent = nullptr);
+    DivergedPullDialog(const DivergedPullRequest &request, const Theme &theme, QWidget *parent = nullptr);
     // The way of the button that closed the dialog; none when it was cancelled.
     std::optional<DivergedPullChoice> choice() const { return m_choice; }
 

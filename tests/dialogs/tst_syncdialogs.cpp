@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStyleOptionButton>
 #include <QCoro/QCoroSignal>
 #include <QtTest>
 
@@ -158,13 +159,16 @@ private Q_SLOTS:
     void divergedPullOffersBothWays_data()
     {
         QTest::addColumn<PullWay>("preferred");
-        QTest::newRow("merge preferred") << PullWay::Merge;
-        QTest::newRow("rebase preferred") << PullWay::Rebase;
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("merge preferred, light") << PullWay::Merge << false;
+        QTest::newRow("rebase preferred, dark") << PullWay::Rebase << true;
     }
     void divergedPullOffersBothWays()
     {
         QFETCH(PullWay, preferred);
+        QFETCH(bool, dark);
         WindowHarness h;
+        h.system.isDark = dark;
         TarnwickApp &window = h.open();
         const auto answer = answerOf<std::optional<DivergedPullChoice>>();
         const QStringList preview{u"Придут 2 коммита из «origin/main»"_s, u"Конфликтов не будет"_s};
@@ -191,6 +195,12 @@ private Q_SLOTS:
         auto *remember = part<QCheckBox>(dialog, u"divergedPullRemember"_s);
         QCOMPARE(remember->text(), u"Запомнить выбор для этого репозитория"_s);
         QVERIFY(!remember->isChecked());
+        // Its box shows the dialog's own surface, not a white square in the dark theme.
+        QStyleOptionButton option;
+        option.initFrom(remember);
+        const QRect box = remember->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, remember);
+        const QImage picture = dialog->grab(QRect(remember->mapTo(dialog, box.topLeft()), box.size())).toImage();
+        QCOMPARE(picture.pixelColor(picture.rect().center()).lightnessF() < 0.3, dark);
         auto *first = part<QPushButton>(dialog, preferredName);
         QVERIFY(first->isDefault());
         QVERIFY(!part<QPushButton>(dialog, otherName)->isDefault());
