@@ -168,6 +168,8 @@ void sameWidth(const QList<QPushButton *> &buttons)
     int width = 0;
     for (QPushButton *button : buttons)
         width = std::max(width, button->sizeHint().width());
+    // Room for the border a focused button wears, which its size hint without focus leaves out.
+    width += 8;
     for (QPushButton *button : buttons)
         button->setMinimumWidth(width);
 }
