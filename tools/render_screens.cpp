@@ -26,6 +26,7 @@
 #include "dialogs/DiscardedDialog.h"
 #include "dialogs/RecoveryDialogs.h"
 #include "dialogs/SettingsDialog.h"
+#include "dialogs/SyncDialogs.h"
 #include "dialogs/WidgetDialogHost.h"
 #include "dialogs/StartupSetupDialog.h"
 #include "views/ChangesCard.h"
@@ -372,6 +373,39 @@ int main(int argc, char *argv[])
             shoot(question, QStringLiteral("confirm-destructive"));
             SwitchDialog switching({QStringLiteral("main"), QStringLiteral("feature/graph"), files.mid(0, 11)}, &owner);
             shoot(switching, QStringLiteral("switch"));
+            // Pulling a diverged branch, the detached HEAD's two questions, and the previews of a
+            // merge (with remote-tracking branches), a switch and a rollback.
+            const QStringList preview{QStringLiteral("Придут 2 коммита из «origin/main»: «Docs 3», «Docs 4»."),
+                                      QStringLiteral("Изменятся 3 файла: docs/guide.md, src/app.cpp, README.md."),
+                                      QStringLiteral("Конфликтов не ожидается.")};
+            DivergedPullDialog diverged({QStringLiteral("main"), QStringLiteral("origin/main"), 3, 5, PullWay::Rebase, preview},
+                                        theme, &owner);
+            shoot(diverged, QStringLiteral("diverged-pull"));
+            if (auto *remember = diverged.findChild<QAbstractButton *>(QStringLiteral("divergedPullRemember")))
+                remember->click();
+            shoot(diverged, QStringLiteral("diverged-pull-remembered"));
+            DetachedDialog detachedCommit({DetachedRequest::Step::Commit, 0, {}, {}}, &owner);
+            shoot(detachedCommit, QStringLiteral("detached-commit"));
+            DetachedDialog detachedLeave({DetachedRequest::Step::Leave, 5,
+                                          {QStringLiteral("Полосы графа"), QStringLiteral("Проверка SSH"),
+                                           QStringLiteral("A commit subject long enough to need a second line in the list of them")},
+                                          QStringLiteral("main")},
+                                         &owner);
+            shoot(detachedLeave, QStringLiteral("detached-leave"));
+            MergeRequest remoteMerge{{QStringLiteral("feature/graph"), QStringLiteral("fix/ssh-check")}, QStringLiteral("main"), true,
+                                     {QStringLiteral("origin/main"), QStringLiteral("origin/feature/graph")}};
+            remoteMerge.preview = [preview](QString) -> QCoro::Task<QStringList> { co_return preview; };
+            MergeDialog mergePreview(remoteMerge, &owner);
+            shoot(mergePreview, QStringLiteral("merge-preview"));
+            saveOpened(mergePreview, QStringLiteral("mergeBranch"), folder, QStringLiteral("merge-preview-open-") + suffix);
+            SwitchDialog switchPreview({QStringLiteral("main"), QStringLiteral("feature/graph"), files.mid(0, 3), preview}, &owner);
+            shoot(switchPreview, QStringLiteral("switch-preview"));
+            ConfirmDialog rollbackPreview(QStringLiteral("rollbackDialog"), QStringLiteral("Откатить текущую ветку?"),
+                                          QStringLiteral("Ветка «main» будет перемещена к коммиту 1a2b3c4 — Проверка SSH.\n\n"
+                                                         "Все более новые коммиты исчезнут из истории этой локальной ветки. "
+                                                         "Удалённая ветка не изменится. Продолжить?"),
+                                          QStringLiteral("Откатить ветку"), &owner, preview);
+            shoot(rollbackPreview, QStringLiteral("rollback-preview"));
             MessageRequest amend{QStringLiteral("amendDialog"), QStringLiteral("Сообщение коммита"), QString(),
                                  QStringLiteral("Fix the SSH check\n\nIt now waits for the host key."),
                                  QStringLiteral("В удалённой ветке есть коммиты, которых у вас не было. Сначала получите их "

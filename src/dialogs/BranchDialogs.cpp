@@ -1,6 +1,7 @@
 #include "dialogs/BranchDialogs.h"
 
 #include "dialogs/DialogKit.h"
+#include "dialogs/PreviewLines.h"
 #include "l10n/AppLanguage.h"
 #include "widgets/LocalizedText.h"
 #include "widgets/Widgets.h"
@@ -9,13 +10,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QVBoxLayout>
 
 namespace tarnwick {
 
 ConfirmDialog::ConfirmDialog(const QString &objectName, const QString &title, const QString &text,
-                             const QString &confirmText, QWidget *parent)
+                             const QString &confirmText, QWidget *parent, const QStringList &preview)
     : QDialog(parent)
 {
     QVBoxLayout *column = dialogkit::column(this, objectName, title, 440);
@@ -24,47 +27,96 @@ ConfirmDialog::ConfirmDialog(const QString &objectName, const QString &title, co
     body->setWordWrap(true);
     body->setFixedWidth(440);
     column->addWidget(body);
+    auto *lines = new PreviewLines(objectName + QStringLiteral("Preview"), 440, this);
+    lines->setLines(preview);
+    column->addWidget(lines);
     QPushButton *confirm = dialogkit::buttons(this, column, objectName + QStringLiteral("Confirm"), confirmText, true);
     connect(confirm, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 MergeDialog::MergeDialog(const MergeRequest &request, QWidget *parent)
     : QDialog(parent)
+    , m_currentBranch(request.currentBranch)
+    , m_clean(request.clean)
+    , m_previewOf(request.preview)
 {
-    QVBoxLayout *column = dialogkit::column(this, QStringLiteral("mergeDialog"), QStringLiteral("Слияние веток"), 380);
-    auto *sentence = new LocalizedText(QString(), this);
-    sentence->setObjectName(QStringLiteral("mergeSentence"));
-    sentence->setWordWrap(true);
-    sentence->setFixedWidth(380);
-    column->addWidget(sentence);
+    constexpr int width = 380;
+    QVBoxLayout *column = dialogkit::column(this, QStringLiteral("mergeDialog"), QStringLiteral("Слияние веток"), width);
+    // As tall as what it shows: the preview comes and goes with the selection.
+    column->setSizeConstraint(QLayout::SetFixedSize);
+    m_sentence = dialogkit::paragraph(QString(), QStringLiteral("mergeSentence"), width);
+    column->addWidget(m_sentence);
     m_branches = new QComboBox(this);
     m_branches->setObjectName(QStringLiteral("mergeBranch"));
     m_branches->addItems(request.candidates);
+    if (!request.remoteCandidates.isEmpty()) {
+        // A caption among the names, which cannot be chosen: the keyboard and the mouse pass it by.
+        m_branches->addItem(AppLanguage::localize(QStringLiteral("Удалённые ветки")));
+        if (auto *model = qobject_cast<QStandardItemModel *>(m_branches->model())) {
+            QStandardItem *caption = model->item(m_branches->count() - 1);
+            caption->setFlags(Qt::NoItemFlags);
+            QFont font = m_branches->font();
+            font.setPointSizeF(font.pointSizeF() * 0.85);
+            font.setBold(true);
+            caption->setFont(font);
+        }
+        m_branches->addItems(request.remoteCandidates);
+        if (request.candidates.isEmpty())
+            m_branches->setCurrentIndex(1);
+    }
     dialogkit::fieldLabel(QStringLiteral("Влить ветку"), m_branches, column);
     column->addWidget(m_branches);
-    // The sentence follows the selection at once.
-    const auto describe = [sentence, current = request.currentBranch](const QString &chosen) {
-        sentence->setSource(QStringLiteral("Ветка «") + chosen + QStringLiteral("» будет влита в «") + current
-                            + QStringLiteral("»."));
-    };
-    describe(m_branches->currentText());
-    connect(m_branches, &QComboBox::currentTextChanged, this, describe);
     if (!request.clean) {
-        LocalizedText *warning =
-            makeText(QStringLiteral("Сначала сохраните или уберите незакоммиченные изменения."), QStringLiteral("warning"), 9);
-        warning->setObjectName(QStringLiteral("mergeWarning"));
-        warning->setWordWrap(true);
-        warning->setFixedWidth(380);
-        column->addWidget(warning);
+        column->addWidget(dialogkit::paragraph(QStringLiteral("Сначала сохраните или уберите незакоммиченные изменения."),
+                                               QStringLiteral("mergeWarning"), width, QStringLiteral("warning"), 9));
     }
-    QPushButton *merge = dialogkit::buttons(this, column, QStringLiteral("mergeConfirm"), QStringLiteral("Выполнить слияние"));
-    merge->setEnabled(request.clean);
-    connect(merge, &QPushButton::clicked, this, &QDialog::accept);
+    m_preview = new PreviewLines(QStringLiteral("mergePreview"), width, this);
+    column->addWidget(m_preview);
+    m_merge = dialogkit::buttons(this, column, QStringLiteral("mergeConfirm"), QStringLiteral("Выполнить слияние"));
+    connect(m_merge, &QPushButton::clicked, this, &QDialog::accept);
+    // The sentence and the preview follow the selection at once.
+    connect(m_branches, &QComboBox::currentIndexChanged, this, &MergeDialog::selectionChanged);
+    selectionChanged();
 }
 
 QString MergeDialog::selection() const
 {
+    const QModelIndex current = m_branches->model()->index(m_branches->currentIndex(), 0);
+    if (!current.isValid() || !current.flags().testFlag(Qt::ItemIsEnabled))
+        return {};
     return m_branches->currentText();
+}
+
+void MergeDialog::selectionChanged()
+{
+    const QString chosen = selection();
+    m_sentence->setSource(chosen.isEmpty() ? QString()
+                                           : QStringLiteral("Ветка «") + chosen + QStringLiteral("» будет влита в «")
+                                                 + m_currentBranch + QStringLiteral("»."));
+    m_merge->setEnabled(m_clean && !chosen.isEmpty());
+    ++m_generation;
+    if (chosen.isEmpty() || !m_previewOf)
+        m_preview->setLines({});
+    else
+        showPreview(chosen);
+}
+
+QCoro::Task<> MergeDialog::showPreview(QString candidate)
+{
+    QPointer<MergeDialog> self(this);
+    const int generation = m_generation;
+    m_preview->setPending();
+    // Held by this frame: the callback's own state lives as long as its run, whatever the dialog does.
+    const auto previewOf = m_previewOf;
+    QStringList lines;
+    try {
+        lines = co_await previewOf(candidate);
+    } catch (const std::exception &) {
+        // Nothing can be told: no lines.
+    }
+    if (!self || generation != m_generation)
+        co_return;
+    m_preview->setLines(lines);
 }
 
 NewBranchDialog::NewBranchDialog(QWidget *parent)

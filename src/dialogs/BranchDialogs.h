@@ -13,28 +13,44 @@ class QPushButton;
 namespace tarnwick {
 
 class LocalizedText;
+class PreviewLines;
 
 // A yes-or-no question before something is deleted or moved: "Отмена" is the safe default.
+// `preview`: what the step will do, in plain lines under the text.
 class ConfirmDialog : public QDialog
 {
     Q_OBJECT
 
 public:
     ConfirmDialog(const QString &objectName, const QString &title, const QString &text, const QString &confirmText,
-                  QWidget *parent = nullptr);
+                  QWidget *parent = nullptr, const QStringList &preview = {});
 };
 
-// Which local branch to merge into the current one; with uncommitted changes, it only warns.
+// Which branch to merge into the current one: the local ones, then the remote-tracking ones under
+// a caption; with uncommitted changes, it only warns. What the merge would do is shown for the
+// branch selected, once it is worked out.
 class MergeDialog : public QDialog
 {
     Q_OBJECT
 
 public:
     MergeDialog(const MergeRequest &request, QWidget *parent = nullptr);
+    // The branch selected; empty when there is none to choose.
     QString selection() const;
 
 private:
+    void selectionChanged();
+    QCoro::Task<> showPreview(QString candidate);
+
     QComboBox *m_branches = nullptr;
+    LocalizedText *m_sentence = nullptr;
+    PreviewLines *m_preview = nullptr;
+    QPushButton *m_merge = nullptr;
+    QString m_currentBranch;
+    bool m_clean = true;
+    std::function<QCoro::Task<QStringList>(QString candidate)> m_previewOf;
+    // Each selection counts up: a preview that arrives for an earlier one is dropped.
+    int m_generation = 0;
 };
 
 // The name of a new branch. A blank name is refused in the dialog, which stays open.

@@ -6,6 +6,7 @@
 #include "widgets/Theme.h"
 #include "widgets/Widgets.h"
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QFontMetrics>
 #include <QFrame>
@@ -106,8 +107,9 @@ QString moreText(qsizetype hidden)
     return QStringLiteral("… и ещё %1").arg(hidden);
 }
 
-QFrame *nameList(const QString &objectName, const QStringList &names, qsizetype room, int width)
+QFrame *nameList(const QString &objectName, const QStringList &names, qsizetype room, int width, qsizetype total)
 {
+    total = std::max(total, names.size());
     auto *box = new QFrame;
     box->setObjectName(objectName);
     box->setProperty("diffBox", true);
@@ -117,7 +119,7 @@ QFrame *nameList(const QString &objectName, const QStringList &names, qsizetype 
     lines->setSpacing(2);
     const QFont font = monospaceFont(9);
     const QFontMetrics metrics(font);
-    const qsizetype shown = shownCount(names.size(), room);
+    const qsizetype shown = std::min(shownCount(total, room), names.size());
     for (qsizetype i = 0; i < shown; ++i) {
         auto *label = new QLabel(box);
         label->setTextFormat(Qt::PlainText);
@@ -127,8 +129,8 @@ QFrame *nameList(const QString &objectName, const QStringList &names, qsizetype 
             label->setToolTip(names[i]);
         lines->addWidget(label);
     }
-    if (shown < names.size()) {
-        LocalizedText *more = makeText(moreText(names.size() - shown), QStringLiteral("secondary"), 9);
+    if (shown < total) {
+        LocalizedText *more = makeText(moreText(total - shown), QStringLiteral("secondary"), 9);
         more->setObjectName(objectName + QStringLiteral("More"));
         lines->addWidget(more);
     }
@@ -141,6 +143,57 @@ ButtonRow dismissRow(QDialog *dialog, const QString &objectName, const QString &
     setButtonText(dismiss, russian);
     QObject::connect(dismiss, &QPushButton::clicked, dialog, &QDialog::reject);
     return {makeButtonRow({dismiss}), dismiss};
+}
+
+QPushButton *choice(QDialog *dialog, QVBoxLayout *column, const QString &objectName, const QString &kind,
+                    const QString &russian, const QString &meaning, int width)
+{
+    QPushButton *button = makeButton(objectName, kind, dialog);
+    setButtonText(button, russian);
+    LocalizedText *explanation = paragraph(meaning, objectName + QStringLiteral("Meaning"), width,
+                                           QStringLiteral("secondary"), 9);
+    // In the interface language now: the line itself is translated only once it is in the dialog.
+    button->setAccessibleDescription(AppLanguage::localize(meaning));
+    auto *pair = new QVBoxLayout;
+    pair->setSpacing(4);
+    pair->addWidget(button, 0, Qt::AlignLeft);
+    pair->addWidget(explanation);
+    column->addLayout(pair);
+    column->addSpacing(4);
+    return button;
+}
+
+void sameWidth(const QList<QPushButton *> &buttons)
+{
+    int width = 0;
+    for (QPushButton *button : buttons)
+        width = std::max(width, button->sizeHint().width());
+    // Room for the border a focused button wears, which its size hint without focus leaves out.
+    width += 8;
+    for (QPushButton *button : buttons)
+        button->setMinimumWidth(width);
+}
+
+QCheckBox *checkBox(QDialog *dialog, const QString &objectName, const QString &russian, const Theme &theme)
+{
+    const auto rgba = [](const QColor &c) {
+        return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF(), 0, 'f', 3);
+    };
+    auto *box = new QCheckBox(dialog);
+    box->setObjectName(objectName);
+    setButtonText(box, russian);
+    constexpr int size = 18;
+    const QString check = icons::resource(Icon::Check, theme.onPrimary, size - 4);
+    box->setStyleSheet(QStringLiteral("QCheckBox { spacing: 10px; }\n"
+                                      "QCheckBox::indicator { width: %1px; height: %1px; border-radius: 4px;"
+                                      " border: 2px solid %2; background: transparent; }\n"
+                                      "QCheckBox::indicator:hover { background: %3; }\n"
+                                      "QCheckBox::indicator:checked { border-color: %4; background: %4; image: url(%5); }\n"
+                                      "QCheckBox:focus { color: %4; }\n")
+                           .arg(size - 4)
+                           .arg(rgba(theme.onSurfaceVariant), rgba(Theme::alpha(theme.primary, 0.10)), rgba(theme.primary),
+                                check));
+    return box;
 }
 
 QPushButton *buttons(QDialog *dialog, QVBoxLayout *column, const QString &mainName, const QString &mainText,

@@ -3,6 +3,7 @@
 #include <QSize>
 #include <QStringList>
 
+class QCheckBox;
 class QDialog;
 class QFrame;
 class QHBoxLayout;
@@ -50,8 +51,9 @@ qsizetype shownCount(qsizetype size, qsizetype room);
 QString moreText(qsizetype hidden);
 
 // File and branch names one per line, as they are (never translated), cut in the middle when
-// too long; past `room`, a count of the rest.
-QFrame *nameList(const QString &objectName, const QStringList &names, qsizetype room, int width);
+// too long; past `room`, a count of the rest. `total`: how many there are in all, when `names`
+// holds only the first of them.
+QFrame *nameList(const QString &objectName, const QStringList &names, qsizetype room, int width, qsizetype total = -1);
 
 // A row of buttons at the right: a stretch, then a "text" button that closes the dialog unanswered.
 // Further buttons go into the returned row.
@@ -60,6 +62,17 @@ struct ButtonRow {
     QPushButton *dismiss;
 };
 ButtonRow dismissRow(QDialog *dialog, const QString &objectName, const QString &russian);
+
+// One of a dialog's choices: a button with a line under it saying what it does (also its
+// accessible description; the line is named objectName + "Meaning"). Added to `column`.
+QPushButton *choice(QDialog *dialog, QVBoxLayout *column, const QString &objectName, const QString &kind,
+                    const QString &russian, const QString &meaning, int width);
+// Makes the buttons as wide as the widest of them, so that they read as a set.
+void sameWidth(const QList<QPushButton *> &buttons);
+
+// A check box in the theme's colours. Its box is drawn by the sheet: the application's sheet gives
+// every widget the application's palette, whose base would show a white box in the dark theme.
+QCheckBox *checkBox(QDialog *dialog, const QString &objectName, const QString &russian, const Theme &theme);
 
 // "Отмена" (rejects) and the main, filled button at the right; returns the main button.
 // `safeDefault`: Enter presses "Отмена" instead, for confirmations that destroy something.

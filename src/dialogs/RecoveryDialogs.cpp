@@ -1,6 +1,7 @@
 #include "dialogs/RecoveryDialogs.h"
 
 #include "dialogs/DialogKit.h"
+#include "dialogs/PreviewLines.h"
 #include "l10n/Plural.h"
 #include "widgets/LocalizedText.h"
 #include "widgets/Shortcuts.h"
@@ -44,30 +45,18 @@ SwitchDialog::SwitchDialog(const SwitchRequest &request, QWidget *parent)
                                 u"switchText"_s, width));
     if (!request.changedFiles.isEmpty())
         column->addWidget(nameList(u"switchFiles"_s, request.changedFiles, 8, width));
+    auto *preview = new PreviewLines(u"switchPreview"_s, width, this);
+    preview->setLines(request.preview);
+    column->addWidget(preview);
     column->addSpacing(8);
 
-    const auto option = [&](const QString &name, const QString &kind, const QString &label, const QString &meaning) {
-        QPushButton *button = makeButton(name, kind, this);
-        setButtonText(button, label);
-        LocalizedText *explanation = paragraph(meaning, name + u"Meaning"_s, width, u"secondary"_s, 9);
-        button->setAccessibleDescription(explanation->text());
-        auto *pair = new QVBoxLayout;
-        pair->setSpacing(4);
-        pair->addWidget(button, 0, Qt::AlignLeft);
-        pair->addWidget(explanation);
-        column->addLayout(pair);
-        column->addSpacing(4);
-        return button;
-    };
-    QPushButton *bring = option(u"switchBring"_s, u"filled"_s, u"Перенести изменения"_s,
-                                u"Изменения перейдут вместе с вами на ветку «"_s + request.to + u"»."_s);
-    QPushButton *leave = option(u"switchLeave"_s, u"outlined"_s, u"Оставить изменения здесь"_s,
-                                u"Изменения будут отложены на ветке «"_s + request.from
-                                    + u"» и предложены снова, когда вы на неё вернётесь."_s);
-    // The two choices as wide as each other, so they read as a pair.
-    const int buttonWidth = std::max(bring->sizeHint().width(), leave->sizeHint().width());
-    bring->setMinimumWidth(buttonWidth);
-    leave->setMinimumWidth(buttonWidth);
+    QPushButton *bring = dialogkit::choice(this, column, u"switchBring"_s, u"filled"_s, u"Перенести изменения"_s,
+                                           u"Изменения перейдут вместе с вами на ветку «"_s + request.to + u"»."_s, width);
+    QPushButton *leave = dialogkit::choice(this, column, u"switchLeave"_s, u"outlined"_s, u"Оставить изменения здесь"_s,
+                                           u"Изменения будут отложены на ветке «"_s + request.from
+                                               + u"» и предложены снова, когда вы на неё вернётесь."_s,
+                                           width);
+    dialogkit::sameWidth({bring, leave});
     connect(bring, &QPushButton::clicked, this, [this] { choose(SwitchChoice::Bring); });
     connect(leave, &QPushButton::clicked, this, [this] { choose(SwitchChoice::Leave); });
 

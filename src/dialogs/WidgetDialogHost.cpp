@@ -217,7 +217,6 @@ QCoro::Task<> WidgetDialogHost::showHistory(QObject *context, HistoryRequest req
 QCoro::Task<bool> WidgetDialogHost::confirmRollback(QObject *context, QString branch, QString shortHash, QString subject,
                                                     QStringList preview)
 {
-    Q_UNUSED(preview);
     // Over the history dialog, which is the topmost window then.
     QWidget *parent = m_history ? static_cast<QWidget *>(m_history.data()) : over(context);
     auto *dialog = new ConfirmDialog(QStringLiteral("rollbackDialog"), QStringLiteral("Откатить текущую ветку?"),
@@ -225,7 +224,7 @@ QCoro::Task<bool> WidgetDialogHost::confirmRollback(QObject *context, QString br
                                          + shortHash + QStringLiteral(" — ") + subject
                                          + QStringLiteral(".\n\nВсе более новые коммиты исчезнут из истории этой "
                                                           "локальной ветки. Удалённая ветка не изменится. Продолжить?"),
-                                     QStringLiteral("Откатить ветку"), parent);
+                                     QStringLiteral("Откатить ветку"), parent, preview);
     co_return co_await runDialog(dialog) == QDialog::Accepted;
 }
 

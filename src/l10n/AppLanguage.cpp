@@ -116,6 +116,18 @@ const QList<WholeTextRule> &wholeTextRules()
         {QRegularExpression(u"^(\\d+) (?:общая строка|общие строки|общих строк)\\z"_s),
          {Count{1, u"line in common"_s, u"lines in common"_s}}},
         // Pulling diverged branches, detached HEAD and previews: the dialogs.
+        {QRegularExpression(u"^Ваша ветка «(.+)» и «(.+)» разошлись: у вас (\\d+) (?:новый коммит|новых коммита|новых "
+                            "коммитов), там (\\d+) (?:новый|новых)\\.\\z"_s),
+         {u"Your branch “"_s, 1, u"” and “"_s, 2, u"” have diverged: "_s, Count{3, u"new commit here"_s, u"new commits here"_s},
+          u", "_s, 4, u" there."_s}},
+        {QRegularExpression(u"^(\\d+) (?:коммит не принадлежит|коммита не принадлежат|коммитов не принадлежат) ни одной "
+                            "ветке или тегу:\\z"_s),
+         {Count{1, u"commit belongs"_s, u"commits belong"_s}, u" to no branch or tag:"_s}},
+        {QRegularExpression(u"^После перехода на «(.+)» его можно будет найти только по хешу\\.\\z"_s),
+         {u"Once you move to “"_s, 1, u"”, it can only be found by its hash."_s}},
+        {QRegularExpression(u"^После перехода на «(.+)» их можно будет найти только по хешу\\.\\z"_s),
+         {u"Once you move to “"_s, 1, u"”, they can only be found by their hashes."_s}},
+        {QRegularExpression(u"^Перейти на «(.+)» без новой ветки\\.\\z"_s), {u"Go to “"_s, 1, u"” without a new branch."_s}},
         // Pulling diverged branches, detached HEAD, previews and progress: the dashboard and the flows.
         {QRegularExpression(u"^(Подсчёт объектов|Сжатие объектов|Получение объектов|Обработка дельт|Перечисление объектов|Отправка объектов|Распаковка объектов|Извлечение файлов)…\\z"_s),
          {Phrase{1}, u"…"_s}},
