@@ -380,6 +380,13 @@ private:
     detail::ProcessRequest request(QString workingFolder, QStringList arguments) const;
     // Resolves git and runs the request with it; a time-out gives exit code 124 and `timeoutMessage`.
     QCoro::Task<GitResult> execute(detail::ProcessRequest request, QString timeoutMessage = QString());
+    // A push or fetch (`arguments` begin with the subcommand): with a progress sink, run with
+    // --progress and reported to it as it comes; git's other messages stay in the result.
+    QCoro::Task<GitResult> transfer(QString folder, QStringList arguments);
+    // The fetch half of a pull: refused on a detached HEAD, without an upstream, or when the
+    // upstream is gone from the remote. Exit code 0: the branch's name as standard output, what
+    // the fetch said as standard error.
+    QCoro::Task<GitResult> fetchForPull(QString folder);
     // A refusal when the git in use is older than 2.30 (no --force-if-includes); asked once per
     // executable.
     QCoro::Task<std::optional<GitResult>> forcePushUnsupported(QString folder);
