@@ -288,7 +288,9 @@ public:
     // remote-tracking branch (a merge commit) or rebase onto it; conflicts stop it unfinished, as
     // git leaves them. With `asideRef`, the uncommitted changes are first put aside under it in the
     // store (putAside) and brought back once the pull succeeded (restoreSaved); when it did not, or
-    // they do not come back cleanly, they stay there and the result says so.
+    // they do not come back cleanly, they stay there and the result says so (exit code 1 when the
+    // pull went through but they did not come back). Refused before anything is touched when a
+    // file the upstream brings would replace one of the user's that HEAD does not track.
     QCoro::Task<GitResult> pullWith(QString folder, PullWay way, QString asideRef = QString());
     // The way the user's configuration asks pull to join diverged branches (branch.<name>.rebase,
     // then pull.rebase); none when neither is set.
@@ -339,7 +341,8 @@ public:
                                           std::optional<std::chrono::milliseconds> silenceLimit = std::nullopt) const;
     // Where push, pull and fetch report git's progress (run with --progress) as it comes: a phase
     // with its percentage, or a phase alone (percent -1) for git's early "remote: …" phases and for
-    // a transfer too small for git to count. None: they run without --progress.
+    // a transfer too small for git to count. None: they run without --progress. A stoppable() copy
+    // keeps the sink; one set on the copy reports the copy's runs only.
     void setProgressSink(std::function<void(const GitProgress &)> sink) { m_progressSink = std::move(sink); }
     static QString silenceMessage();
 

@@ -191,12 +191,12 @@ QCoro::Task<MovePreview> GitService::previewMove(QString folder, MoveKind kind, 
         throw GitError(status.message());
     const QString headCommit = head.exitCode == 0 ? head.standardOutput.trimmed() : QString();
 
-    // What HEAD is compared with: the upstream's unambiguous name, or a full hash.
+    // What HEAD is compared with, by its full hash: never read as an option.
     QString other;
     if (kind == MoveKind::Pull || kind == MoveKind::Push) {
-        // Shortened only where the short name stays unambiguous.
-        QStringList upstreamQuery =
-            readOnly({QStringLiteral("rev-parse"), QStringLiteral("--abbrev-ref"), QStringLiteral("@{upstream}")});
+        // Its commit, then its name, shortened only where the short name stays unambiguous.
+        QStringList upstreamQuery = readOnly({QStringLiteral("rev-parse"), QStringLiteral("@{upstream}^{commit}"),
+                                              QStringLiteral("--abbrev-ref"), QStringLiteral("@{upstream}")});
         QStringList fetchHeadQuery =
             readOnly({QStringLiteral("rev-parse"), QStringLiteral("--git-path"), QStringLiteral("FETCH_HEAD")});
         auto upstreamRun = git(folder, std::move(upstreamQuery));
@@ -208,11 +208,11 @@ QCoro::Task<MovePreview> GitService::previewMove(QString folder, MoveKind kind, 
             if (fetched.exists())
                 preview.fetchedAt = fetched.lastModified();
         }
-        const QString name = upstream.standardOutput.trimmed();
-        if (upstream.exitCode != 0 || name.isEmpty())
+        const QStringList answer = upstream.standardOutput.split(u'\n', Qt::SkipEmptyParts);
+        if (upstream.exitCode != 0 || answer.size() != 2)
             co_return preview;
-        preview.target = name;
-        other = name;
+        other = answer.at(0).trimmed();
+        preview.target = answer.at(1).trimmed();
     } else {
         preview.target = target;
         QStringList names{target};

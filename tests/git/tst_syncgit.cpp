@@ -83,22 +83,26 @@ private Q_SLOTS:
                      && !pushed.message().contains(u"Delta compression"_s),
                  qPrintable(pushed.message()));
 
-        // The fetch half of a pull: the remote's phases, and the pull goes through.
-        reports.clear();
-        const QString theirs = team.mine.head();
-        team.colleague.git({u"pull"_s, u"--quiet"_s, u"--ff-only"_s});
-        team.colleague.commit(u"d.txt"_s, "d\n");
-        team.colleague.git({u"push"_s, u"--quiet"_s});
-        const auto other = team.service.stoppable(&owner);
-        other->setProgressSink([&reports](const GitProgress &progress) { reports.append(progress); });
-        const GitResult pulled = await(other->pull(team.mine.path()));
-        QCOMPARE(pulled.exitCode, 0);
-        QVERIFY(team.mine.head() != theirs);
-        const bool counted = std::any_of(reports.cbegin(), reports.cend(), [](const GitProgress &progress) {
-            return progress.phase == u"Counting objects" && progress.percent >= 0;
-        });
-        QVERIFY2(counted, qPrintable(u"%1 reports"_s.arg(reports.size())));
-        QVERIFY2(!pulled.standardError.contains(u'%'), qPrintable(pulled.standardError));
+        // The fetch half of a pull, and a fetch, through a copy that kept the service's sink: the
+        // remote's phases, and the transfer goes through.
+        team.service.setProgressSink([&reports](const GitProgress &progress) { reports.append(progress); });
+        const auto counted = [&reports] {
+            return std::any_of(reports.cbegin(), reports.cend(), [](const GitProgress &progress) {
+                return progress.phase == u"Counting objects" && progress.percent >= 0;
+            });
+        };
+        for (const bool pull : {true, false}) {
+            reports.clear();
+            team.colleague.git({u"pull"_s, u"--quiet"_s, u"--ff-only"_s});
+            const QString theirs = team.colleague.commit(u"d.txt"_s, pull ? "d\n" : "dd\n");
+            team.colleague.git({u"push"_s, u"--quiet"_s});
+            const auto copy = team.service.stoppable(&owner);
+            const GitResult done = await(pull ? copy->pull(team.mine.path()) : copy->fetch(team.mine.path()));
+            QCOMPARE(done.exitCode, 0);
+            QCOMPARE(team.mine.git({u"rev-parse"_s, pull ? u"HEAD"_s : u"origin/main"_s}).trimmed(), theirs);
+            QVERIFY2(counted(), qPrintable(u"%1 reports"_s.arg(reports.size())));
+            QVERIFY2(!done.message().contains(u'%'), qPrintable(done.message()));
+        }
     }
 
     void divergedPullCarriesTheChanges_data()
