@@ -197,16 +197,22 @@ QCoro::Task<MovePreview> GitService::previewMove(QString folder, MoveKind kind, 
         // Its commit, then its name, shortened only where the short name stays unambiguous.
         QStringList upstreamQuery = readOnly({QStringLiteral("rev-parse"), QStringLiteral("@{upstream}^{commit}"),
                                               QStringLiteral("--abbrev-ref"), QStringLiteral("@{upstream}")});
-        QStringList fetchHeadQuery =
-            readOnly({QStringLiteral("rev-parse"), QStringLiteral("--git-path"), QStringLiteral("FETCH_HEAD")});
+        // Git writes FETCH_HEAD in the git folder of the worktree that fetched: this one's, or the
+        // shared one of the main worktree.
+        QStringList fetchHeadQuery = readOnly({QStringLiteral("rev-parse"), QStringLiteral("--git-path"),
+                                               QStringLiteral("FETCH_HEAD"), QStringLiteral("--git-common-dir")});
         auto upstreamRun = git(folder, std::move(upstreamQuery));
         auto fetchHeadRun = git(folder, std::move(fetchHeadQuery));
         const GitResult upstream = co_await upstreamRun;
         const GitResult fetchHead = co_await fetchHeadRun;
-        if (fetchHead.exitCode == 0) {
-            const QFileInfo fetched(QDir(folder).filePath(fetchHead.standardOutput.trimmed()));
-            if (fetched.exists())
-                preview.fetchedAt = fetched.lastModified();
+        const QStringList places = fetchHead.standardOutput.split(u'\n', Qt::SkipEmptyParts);
+        if (fetchHead.exitCode == 0 && places.size() == 2) {
+            const QString candidates[] = {places.at(0).trimmed(), places.at(1).trimmed() + QStringLiteral("/FETCH_HEAD")};
+            for (const QString &place : candidates) {
+                const QFileInfo fetched(QDir(folder).filePath(place));
+                if (fetched.exists() && (!preview.fetchedAt || fetched.lastModified() > *preview.fetchedAt))
+                    preview.fetchedAt = fetched.lastModified();
+            }
         }
         const QStringList answer = upstream.standardOutput.split(u'\n', Qt::SkipEmptyParts);
         if (upstream.exitCode != 0 || answer.size() != 2)

@@ -508,6 +508,20 @@ private Q_SLOTS:
         QVERIFY(!preview.fetchedAt || preview.fetchedAt->isValid());
     }
 
+    // A linked worktree that never fetched itself still tells when the shared remote-tracking
+    // branches were fetched, from the main worktree's FETCH_HEAD.
+    void fetchedAtInALinkedWorktree()
+    {
+        Team team;
+        team.theyPush(u"c.txt"_s, "c\n", u"Theirs"_s);
+        const QString linked = team.sandbox.pathFor(u"linked"_s);
+        team.mine.git({u"worktree"_s, u"add"_s, u"--quiet"_s, u"-b"_s, u"other"_s, linked, u"origin/main"_s});
+        const MovePreview preview = await(team.service.previewMove(linked, MoveKind::Pull));
+        QVERIFY(preview.available);
+        QCOMPARE(preview.target, u"origin/main"_s);
+        QCOMPARE(preview.fetchedAt, QFileInfo(team.mine.filePath(u".git/FETCH_HEAD"_s)).lastModified());
+    }
+
     void previewWithoutCommits()
     {
         TestSandbox sandbox;
