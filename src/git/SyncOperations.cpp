@@ -177,32 +177,53 @@ QCoro::Task<GitResult> GitService::rememberPullWay(QString folder, PullWay way)
     co_return co_await git(std::move(folder), std::move(arguments));
 }
 
-QCoro::Task<MovePreview> GitService::previewMove(QString folder, MoveKind kind, QString target)
-{
+namespace {
+
+// A preview of the commits and files a move brings, and every file it changes (the preview keeps
+// the first few); `failure` when git could not count them.
+struct MovedCommits {
     MovePreview preview;
-    QStringList headQuery = readOnly({QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("-q"),
-                                      QStringLiteral("HEAD^{commit}")});
-    QStringList statusQuery = readOnly(snapshot::statusEntryArguments());
-    auto headRun = git(folder, std::move(headQuery));
-    auto statusRun = git(folder, std::move(statusQuery));
-    const GitResult head = co_await headRun;
-    const GitResult status = co_await statusRun;
-    if (status.exitCode != 0)
-        throw GitError(status.message());
-    const QString headCommit = head.exitCode == 0 ? head.standardOutput.trimmed() : QString();
+    QStringList files;
+    QString failure;
+};
+
+QCoro::Task<GitResult> changedFiles(GitService &git, QString folder, QString from, QString to)
+{
+    QStringList query = GitService::readOnly(
+        {QStringLiteral("diff"), QStringLiteral("--name-only"), QStringLiteral("--no-renames"), QStringLiteral("--no-relative"),
+         QStringLiteral("--no-ext-diff"), QStringLiteral("-z"), GitService::endOfOptions(), std::move(from), std::move(to)});
+    co_return co_await git.git(std::move(folder), std::move(query));
+}
+
+QCoro::Task<GitResult> subjectsOf(GitService &git, QString folder, QString range)
+{
+    QStringList query = GitService::readOnly({QStringLiteral("log"), QStringLiteral("--no-decorate"),
+                                              QStringLiteral("--no-show-signature"),
+                                              QStringLiteral("-n%1").arg(MovePreview::keptSubjects),
+                                              QStringLiteral("--format=%s"), std::move(range)});
+    co_return co_await git.git(std::move(folder), std::move(query));
+}
+
+QCoro::Task<MovedCommits> movedCommits(GitService &git, QString folder, MoveKind kind, QString target)
+{
+    MovedCommits result;
+    MovePreview &preview = result.preview;
+    QStringList headQuery = GitService::readOnly({QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("-q"),
+                                                  QStringLiteral("HEAD^{commit}")});
+    auto headRun = git.git(folder, std::move(headQuery));
 
     // What HEAD is compared with, by its full hash: never read as an option.
     QString other;
     if (kind == MoveKind::Pull || kind == MoveKind::Push) {
         // Its commit, then its name, shortened only where the short name stays unambiguous.
-        QStringList upstreamQuery = readOnly({QStringLiteral("rev-parse"), QStringLiteral("@{upstream}^{commit}"),
-                                              QStringLiteral("--abbrev-ref"), QStringLiteral("@{upstream}")});
+        QStringList upstreamQuery = GitService::readOnly({QStringLiteral("rev-parse"), QStringLiteral("@{upstream}^{commit}"),
+                                                          QStringLiteral("--abbrev-ref"), QStringLiteral("@{upstream}")});
         // Git writes FETCH_HEAD in the git folder of the worktree that fetched: this one's, or the
         // shared one of the main worktree.
-        QStringList fetchHeadQuery = readOnly({QStringLiteral("rev-parse"), QStringLiteral("--git-path"),
-                                               QStringLiteral("FETCH_HEAD"), QStringLiteral("--git-common-dir")});
-        auto upstreamRun = git(folder, std::move(upstreamQuery));
-        auto fetchHeadRun = git(folder, std::move(fetchHeadQuery));
+        QStringList fetchHeadQuery = GitService::readOnly({QStringLiteral("rev-parse"), QStringLiteral("--git-path"),
+                                                           QStringLiteral("FETCH_HEAD"), QStringLiteral("--git-common-dir")});
+        auto upstreamRun = git.git(folder, std::move(upstreamQuery));
+        auto fetchHeadRun = git.git(folder, std::move(fetchHeadQuery));
         const GitResult upstream = co_await upstreamRun;
         const GitResult fetchHead = co_await fetchHeadRun;
         const QStringList places = fetchHead.standardOutput.split(u'\n', Qt::SkipEmptyParts);
@@ -215,96 +236,88 @@ QCoro::Task<MovePreview> GitService::previewMove(QString folder, MoveKind kind, 
             }
         }
         const QStringList answer = upstream.standardOutput.split(u'\n', Qt::SkipEmptyParts);
-        if (upstream.exitCode != 0 || answer.size() != 2)
-            co_return preview;
-        other = answer.at(0).trimmed();
-        preview.target = answer.at(1).trimmed();
-    } else {
+        if (upstream.exitCode == 0 && answer.size() == 2) {
+            other = answer.at(0).trimmed();
+            preview.target = answer.at(1).trimmed();
+        }
+    } else if (!target.isEmpty()) {
         preview.target = target;
         QStringList names{target};
         // A switch names a local branch, which wins over a tag or a remote-tracking branch of that name.
         if (kind == MoveKind::Switch)
             names.prepend(QStringLiteral("refs/heads/") + target);
         for (const QString &name : std::as_const(names)) {
-            QStringList resolve = readOnly({QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("-q"),
-                                            endOfOptions(), name + QStringLiteral("^{commit}")});
-            const GitResult resolved = co_await git(folder, std::move(resolve));
-            if (resolved.exitCode == 0 && !target.isEmpty()) {
+            QStringList resolve = GitService::readOnly({QStringLiteral("rev-parse"), QStringLiteral("--verify"),
+                                                        QStringLiteral("-q"), GitService::endOfOptions(),
+                                                        name + QStringLiteral("^{commit}")});
+            const GitResult resolved = co_await git.git(folder, std::move(resolve));
+            if (resolved.exitCode == 0) {
                 other = resolved.standardOutput.trimmed();
                 break;
             }
         }
-        if (other.isEmpty())
-            co_return preview;
-        if (kind == MoveKind::Rollback) {
-            QStringList shortQuery = readOnly({QStringLiteral("rev-parse"), QStringLiteral("--short"), other});
-            const GitResult shortHash = co_await git(folder, std::move(shortQuery));
+        if (!other.isEmpty() && kind == MoveKind::Rollback) {
+            QStringList shortQuery = GitService::readOnly({QStringLiteral("rev-parse"), QStringLiteral("--short"), other});
+            const GitResult shortHash = co_await git.git(folder, std::move(shortQuery));
             preview.target = shortHash.exitCode == 0 ? shortHash.standardOutput.trimmed() : other.left(7);
         }
     }
-    if (headCommit.isEmpty())
-        co_return preview;
+    const GitResult head = co_await headRun;
+    const QString headCommit = head.exitCode == 0 ? head.standardOutput.trimmed() : QString();
+    if (other.isEmpty() || headCommit.isEmpty())
+        co_return result;
     preview.available = true;
 
     // Only the two ranges are walked, never the whole history.
-    QStringList countQuery = readOnly({QStringLiteral("rev-list"), QStringLiteral("--left-right"), QStringLiteral("--count"),
-                                       headCommit + QStringLiteral("...") + other});
-    const GitResult counted = co_await git(folder, std::move(countQuery));
-    if (counted.exitCode != 0)
-        throw GitError(counted.message());
+    QStringList countQuery = GitService::readOnly({QStringLiteral("rev-list"), QStringLiteral("--left-right"),
+                                                   QStringLiteral("--count"), headCommit + QStringLiteral("...") + other});
+    const GitResult counted = co_await git.git(folder, std::move(countQuery));
+    if (counted.exitCode != 0) {
+        result.failure = counted.message();
+        co_return result;
+    }
     const QStringList counts = counted.standardOutput.trimmed().split(u'\t');
-    const int ahead = counts.value(0).toInt();
     preview.arriving = counts.value(1).toInt();
-    preview.leaving = kind == MoveKind::Merge ? 0 : ahead;
+    preview.leaving = kind == MoveKind::Merge ? 0 : counts.value(0).toInt();
 
-    auto subjects = [this, &folder](QString range) {
-        QStringList query = readOnly({QStringLiteral("log"), QStringLiteral("--no-decorate"), QStringLiteral("--no-show-signature"),
-                                      QStringLiteral("-n%1").arg(MovePreview::keptSubjects), QStringLiteral("--format=%s"),
-                                      std::move(range)});
-        return git(folder, std::move(query));
-    };
+    // The rest goes together.
+    std::optional<QCoro::Task<GitResult>> arrivingRun, leavingRun, offRemoteRun, unheldRun;
     if (preview.arriving > 0)
-        preview.arrivingSubjects = linesIn(co_await subjects(headCommit + QStringLiteral("..") + other));
+        arrivingRun.emplace(subjectsOf(git, folder, headCommit + QStringLiteral("..") + other));
     if (preview.leaving > 0) {
-        preview.leavingSubjects = linesIn(co_await subjects(other + QStringLiteral("..") + headCommit));
-        QStringList offRemote = readOnly({QStringLiteral("rev-list"), QStringLiteral("--count"), headCommit,
-                                          QStringLiteral("--not"), other, QStringLiteral("--remotes")});
-        preview.leavingOnRemote = preview.leaving - countIn(co_await git(folder, std::move(offRemote)));
+        leavingRun.emplace(subjectsOf(git, folder, other + QStringLiteral("..") + headCommit));
+        QStringList offRemote = GitService::readOnly({QStringLiteral("rev-list"), QStringLiteral("--count"), headCommit,
+                                                      QStringLiteral("--not"), other, QStringLiteral("--remotes")});
+        offRemoteRun.emplace(git.git(folder, std::move(offRemote)));
         if (kind == MoveKind::Switch || kind == MoveKind::Rollback) {
-            QStringList unheld = readOnly({QStringLiteral("rev-list"), QStringLiteral("--count"), headCommit,
-                                           QStringLiteral("--not"), other});
+            QStringList unheld = GitService::readOnly(
+                {QStringLiteral("rev-list"), QStringLiteral("--count"), headCommit, QStringLiteral("--not"), other});
             // A rollback moves the current branch itself: its commits are held by it no longer.
             if (kind == MoveKind::Rollback) {
-                QStringList branchQuery{QStringLiteral("symbolic-ref"), QStringLiteral("-q"), QStringLiteral("--short"),
-                                        QStringLiteral("HEAD")};
-                const GitResult current = co_await git(folder, readOnly(std::move(branchQuery)));
+                QStringList branchQuery = GitService::readOnly({QStringLiteral("symbolic-ref"), QStringLiteral("-q"),
+                                                                QStringLiteral("--short"), QStringLiteral("HEAD")});
+                const GitResult current = co_await git.git(folder, std::move(branchQuery));
                 if (current.exitCode == 0 && !current.standardOutput.trimmed().isEmpty())
                     unheld.append(QStringLiteral("--exclude=") + literalGlob(current.standardOutput.trimmed()));
             }
             unheld << QStringLiteral("--branches") << QStringLiteral("--tags") << QStringLiteral("--remotes");
-            preview.leavingUnheld = countIn(co_await git(folder, std::move(unheld)));
+            unheldRun.emplace(git.git(folder, std::move(unheld)));
         }
     }
 
-    auto changedFiles = [this, &folder](QString from, QString to) {
-        QStringList query = readOnly({QStringLiteral("diff"), QStringLiteral("--name-only"), QStringLiteral("--no-renames"),
-                                      QStringLiteral("--no-relative"), QStringLiteral("--no-ext-diff"), QStringLiteral("-z"),
-                                      endOfOptions(), std::move(from), std::move(to)});
-        return git(folder, std::move(query));
-    };
-    QStringList files;
+    QStringList &files = result.files;
     const bool joins = (kind == MoveKind::Pull && preview.arriving > 0 && preview.leaving > 0)
         || (kind == MoveKind::Merge && preview.arriving > 0);
     if (kind == MoveKind::Pull || kind == MoveKind::Merge)
         preview.conflicts = MovePreview::Conflicts::None;
     if (joins) {
-        QStringList mergeQuery = readOnly({QStringLiteral("merge-tree"), QStringLiteral("--write-tree"),
-                                           QStringLiteral("--name-only"), QStringLiteral("--no-messages"), QStringLiteral("-z"),
-                                           headCommit, other});
-        const GitResult merged = co_await git(folder, std::move(mergeQuery));
+        QStringList mergeQuery = GitService::readOnly({QStringLiteral("merge-tree"), QStringLiteral("--write-tree"),
+                                                       QStringLiteral("--name-only"), QStringLiteral("--no-messages"),
+                                                       QStringLiteral("-z"), headCommit, other});
+        const GitResult merged = co_await git.git(folder, std::move(mergeQuery));
         const QStringList fields = merged.standardOutput.split(QChar(u'\0'), Qt::SkipEmptyParts);
         if (merged.exitCode == 0 && !fields.isEmpty()) {
-            files = pathlists::nulSeparated((co_await changedFiles(headCommit, fields.first())).standardOutput);
+            files = pathlists::nulSeparated((co_await changedFiles(git, folder, headCommit, fields.first())).standardOutput);
         } else {
             if (merged.exitCode == 1 && !fields.isEmpty()) {
                 preview.conflicts = MovePreview::Conflicts::Expected;
@@ -316,25 +329,52 @@ QCoro::Task<MovePreview> GitService::previewMove(QString folder, MoveKind kind, 
                 // common commit.
                 preview.conflicts = MovePreview::Conflicts::Unknown;
             }
-            QStringList baseQuery = readOnly({QStringLiteral("merge-base"), headCommit, other});
-            const GitResult base = co_await git(folder, std::move(baseQuery));
+            QStringList baseQuery = GitService::readOnly({QStringLiteral("merge-base"), headCommit, other});
+            const GitResult base = co_await git.git(folder, std::move(baseQuery));
             if (base.exitCode == 0)
-                files = pathlists::nulSeparated((co_await changedFiles(base.standardOutput.trimmed(), other)).standardOutput);
+                files = pathlists::nulSeparated(
+                    (co_await changedFiles(git, folder, base.standardOutput.trimmed(), other)).standardOutput);
         }
     } else if (kind == MoveKind::Switch || kind == MoveKind::Rollback || (kind == MoveKind::Pull && preview.arriving > 0)) {
-        files = pathlists::nulSeparated((co_await changedFiles(headCommit, other)).standardOutput);
+        files = pathlists::nulSeparated((co_await changedFiles(git, folder, headCommit, other)).standardOutput);
     }
-    preview.fileCount = int(files.size());
-    preview.files = files.mid(0, MovePreview::keptFiles);
 
-    const QSet<QString> moved(files.cbegin(), files.cend());
+    if (arrivingRun)
+        preview.arrivingSubjects = linesIn(co_await *arrivingRun);
+    if (leavingRun)
+        preview.leavingSubjects = linesIn(co_await *leavingRun);
+    if (offRemoteRun)
+        preview.leavingOnRemote = preview.leaving - countIn(co_await *offRemoteRun);
+    if (unheldRun)
+        preview.leavingUnheld = countIn(co_await *unheldRun);
+    co_return result;
+}
+
+} // namespace
+
+QCoro::Task<MovePreview> GitService::previewMove(QString folder, MoveKind kind, QString target)
+{
+    // The status is the one run that costs on a big work tree: it goes alongside all the others.
+    QStringList statusQuery = readOnly(snapshot::statusEntryArguments());
+    auto statusRun = git(folder, std::move(statusQuery));
+    MovedCommits moved = co_await movedCommits(*this, folder, kind, std::move(target));
+    const GitResult status = co_await statusRun;
+    if (status.exitCode != 0)
+        throw GitError(status.message());
+    if (!moved.failure.isEmpty())
+        throw GitError(moved.failure);
+
+    MovePreview &preview = moved.preview;
+    preview.fileCount = int(moved.files.size());
+    preview.files = moved.files.mid(0, MovePreview::keptFiles);
+    const QSet<QString> changing(moved.files.cbegin(), moved.files.cend());
     for (const snapshot::StatusEntry &entry : snapshot::parseStatusEntries(status.standardOutput)) {
-        if (moved.contains(entry.path) || (!entry.original.isEmpty() && moved.contains(entry.original)))
+        if (changing.contains(entry.path) || (!entry.original.isEmpty() && changing.contains(entry.original)))
             preview.changesInTheWay.append(entry.path);
         else
             ++preview.changesCarried;
     }
-    co_return preview;
+    co_return MovePreview(preview);
 }
 
 QCoro::Task<GitResult> GitService::switchToRemoteBranch(QString folder, QString remoteBranch)
