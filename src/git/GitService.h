@@ -339,10 +339,10 @@ public:
     // stash, a commit, …) is the exception: it runs to its end; only none starts once `owner` is gone.
     std::shared_ptr<GitService> stoppable(QObject *owner,
                                           std::optional<std::chrono::milliseconds> silenceLimit = std::nullopt) const;
-    // Where push, pull and fetch report git's progress (run with --progress) as it comes: a phase
-    // with its percentage, or a phase alone (percent -1) for git's early "remote: …" phases and for
-    // a transfer too small for git to count. None: they run without --progress. A stoppable() copy
-    // keeps the sink; one set on the copy reports the copy's runs only.
+    // Where push (a force push too), pull and fetch report git's progress (run with --progress) as
+    // it comes: a phase with its percentage, or a phase alone (percent -1) for git's early
+    // "remote: …" phases and for a transfer too small for git to count. None: they run without
+    // --progress. A stoppable() copy keeps the sink; one set on the copy reports the copy's runs only.
     void setProgressSink(std::function<void(const GitProgress &)> sink) { m_progressSink = std::move(sink); }
     static QString silenceMessage();
 

@@ -242,7 +242,7 @@ QCoro::Task<GitResult> GitService::forcePushWithLease(QString folder, QString ex
     if (!to.hasUpstream)
         arguments.append(QStringLiteral("--set-upstream"));
     arguments << endOfOptions() << to.remote << QStringLiteral("refs/heads/") + to.branch + u':' + to.remoteBranch;
-    co_return co_await git(std::move(folder), std::move(arguments));
+    co_return co_await transfer(std::move(folder), std::move(arguments));
 }
 
 QCoro::Task<GitResult> GitService::fetchForPull(QString folder)

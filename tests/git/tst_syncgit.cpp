@@ -218,6 +218,22 @@ private Q_SLOTS:
                  u"one\nmy two\nthree\n"_s);
     }
 
+    // A remote whose fetch refspec does not map the upstream: the pull joins what it fetched.
+    void pullWithoutARemoteTrackingBranch()
+    {
+        Team team;
+        team.colleague.commit(u"c.txt"_s, "c\n", u"Theirs"_s);
+        team.colleague.git({u"push"_s, u"--quiet"_s, u"origin"_s, u"main"_s, u"main:other"_s});
+        const QString theirs = team.colleague.head();
+        team.mine.git({u"config"_s, u"remote.origin.fetch"_s, u"+refs/heads/other:refs/remotes/origin/other"_s});
+        team.mine.git({u"update-ref"_s, u"-d"_s, u"refs/remotes/origin/main"_s});
+        team.mine.commit(u"m.txt"_s, "m\n", u"Mine"_s);
+        const GitResult pulled = await(team.service.pullWith(team.mine.path(), PullWay::Merge, QString()));
+        QVERIFY2(pulled.exitCode == 0, qPrintable(pulled.message()));
+        QCOMPARE(team.mine.git({u"rev-parse"_s, u"HEAD^2"_s}).trimmed(), theirs);
+        QVERIFY(subject(team.mine, u"HEAD"_s).startsWith(u"Merge branch 'main' of "_s));
+    }
+
     // Refusals before anything is fetched or touched, in pull's own words; and ignored files a
     // pull would write over.
     void pullWithRefuses()
