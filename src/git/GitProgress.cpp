@@ -15,7 +15,16 @@ const QRegularExpression &percentLine()
 // A bare count: "remote: Enumerating objects: 5, done." or "Counting objects: 1234".
 const QRegularExpression &countLine()
 {
-    static const QRegularExpression pattern(QStringLiteral("^(?:remote: )?[^:\\r\\n]{1,80}:\\s+\\d+(?:, done\\.)?\\s*$"));
+    static const QRegularExpression pattern(QStringLiteral("^(?:remote: )?([^:\\r\\n]{1,80}):\\s+\\d+(?:, done\\.)?\\s*$"));
+    return pattern;
+}
+
+// What git says only beside its progress, never without --progress: the pack's summary and the
+// threads it compresses with.
+const QRegularExpression &progressChatter()
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        "^(?:remote: )?(?:Total \\d+ \\(delta \\d+\\), reused \\d+ \\(delta \\d+\\)|Delta compression using up to \\d+ threads?\\s*$)"));
     return pattern;
 }
 
@@ -42,7 +51,10 @@ std::optional<GitProgress> GitProgressReader::takeLine(const QByteArray &bytes)
     const QString line = QString::fromUtf8(bytes);
     if (std::optional<GitProgress> progress = parseLine(line))
         return progress;
-    if (!line.trimmed().isEmpty() && !countLine().match(line).hasMatch())
+    // A phase without a percentage: the remote's early phases, or a transfer too small to count.
+    if (const QRegularExpressionMatch count = countLine().match(line); count.hasMatch())
+        return GitProgress{count.captured(1).trimmed(), -1};
+    if (!line.trimmed().isEmpty() && !progressChatter().match(line).hasMatch())
         m_messages.append(line);
     return std::nullopt;
 }

@@ -290,7 +290,9 @@ public:
     // remote-tracking branch (a merge commit) or rebase onto it; conflicts stop it unfinished, as
     // git leaves them. With `asideRef`, the uncommitted changes are first put aside under it in the
     // store (putAside) and brought back once the pull succeeded (restoreSaved); when it did not, or
-    // they do not come back cleanly, they stay there and the result says so.
+    // they do not come back cleanly, they stay there and the result says so (exit code 1 when the
+    // pull went through but they did not come back). Refused before anything is touched when a
+    // file the upstream brings would replace one of the user's that HEAD does not track.
     QCoro::Task<GitResult> pullWith(QString folder, PullWay way, QString asideRef = QString());
     // The way the user's configuration asks pull to join diverged branches (branch.<name>.rebase,
     // then pull.rebase); none when neither is set.
@@ -339,9 +341,10 @@ public:
     // stash, a commit, …) is the exception: it runs to its end; only none starts once `owner` is gone.
     std::shared_ptr<GitService> stoppable(QObject *owner,
                                           std::optional<std::chrono::milliseconds> silenceLimit = std::nullopt) const;
-    // Where push, pull and fetch report git's progress (run with --progress) as it comes: a phase
-    // with its percentage, or a phase alone (percent -1) for git's early "remote: …" phases and for
-    // a transfer too small for git to count. None: they run without --progress.
+    // Where push (a force push too), pull and fetch report git's progress (run with --progress) as
+    // it comes: a phase with its percentage, or a phase alone (percent -1) for git's early
+    // "remote: …" phases and for a transfer too small for git to count. None: they run without
+    // --progress. A stoppable() copy keeps the sink; one set on the copy reports the copy's runs only.
     void setProgressSink(std::function<void(const GitProgress &)> sink) { m_progressSink = std::move(sink); }
     static QString silenceMessage();
 
@@ -382,6 +385,13 @@ private:
     detail::ProcessRequest request(QString workingFolder, QStringList arguments) const;
     // Resolves git and runs the request with it; a time-out gives exit code 124 and `timeoutMessage`.
     QCoro::Task<GitResult> execute(detail::ProcessRequest request, QString timeoutMessage = QString());
+    // A push or fetch (`arguments` begin with the subcommand): with a progress sink, run with
+    // --progress and reported to it as it comes; git's other messages stay in the result.
+    QCoro::Task<GitResult> transfer(QString folder, QStringList arguments);
+    // The fetch half of a pull: refused on a detached HEAD, without an upstream, or when the
+    // upstream is gone from the remote. Exit code 0: the branch's name as standard output, what
+    // the fetch said as standard error.
+    QCoro::Task<GitResult> fetchForPull(QString folder);
     // A refusal when the git in use is older than 2.30 (no --force-if-includes); asked once per
     // executable.
     QCoro::Task<std::optional<GitResult>> forcePushUnsupported(QString folder);

@@ -146,7 +146,39 @@ QCoro::Task<GitResult> GitService::push(QString folder)
     QStringList arguments{QStringLiteral("push")};
     if (!to.hasUpstream)
         arguments << QStringLiteral("--set-upstream") << endOfOptions() << to.remote << to.branch;
-    co_return co_await git(std::move(folder), std::move(arguments));
+    co_return co_await transfer(std::move(folder), std::move(arguments));
+}
+
+QCoro::Task<GitResult> GitService::transfer(QString folder, QStringList arguments)
+{
+    if (!m_progressSink)
+        co_return co_await git(std::move(folder), std::move(arguments));
+    // Git reports progress only to a terminal unless asked.
+    arguments.insert(1, QStringLiteral("--progress"));
+    detail::ProcessRequest run = inRepository(std::move(folder), std::move(arguments));
+    auto reader = std::make_shared<GitProgressReader>();
+    run.onStandardError = [reader, sink = m_progressSink](const QByteArray &chunk) {
+        // Line by line, so that a phase said and finished within one chunk is reported too.
+        qsizetype start = 0;
+        for (qsizetype at = 0; at < chunk.size(); ++at) {
+            if (chunk.at(at) != '\r' && chunk.at(at) != '\n')
+                continue;
+            if (const std::optional<GitProgress> progress = reader->feed(chunk.sliced(start, at + 1 - start)))
+                sink(*progress);
+            start = at + 1;
+        }
+        if (start < chunk.size())
+            if (const std::optional<GitProgress> progress = reader->feed(chunk.sliced(start)))
+                sink(*progress);
+    };
+    GitResult result = co_await execute(std::move(run));
+    reader->finish();
+    const QString messages = reader->messages();
+    if (result.standardError.isEmpty())
+        result.standardError = messages;
+    else if (!messages.isEmpty())
+        result.standardError += u'\n' + messages;
+    co_return result;
 }
 
 QCoro::Task<std::optional<GitResult>> GitService::forcePushUnsupported(QString folder)
@@ -210,14 +242,11 @@ QCoro::Task<GitResult> GitService::forcePushWithLease(QString folder, QString ex
     if (!to.hasUpstream)
         arguments.append(QStringLiteral("--set-upstream"));
     arguments << endOfOptions() << to.remote << QStringLiteral("refs/heads/") + to.branch + u':' + to.remoteBranch;
-    co_return co_await git(std::move(folder), std::move(arguments));
+    co_return co_await transfer(std::move(folder), std::move(arguments));
 }
 
-QCoro::Task<GitResult> GitService::pull(QString folder)
+QCoro::Task<GitResult> GitService::fetchForPull(QString folder)
 {
-    // `git pull --ff-only` in its two halves, so that each is stopped as it may be: the transfer
-    // (stoppable, and ended by a long silence) and the fast-forward that writes the work tree
-    // (which runs to its end).
     QStringList branchQuery{QStringLiteral("symbolic-ref"), QStringLiteral("-q"), QStringLiteral("--short"),
                             QStringLiteral("HEAD")};
     const GitResult current = co_await git(folder, std::move(branchQuery));
@@ -232,7 +261,7 @@ QCoro::Task<GitResult> GitService::pull(QString folder)
 
     // As pull fetches: from the branch's remote, and FETCH_HEAD marks its upstream for merging.
     QStringList fetchArguments{QStringLiteral("fetch")};
-    const GitResult fetched = co_await git(folder, std::move(fetchArguments));
+    const GitResult fetched = co_await transfer(folder, std::move(fetchArguments));
     if (fetched.exitCode != 0)
         co_return fetched;
     QStringList where{QStringLiteral("rev-parse"), QStringLiteral("--git-path"), QStringLiteral("FETCH_HEAD")};
@@ -250,6 +279,17 @@ QCoro::Task<GitResult> GitService::pull(QString folder)
     if (!marked)
         co_return GitResult::refusal(QStringLiteral("Ветки upstream больше нет в удалённом репозитории. Настройте "
                                                     "upstream вручную."));
+    co_return GitResult{branch, fetched.standardError, 0};
+}
+
+QCoro::Task<GitResult> GitService::pull(QString folder)
+{
+    // `git pull --ff-only` in its two halves, so that each is stopped as it may be: the transfer
+    // (stoppable, and ended by a long silence) and the fast-forward that writes the work tree
+    // (which runs to its end).
+    const GitResult fetched = co_await fetchForPull(folder);
+    if (fetched.exitCode != 0)
+        co_return fetched;
 
     QStringList fastForward{QStringLiteral("merge"), QStringLiteral("--ff-only"), QStringLiteral("FETCH_HEAD")};
     // The branch's reflog says "pull", as it would after git's own pull.
@@ -263,7 +303,7 @@ QCoro::Task<GitResult> GitService::pull(QString folder)
 QCoro::Task<GitResult> GitService::fetch(QString folder)
 {
     QStringList arguments{QStringLiteral("fetch"), QStringLiteral("--all"), QStringLiteral("--prune")};
-    co_return co_await git(std::move(folder), std::move(arguments));
+    co_return co_await transfer(std::move(folder), std::move(arguments));
 }
 
 QString GitService::cloneTargetPath(QString address, QString parentFolder, QChar separator)

@@ -45,6 +45,7 @@ QCoro::Task<RepositorySnapshot> GitService::loadChanges(RepositorySnapshot snaps
     snapshot.changes = std::move(workingTree.changes);
     snapshot.ahead = workingTree.ahead;
     snapshot.behind = workingTree.behind;
+    snapshot.detached = workingTree.detached;
     snapshot.clean = snapshot.changes.isEmpty();
     countSavedWork(snapshot);
     co_return snapshot;
@@ -126,6 +127,7 @@ QCoro::Task<RepositorySnapshot> GitService::load(QString folder, GraphRevisionsF
     snapshot.changes = std::move(workingTree.changes);
     snapshot.ahead = workingTree.ahead;
     snapshot.behind = workingTree.behind;
+    snapshot.detached = workingTree.detached;
     snapshot.clean = snapshot.changes.isEmpty();
 
     snapshot.commits = snapshot::parseRecentCommits(commits.standardOutput);

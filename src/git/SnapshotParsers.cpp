@@ -71,6 +71,8 @@ WorkingTreeStatus parseStatus(const QString &output)
     if (all.isEmpty())
         return result;
 
+    // An unborn branch says "## No commits yet on main", which is not detached.
+    result.detached = all.first() == u"## HEAD (no branch)";
     const QRegularExpressionMatch header = bracket.match(all.first());
     if (header.hasMatch()) {
         const QString counts = header.captured(1);

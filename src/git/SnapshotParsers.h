@@ -26,6 +26,7 @@ struct WorkingTreeStatus {
     QList<GitChange> changes;
     int ahead = 0;
     int behind = 0;
+    bool detached = false; // "## HEAD (no branch)": HEAD names a commit, not a branch
 };
 WorkingTreeStatus parseStatus(const QString &output);
 

@@ -156,6 +156,27 @@ const QList<WholeTextRule> &wholeTextRules()
         {QRegularExpression(u"^Чтобы оставить изменения здесь, сначала создайте локальную ветку для «(.+)» или перенесите изменения с собой\\.\\z"_s),
          {u"To leave your changes here, first create a local branch for “"_s, 1, u"” or bring the changes along."_s}},
         // Pulling diverged branches: the git layer's messages.
+        {QRegularExpression(u"(?s)^(.*\n)?Ваши незакоммиченные изменения отложены для ветки «(.+)»: вернуть их можно "
+                            "на ней кнопкой «Вернуть»\\.\\z"_s),
+         {1, u"Your uncommitted changes are kept aside for branch “"_s, 2, u"”: bring them back there with Restore."_s}},
+        {QRegularExpression(u"(?s)^(.*\n)?Изменения получены, но ваши незакоммиченные изменения не вернулись и "
+                            "отложены для ветки «(.+)»: вернуть их можно на ней кнопкой «Вернуть»\\.\\z"_s),
+         {1, u"The changes were pulled, but your uncommitted changes did not come back and are kept aside for branch “"_s,
+          2, u"”: bring them back there with Restore."_s}},
+        {QRegularExpression(u"(?s)^(.*\n)?Изменения получены, но ваши незакоммиченные изменения вернулись с "
+                            "конфликтами в файлах: (.+)\\. Выберите версию для каждого из них\\. Их копия отложена для "
+                            "ветки «(.+)»\\.\\z"_s),
+         {1, u"The changes were pulled, but your uncommitted changes came back with conflicts in: "_s, 2,
+          u". Choose a version for each of them. A copy is kept aside for branch “"_s, 3, u"”."_s}},
+        {QRegularExpression(u"^Получение отменено: файлы из «(.+)» заменили бы ваши файлы, которых нет в текущем "
+                            "коммите\\. Переместите их и повторите: (.+)\\z"_s),
+         {u"Pull cancelled: files from “"_s, 1,
+          u"” would replace your files that are not in the current commit. Move them and try again: "_s, 2}},
+        {QRegularExpression(u"^Удалённая ветка «(.+)» не найдена\\.\\z"_s), {u"Remote branch “"_s, 1, u"” was not found."_s}},
+        {QRegularExpression(u"^Локальная ветка «(.+)» уже есть и не следит за «(.+)»\\.\\z"_s),
+         {u"Local branch “"_s, 1, u"” already exists and does not track “"_s, 2, u"”."_s}},
+        {QRegularExpression(u"^Локальная ветка «(.+)» уже есть и следит за «(.+)», а не за «(.+)»\\.\\z"_s),
+         {u"Local branch “"_s, 1, u"” already exists and tracks “"_s, 2, u"”, not “"_s, 3, u"”."_s}},
     };
     return rules;
 }

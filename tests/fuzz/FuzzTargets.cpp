@@ -100,7 +100,7 @@ void progress(const uint8_t *data, size_t size)
     const qsizetype step = all.isEmpty() ? 1 : 1 + qsizetype(uint8_t(all.front())) % 64;
     for (qsizetype at = 0; at < all.size(); at += step) {
         if (const std::optional<GitProgress> report = reader.feed(all.mid(at, step)))
-            if (report->percent < 0 || report->percent > 100)
+            if (report->percent < -1 || report->percent > 100)
                 __builtin_trap();
     }
     (void)reader.finish();

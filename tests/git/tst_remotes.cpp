@@ -416,38 +416,43 @@ private Q_SLOTS:
     void progressReports_data()
     {
         QTest::addColumn<QByteArrayList>("chunks");
-        QTest::addColumn<QList<int>>("newest"); // per chunk, -1: none
-        QTest::addColumn<QString>("phase");     // of the last report
+        QTest::addColumn<QStringList>("newest"); // per chunk: "phase percent", empty for none
         QTest::addColumn<QString>("messages");
         QTest::newRow("carriage returns, cut mid-line")
             << QByteArrayList{"Cloning into 'x'...\nReceiving objects:   4% (4/100)\rReceiving obj", "ects:  45% (45/100), 1.2 MiB | 3 MiB/s\r",
                               "Receiving objects: 100% (100/100), done.\nResolving deltas:  50% (1/2)\r"}
-            << QList<int>{4, 45, 50} << u"Resolving deltas"_s << u"Cloning into 'x'..."_s;
-        QTest::newRow("remote phases and counts are not messages")
-            << QByteArrayList{"remote: Enumerating objects: 5, done.\nremote: Counting objects:  20% (1/5)\r",
-                              "remote: Total 5 (delta 0), reused 0 (delta 0), pack-reused 0\n"}
-            << QList<int>{20, -1} << u"Counting objects"_s
-            << u"remote: Total 5 (delta 0), reused 0 (delta 0), pack-reused 0"_s;
+            << QStringList{u"Receiving objects 4"_s, u"Receiving objects 45"_s, u"Resolving deltas 50"_s}
+            << u"Cloning into 'x'..."_s;
+        QTest::newRow("phases without a percentage")
+            << QByteArrayList{"remote: Enumerating objects: 5, done.        \n", "remote: Counting objects:  20% (1/5)\r",
+                              "Writing objects: 3\r", "Counting objects: 1234, done.\n"}
+            << QStringList{u"Enumerating objects -1"_s, u"Counting objects 20"_s, u"Writing objects -1"_s,
+                           u"Counting objects -1"_s}
+            << u""_s;
+        QTest::newRow("summaries said only with progress are not messages")
+            << QByteArrayList{"Delta compression using up to 2 threads\nTotal 3 (delta 0), reused 0 (delta 0), pack-reused 0\n",
+                              "remote: Total 5 (delta 0), reused 0 (delta 0), pack-reused 0        \nTo /srv/r.git\n"
+                              "   1b95362..8806e8f  main -> main\n"}
+            << QStringList{u""_s, u""_s} << u"To /srv/r.git\n   1b95362..8806e8f  main -> main"_s;
+        QTest::newRow("a hook's remote words stay")
+            << QByteArrayList{"remote: Create a pull request for 'x' by visiting:\nremote: Total: see above\n"}
+            << QStringList{u""_s} << u"remote: Create a pull request for 'x' by visiting:\nremote: Total: see above"_s;
         QTest::newRow("git's own language, errors kept")
             << QByteArrayList{"Получение объектов:  7% (7/100)\r", "fatal: the remote end hung up\n"}
-            << QList<int>{7, -1} << u"Получение объектов"_s << u"fatal: the remote end hung up"_s;
+            << QStringList{u"Получение объектов 7"_s, u""_s} << u"fatal: the remote end hung up"_s;
         QTest::newRow("not a percentage") << QByteArrayList{"Receiving objects: 400% (4/1)\rerror: 12% (x)\n"}
-                                          << QList<int>{-1} << u""_s << u"Receiving objects: 400% (4/1)\nerror: 12% (x)"_s;
+                                          << QStringList{u""_s} << u"Receiving objects: 400% (4/1)\nerror: 12% (x)"_s;
     }
     void progressReports()
     {
         QFETCH(QByteArrayList, chunks);
-        QFETCH(QList<int>, newest);
+        QFETCH(QStringList, newest);
         GitProgressReader reader;
-        QString lastPhase;
         for (qsizetype i = 0; i < chunks.size(); ++i) {
             const std::optional<GitProgress> progress = reader.feed(chunks[i]);
-            QCOMPARE(progress ? progress->percent : -1, newest[i]);
-            if (progress)
-                lastPhase = progress->phase;
+            QCOMPARE(progress ? u"%1 %2"_s.arg(progress->phase).arg(progress->percent) : QString(), newest[i]);
         }
         QVERIFY(!reader.finish());
-        QTEST(lastPhase, "phase");
         QTEST(reader.messages(), "messages");
     }
 
@@ -481,7 +486,7 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(parent + u"/big/f1.txt"_s));
         // Reports came while git ran, not only at its end.
         const auto midway = std::find_if(reports.begin(), reports.end(), [](const GitProgress &progress) {
-            return progress.percent < 100;
+            return progress.percent >= 0 && progress.percent < 100;
         });
         QVERIFY2(midway != reports.end(), qPrintable(u"%1 reports"_s.arg(reports.size())));
         // The message has git's words without a single progress report.

@@ -88,6 +88,7 @@ private Q_SLOTS:
         QCOMPARE(snapshot.name, u"empty"_s);
         QVERIFY(snapshot.branches.isEmpty());
         QCOMPARE(snapshot.branch, u"HEAD"_s);
+        QVERIFY(!snapshot.detached);
         QVERIFY(!snapshot.hasUpstream);
         QVERIFY(snapshot.commits.isEmpty());
         QVERIFY(snapshot.graph.isEmpty());
@@ -107,6 +108,7 @@ private Q_SLOTS:
 
         const RepositorySnapshot snapshot = load(sandbox, repository.path());
         QCOMPARE(snapshot.branch, u"main"_s);
+        QVERIFY(!snapshot.detached);
         QCOMPARE(snapshot.branches.size(), 2);
         QCOMPARE(snapshot.branches[0], (GitBranch{u"feature"_s, false, false, std::nullopt}));
         QCOMPARE(snapshot.branches[1], (GitBranch{u"main"_s, true, false, std::nullopt}));
@@ -136,6 +138,7 @@ private Q_SLOTS:
 
         const RepositorySnapshot snapshot = load(sandbox, repository.path());
         QCOMPARE(snapshot.branch, u"(HEAD detached at %1)"_s.arg(first.left(7)));
+        QVERIFY(snapshot.detached);
         QVERIFY(!snapshot.hasUpstream);
     }
 

@@ -122,6 +122,23 @@ private Q_SLOTS:
         QTEST(statuses, "statuses");
     }
 
+    void statusDetached_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<bool>("detached");
+        QTest::newRow("detached") << u"## HEAD (no branch)\n M a.txt\n"_s << true;
+        QTest::newRow("unborn branch") << u"## No commits yet on main\n?? a.txt\n"_s << false;
+        QTest::newRow("branch named like the header") << u"## HEAD...origin/HEAD\n"_s << false;
+        QTest::newRow("branch") << u"## main...origin/main [ahead 1]\n"_s << false;
+        QTest::newRow("file named like the header") << u"## main\n?? HEAD (no branch)\n"_s << false;
+        QTest::newRow("empty output") << u""_s << false;
+    }
+    void statusDetached()
+    {
+        QFETCH(QString, output);
+        QTEST(snapshot::parseStatus(output).detached, "detached");
+    }
+
     void branches()
     {
         const QString output = u"  \0feature\0origin/feature\n*\0main\0\n \0bare-line\n  \n"_s;

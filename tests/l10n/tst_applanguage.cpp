@@ -186,6 +186,34 @@ private Q_SLOTS:
                                       << u"Your changes cannot be brought: these files are different on branch “side”. Leave your changes here or make a commit: a.txt"_s;
         QTest::newRow("amend staged") << u"В коммит войдут и изменения из индекса: 1 файл."_s
                                       << u"The staged changes join the commit too: 1 file."_s;
+        QTest::newRow("pull stopped, changes aside")
+            << u"CONFLICT (content): Merge conflict in a.txt\nВаши незакоммиченные изменения отложены для ветки «main»: "
+               "вернуть их можно на ней кнопкой «Вернуть»."_s
+            << u"CONFLICT (content): Merge conflict in a.txt\nYour uncommitted changes are kept aside for branch “main”: "
+               "bring them back there with Restore."_s;
+        QTest::newRow("pulled, changes not back")
+            << u"Изменения получены, но ваши незакоммиченные изменения не вернулись и отложены для ветки «main»: вернуть "
+               "их можно на ней кнопкой «Вернуть»."_s
+            << u"The changes were pulled, but your uncommitted changes did not come back and are kept aside for branch "
+               "“main”: bring them back there with Restore."_s;
+        QTest::newRow("pulled, changes back with conflicts")
+            << u"From /srv/r\nИзменения получены, но ваши незакоммиченные изменения вернулись с конфликтами в файлах: "
+               "a.txt, b.txt. Выберите версию для каждого из них. Их копия отложена для ветки «main»."_s
+            << u"From /srv/r\nThe changes were pulled, but your uncommitted changes came back with conflicts in: a.txt, "
+               "b.txt. Choose a version for each of them. A copy is kept aside for branch “main”."_s;
+        QTest::newRow("pull would replace files")
+            << u"Получение отменено: файлы из «origin/main» заменили бы ваши файлы, которых нет в текущем коммите. "
+               "Переместите их и повторите: build.log"_s
+            << u"Pull cancelled: files from “origin/main” would replace your files that are not in the current commit. "
+               "Move them and try again: build.log"_s;
+        QTest::newRow("no remote branch") << u"Удалённая ветка «origin/x» не найдена."_s
+                                          << u"Remote branch “origin/x” was not found."_s;
+        QTest::newRow("local branch tracks nothing")
+            << u"Локальная ветка «x» уже есть и не следит за «origin/x»."_s
+            << u"Local branch “x” already exists and does not track “origin/x”."_s;
+        QTest::newRow("local branch tracks another")
+            << u"Локальная ветка «x» уже есть и следит за «origin/x», а не за «team/one/x»."_s
+            << u"Local branch “x” already exists and tracks “origin/x”, not “team/one/x”."_s;
     }
     void english()
     {
