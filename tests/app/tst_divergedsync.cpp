@@ -37,12 +37,10 @@ class DivergedSyncTest : public QObject
 
     static QStringList lines(const QString &text) { return text.split(u'\n', Qt::SkipEmptyParts); }
 
-    static void waitForPreview(TarnwickAppState &state)
+    // The preview is computed after each load in the background: waits for one that says `line`.
+    static bool previewSays(TarnwickAppState &state, const QString &line)
     {
-        if (!state.sync().preview()) {
-            QSignalSpy ready(&state.sync(), &SyncController::previewReady);
-            QVERIFY(ready.wait(10000));
-        }
+        return QTest::qWaitFor([&] { return state.sync().pullPreview().contains(line); }, 10000);
     }
 
     static bool anyLineStartsWith(const QStringList &lines, const QString &start)
@@ -69,8 +67,7 @@ private Q_SLOTS:
         await(state.sync().fetch());
         QCOMPARE(state.snapshot()->ahead, 1);
         QCOMPARE(state.snapshot()->behind, 1);
-        waitForPreview(state);
-        QVERIFY2(state.sync().pullPreview().contains(u"Придут коммиты с сервера (1): Их коммит"_s),
+        QVERIFY2(previewSays(state, u"Придут коммиты с сервера (1): Их коммит"_s),
                  qPrintable(state.sync().pullPreview().join(u'\n')));
         QVERIFY(state.sync().pushPreview().contains(u"Уйдут на сервер коммиты (1): Мой коммит"_s));
 
@@ -180,8 +177,8 @@ private Q_SLOTS:
         t.mine.write(u"long.txt"_s, QByteArray(base).replace("9\n10\n", "9\nten\n"));
         TarnwickAppState &state = t.h.open(t.mine.path());
         await(state.sync().fetch());
-        waitForPreview(state);
-        QVERIFY(state.sync().pullPreview().contains(u"Ваши изменения в тех же файлах (1): long.txt"_s));
+        QVERIFY2(previewSays(state, u"Ваши изменения в тех же файлах (1): long.txt"_s),
+                 qPrintable(state.sync().pullPreview().join(u'\n')));
 
         t.h.dialogs.divergedAnswers = {DivergedPullChoice{way, false}};
         t.h.dialogs.confirmAnswers = {true};
@@ -207,7 +204,7 @@ private Q_SLOTS:
         t.mine.write(u"a.txt"_s, "my draft\n");
         TarnwickAppState &state = t.h.open(t.mine.path());
         await(state.sync().fetch());
-        waitForPreview(state);
+        QVERIFY(previewSays(state, u"Ваши изменения в тех же файлах (1): a.txt"_s));
         t.h.dialogs.confirmAnswers = {true};
         await(state.sync().pull());
         QCOMPARE(t.h.dialogs.confirmations.size(), 1);
@@ -254,7 +251,7 @@ private Q_SLOTS:
         await(state.sync().fetch());
         QTRY_COMPARE_WITH_TIMEOUT(state.branches().remoteOnlyBranches(), QStringList{u"origin/feature"_s}, 10000);
 
-        t.h.dialogs.mergeAnswers = {u"origin/feature"_s};
+        // Asked and cancelled first: the preview is of the merge still to come.
         await(state.branches().showMergeDialog());
         const MergeRequest request = t.h.dialogs.mergeRequests.first();
         QCOMPARE(request.candidates, QStringList{u"local"_s});
@@ -263,6 +260,8 @@ private Q_SLOTS:
         const QStringList preview = await(request.preview(u"origin/feature"_s));
         QVERIFY2(preview.contains(u"Придут коммиты из «origin/feature» (1): Фича"_s), qPrintable(preview.join(u'\n')));
         QVERIFY(preview.contains(u"Конфликтов не ожидается."_s));
+        t.h.dialogs.mergeAnswers = {u"origin/feature"_s};
+        await(state.branches().showMergeDialog());
         QVERIFY(QFile::exists(t.mine.filePath(u"f.txt"_s)));
         t.mine.git({u"reset"_s, u"--quiet"_s, u"--hard"_s, u"origin/main"_s});
 
