@@ -34,6 +34,10 @@ QString SummaryRow::syncText(const RepositorySnapshot &snapshot)
 
 QString SummaryRow::stateSentence(const RepositorySnapshot &snapshot)
 {
+    // An unfinished operation is said first and alone: a rebase stops on a detached HEAD, and a
+    // merge's branches are still apart until it is finished.
+    if (snapshot.unfinished != RepositorySnapshot::Unfinished::None)
+        return QString();
     if (snapshot.detached)
         return QStringLiteral("Вы не на ветке: открыт коммит ") + snapshot.commits.value(0).hash.left(7)
             + QStringLiteral(". Новые коммиты не войдут ни в одну ветку, пока вы не создадите её здесь.");
@@ -165,7 +169,7 @@ void SummaryRow::render(const RepositorySnapshot &snapshot, bool busy, const The
     m_state->setSource(state);
     setStyleProperty(m_state, "role", snapshot.detached ? QStringLiteral("error") : QString());
     m_stateRow->setVisible(!state.isEmpty());
-    m_createHere->setVisible(snapshot.detached);
+    m_createHere->setVisible(snapshot.detached && !state.isEmpty());
     m_createHere->setEnabled(!busy && m_actions.createBranchHere);
     setButtonText(m_createHere, QStringLiteral("Создать ветку здесь"));
     setButtonText(m_newBranch, QStringLiteral("Новая ветка"));

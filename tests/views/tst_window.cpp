@@ -295,27 +295,34 @@ private Q_SLOTS:
     void stateSentences_data()
     {
         QTest::addColumn<bool>("detached");
+        QTest::addColumn<bool>("unfinished");
         QTest::addColumn<int>("ahead");
         QTest::addColumn<int>("behind");
         QTest::addColumn<QString>("russian");
         QTest::addColumn<QString>("english");
-        QTest::newRow("diverged") << false << 1 << 2 << u"Ваша ветка и удалённая разошлись: у вас 1 коммит, там 2."_s
+        QTest::newRow("diverged") << false << false << 1 << 2 << u"Ваша ветка и удалённая разошлись: у вас 1 коммит, там 2."_s
                                   << u"Your branch and the remote have diverged: you have 1 commit, it has 2."_s;
-        QTest::newRow("diverged, many") << false << 5 << 1 << u"Ваша ветка и удалённая разошлись: у вас 5 коммитов, там 1."_s
+        QTest::newRow("diverged, many") << false << false << 5 << 1 << u"Ваша ветка и удалённая разошлись: у вас 5 коммитов, там 1."_s
                                         << u"Your branch and the remote have diverged: you have 5 commits, it has 1."_s;
-        QTest::newRow("only ahead") << false << 3 << 0 << QString() << QString();
-        QTest::newRow("detached") << true << 0 << 0
+        QTest::newRow("only ahead") << false << false << 3 << 0 << QString() << QString();
+        // An unfinished operation is said alone: a rebase stops on a detached HEAD, a merge joins them.
+        QTest::newRow("rebase stopped") << true << true << 0 << 0 << QString() << QString();
+        QTest::newRow("merge stopped") << false << true << 1 << 2 << QString() << QString();
+        QTest::newRow("detached") << true << false << 0 << 0
                                   << u"Вы не на ветке: открыт коммит 1234567. Новые коммиты не войдут ни в одну ветку, пока вы не создадите её здесь."_s
                                   << u"You are not on a branch: commit 1234567 is checked out. New commits will belong to no branch until you create one here."_s;
     }
     void stateSentences()
     {
         QFETCH(bool, detached);
+        QFETCH(bool, unfinished);
         QFETCH(int, ahead);
         QFETCH(int, behind);
         RepositorySnapshot snapshot;
         snapshot.hasUpstream = !detached;
         snapshot.detached = detached;
+        if (unfinished)
+            snapshot.unfinished = detached ? RepositorySnapshot::Unfinished::Rebase : RepositorySnapshot::Unfinished::Merge;
         snapshot.ahead = ahead;
         snapshot.behind = behind;
         snapshot.commits = {GitCommit{u"1234567890abcdef"_s, u"s"_s, u"a"_s, {}}};

@@ -76,7 +76,8 @@ QCoro::Task<> BranchesController::readRemoteBranches()
 QCoro::Task<bool> BranchesController::keepDetachedCommits(OperationSlot::Lease &lease, QString target, QObject *context)
 {
     const auto snapshot = m_work.snapshot();
-    if (!snapshot || !snapshot->detached)
+    // A rebase stopped halfway is on a detached HEAD too: its commits are the branch's, not lost.
+    if (!snapshot || !snapshot->detached || snapshot->unfinished != RepositorySnapshot::Unfinished::None)
         co_return true;
     QPointer<BranchesController> self(this);
     MovePreview preview;

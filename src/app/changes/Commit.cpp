@@ -16,7 +16,8 @@ QCoro::Task<> ChangesController::commit()
         co_return;
     QPointer<ChangesController> self(this);
     // On a detached HEAD no branch will hold the commit: a branch made here first keeps it in sight.
-    if (m_work.snapshot() && m_work.snapshot()->detached && !m_work.slot().held()) {
+    if (m_work.snapshot() && m_work.snapshot()->detached
+        && m_work.snapshot()->unfinished == RepositorySnapshot::Unfinished::None && !m_work.slot().held()) {
         const std::optional<DetachedChoice> choice =
             co_await m_work.dialogs().chooseDetachedStep({DetachedRequest::Step::Commit, 0, {}, {}});
         if (!self || !choice)

@@ -73,7 +73,8 @@ QCoro::Task<> SyncController::refreshPreview(Workspace::Arrival arrival)
         m_preview.reset();
     m_previewRuns = std::make_unique<QObject>();
     const auto snapshot = m_work.snapshot();
-    if (!snapshot || !snapshot->hasUpstream || snapshot->detached) {
+    if (!snapshot || !snapshot->hasUpstream || snapshot->detached
+        || snapshot->unfinished != RepositorySnapshot::Unfinished::None) {
         if (std::exchange(m_preview, std::nullopt))
             Q_EMIT m_work.changed();
         co_return;
