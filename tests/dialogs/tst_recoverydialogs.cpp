@@ -3,6 +3,7 @@
 #include "dialogs/RecoveryDialogs.h"
 #include "l10n/AppLanguage.h"
 
+#include "DialogParts.h"
 #include "WindowHarness.h"
 
 #include <QAbstractButton>
@@ -15,6 +16,7 @@
 using namespace Qt::StringLiterals;
 using namespace tarnwick;
 using namespace tarnwick::test;
+using namespace tarnwick::test::dialogparts;
 
 namespace {
 
@@ -49,34 +51,6 @@ SavedWork saved(const QString &ref, const QString &branch, const QStringList &fi
 class RecoveryDialogsTest : public QObject
 {
     Q_OBJECT
-
-    template<typename T = QWidget>
-    static T *part(QObject *dialog, const QString &name)
-    {
-        T *found = dialog->findChild<T *>(name);
-        if (!found)
-            qWarning("no %s", qPrintable(name));
-        return found;
-    }
-
-    static void click(QObject *dialog, const QString &name)
-    {
-        auto *button = part<QAbstractButton>(dialog, name);
-        QVERIFY2(button && button->isEnabled(), qPrintable(name));
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
-
-    // The dialog of type T once the previous one of its kind has gone.
-    template<typename T>
-    static T *fresh(WindowHarness &h)
-    {
-        if (!QTest::qWaitFor([&] {
-                const QList<T *> all = h.window->findChildren<T *>();
-                return all.size() == 1 && all.first()->isVisible();
-            }))
-            return nullptr;
-        return h.window->findChild<T *>();
-    }
 
     static QStringList names(int count)
     {

@@ -3,6 +3,7 @@
 #include "dialogs/SyncDialogs.h"
 #include "l10n/AppLanguage.h"
 
+#include "DialogParts.h"
 #include "WindowHarness.h"
 
 #include <QAbstractButton>
@@ -18,6 +19,7 @@
 using namespace Qt::StringLiterals;
 using namespace tarnwick;
 using namespace tarnwick::test;
+using namespace tarnwick::test::dialogparts;
 
 namespace {
 
@@ -75,34 +77,6 @@ QCoro::Task<QStringList> gatedPreview(QPointer<Gate> gate, QString candidate)
 class SyncDialogsTest : public QObject
 {
     Q_OBJECT
-
-    template<typename T = QWidget>
-    static T *part(QObject *dialog, const QString &name)
-    {
-        T *found = dialog->findChild<T *>(name);
-        if (!found)
-            qWarning("no %s", qPrintable(name));
-        return found;
-    }
-
-    static void click(QObject *dialog, const QString &name)
-    {
-        auto *button = part<QAbstractButton>(dialog, name);
-        QVERIFY2(button && button->isEnabled(), qPrintable(name));
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
-
-    // The dialog of type T once the previous one of its kind has gone.
-    template<typename T>
-    static T *fresh(WindowHarness &h)
-    {
-        if (!QTest::qWaitFor([&] {
-                const QList<T *> all = h.window->findChildren<T *>();
-                return all.size() == 1 && all.first()->isVisible();
-            }))
-            return nullptr;
-        return h.window->findChild<T *>();
-    }
 
     // The texts of the lines named `name`, in order, shown or not.
     static QStringList lines(QObject *dialog, const QString &name)
