@@ -23,8 +23,10 @@ BranchesController::~BranchesController() = default;
 
 QCoro::Task<QStringList> BranchesController::previewOf(QString path, MoveKind kind, QString target)
 {
+    // Held here: the window (and the service it owns) may go while git runs.
+    const std::shared_ptr<GitService> git = m_work.git();
     try {
-        const MovePreview preview = co_await m_work.git()->previewMove(std::move(path), kind, std::move(target));
+        const MovePreview preview = co_await git->previewMove(std::move(path), kind, std::move(target));
         co_return previewLines(preview, kind);
     } catch (...) {
         // Only a preview: the question is asked without it.
@@ -44,8 +46,9 @@ QCoro::Task<> BranchesController::readRemoteBranches()
     QPointer<BranchesController> self(this);
     const QPointer<QObject> runs(m_remoteRuns.get());
     QStringList names;
+    const std::shared_ptr<GitService> git = m_work.git()->stoppable(m_remoteRuns.get());
     try {
-        names = co_await m_work.git()->stoppable(m_remoteRuns.get())->remoteBranches(snapshot->path);
+        names = co_await git->remoteBranches(snapshot->path);
     } catch (...) {
     }
     if (!self || !runs || snapshot != m_work.snapshot())
@@ -81,8 +84,9 @@ QCoro::Task<bool> BranchesController::keepDetachedCommits(OperationSlot::Lease &
         co_return true;
     QPointer<BranchesController> self(this);
     MovePreview preview;
+    const std::shared_ptr<GitService> git = m_work.git();
     try {
-        preview = co_await m_work.git()->previewMove(snapshot->path, MoveKind::Switch, target);
+        preview = co_await git->previewMove(snapshot->path, MoveKind::Switch, target);
     } catch (...) {
     }
     if (!self || !m_work.stillBound(lease))

@@ -54,7 +54,9 @@ QCoro::Task<std::shared_ptr<PartialStaging>> ChangesController::partialStaging(G
     QPointer<ChangesController> self(this);
     auto staging = std::make_shared<PartialStaging>();
     staging->path = change.path;
-    staging->sides = co_await m_work.git()->diffSides(m_work.snapshot()->path, change);
+    // Held here: the window (and the service it owns) may go while git runs.
+    const std::shared_ptr<GitService> git = m_work.git();
+    staging->sides = co_await git->diffSides(m_work.snapshot()->path, change);
     if (!self)
         co_return std::shared_ptr<PartialStaging>();
     staging->apply = [self, path = change.path](Direction direction, FileDiffHunks::Selection selection, QByteArray shown) {
