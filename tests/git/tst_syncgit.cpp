@@ -4,6 +4,8 @@
 #include "GitPrinting.h"
 #include "TestRepository.h"
 
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QtTest>
 #include <functional>
 
@@ -146,6 +148,68 @@ private Q_SLOTS:
             QCOMPARE(subject(team.mine, u"HEAD"_s), u"Mine"_s);
             QCOMPARE(team.mine.git({u"rev-parse"_s, u"HEAD^"_s}).trimmed(), upstream);
             QVERIFY(team.mine.git({u"reflog"_s, u"-1"_s, u"--format=%gs"_s}).startsWith(u"pull --rebase"_s));
+        }
+    }
+
+    // Changes of every awkward kind set aside and brought back around a pull, twice in a row:
+    // a retargeted link, an executable bit, CRLF bytes, a file through a filter, a staged rename.
+    // Bytes, modes and what is staged come back exactly as they were.
+    void awkwardChangesComeBackExactly_data()
+    {
+        QTest::addColumn<PullWay>("way");
+        QTest::newRow("merge") << PullWay::Merge;
+        QTest::newRow("rebase") << PullWay::Rebase;
+    }
+    void awkwardChangesComeBackExactly()
+    {
+        QFETCH(PullWay, way);
+        Team team;
+        team.mine.git({u"config"_s, u"filter.keep.clean"_s, u"cat"_s});
+        team.mine.git({u"config"_s, u"filter.keep.smudge"_s, u"cat"_s});
+        team.mine.write(u".gitattributes"_s, "*.f filter=keep\n");
+        team.mine.write(u"crlf.txt"_s, "one\r\ntwo\r\n");
+        team.mine.write(u"data.f"_s, "data\n");
+        team.mine.write(u"script.sh"_s, "echo hi\n");
+        team.mine.write(u"old.txt"_s, "moving\n");
+        QVERIFY(QFile::link(u"a.txt"_s, team.mine.filePath(u"link"_s)));
+        team.mine.git({u"add"_s, u"."_s});
+        team.mine.git({u"commit"_s, u"--quiet"_s, u"-m"_s, u"Awkward files"_s});
+        team.mine.git({u"push"_s, u"--quiet"_s});
+
+        team.mine.commit(u"m.txt"_s, "m\n", u"Mine"_s);
+        QFile::remove(team.mine.filePath(u"link"_s));
+        QVERIFY(QFile::link(u"b.txt"_s, team.mine.filePath(u"link"_s)));
+        team.mine.write(u"crlf.txt"_s, "one\r\nTWO\r\n");
+        team.mine.write(u"data.f"_s, "changed data\n");
+        QFile::setPermissions(team.mine.filePath(u"script.sh"_s),
+                              QFile::permissions(team.mine.filePath(u"script.sh"_s)) | QFileDevice::ExeOwner);
+        team.mine.git({u"mv"_s, u"old.txt"_s, u"renamed.txt"_s});
+        const auto state = [&] {
+            return QStringList{team.mine.git({u"status"_s, u"--porcelain=v2"_s, u"--untracked-files=all"_s}),
+                               team.mine.git({u"diff"_s, u"--cached"_s, u"-M"_s, u"--name-status"_s, u"HEAD"_s}),
+                               team.mine.git({u"diff"_s, u"--raw"_s}), QString::fromUtf8(read(team.mine, u"crlf.txt"_s)),
+                               QString::fromUtf8(read(team.mine, u"data.f"_s)),
+                               QFileInfo(team.mine.filePath(u"link"_s)).symLinkTarget(),
+                               QString::number(QFileInfo(team.mine.filePath(u"script.sh"_s)).isExecutable())};
+        };
+
+        for (const QByteArray &theirs : {QByteArray("ONE\ntwo\nthree\n"), QByteArray("ONE\nTWO\nthree\n")}) {
+            team.theyPush(u"a.txt"_s, theirs, u"Theirs"_s);
+            QStringList before = state();
+            const GitResult pulled = await(team.service.pullWith(team.mine.path(), way, GitService::leftRef(u"main"_s)));
+            QVERIFY2(pulled.exitCode == 0, qPrintable(pulled.message()));
+            QCOMPARE(read(team.mine, u"a.txt"_s), theirs);
+            // The status's object names of HEAD move with the pull; the rest is the user's.
+            QStringList after = state();
+            const auto withoutHeads = [](QString status) {
+                static const QRegularExpression heads(u"^(\\d [^ ]+ [^ ]+ [^ ]+ [^ ]+ [^ ]+) [0-9a-f]{40}"_s,
+                                                      QRegularExpression::MultilineOption);
+                return status.replace(heads, u"\\1"_s);
+            };
+            before[0] = withoutHeads(before[0]);
+            after[0] = withoutHeads(after[0]);
+            QCOMPARE(after, before);
+            QVERIFY(await(team.service.savedWork(team.mine.path(), GitService::leftPrefix())).isEmpty());
         }
     }
 
