@@ -68,7 +68,13 @@ void BranchesCard::showRemoteBranches(const QStringList &names, bool busy)
         m_remoteBranchButtons.clear();
         const Theme *theme = m_theme;
         for (const QString &branch : names.mid(0, remoteChipLimit)) {
-            auto *chip = new QPushButton(m_remoteBranchChips);
+            // Framed as the local branches' chips are, so that it reads as one to choose.
+            auto *frame = new QFrame(m_remoteBranchChips);
+            frame->setProperty("chip", QStringLiteral("plain"));
+            auto *row = new QHBoxLayout(frame);
+            row->setContentsMargins(4, 2, 4, 2);
+            auto *chip = new QPushButton(frame);
+            row->addWidget(chip);
             chip->setObjectName(QStringLiteral("remoteBranchChip"));
             chip->setProperty("kind", QStringLiteral("chip"));
             chip->setCursor(Qt::PointingHandCursor);
@@ -81,7 +87,7 @@ void BranchesCard::showRemoteBranches(const QStringList &names, bool busy)
             chip->setAccessibleDescription(tip);
             if (m_actions.switchTo)
                 connect(chip, &QPushButton::clicked, this, [this, branch] { m_actions.switchTo(branch); });
-            m_remoteBranchFlow->addWidget(chip);
+            m_remoteBranchFlow->addWidget(frame);
             m_remoteBranchButtons.append(chip);
         }
         if (names.size() > remoteChipLimit) {
