@@ -67,7 +67,7 @@ void writeStream(const QString &streamFile, const LargeRepositoryShape &shape)
         writeCommitHeader(out, QStringLiteral("refs/heads/main"), mark, start + mark * 30,
                           QStringLiteral("Change %1: tidy up module %2").arg(mark).arg(mark % 100));
         out << "from :" << mark - 1 << '\n';
-        const int changed = (mark * 7919) % shape.files;
+        const int changed = int((qint64(mark) * 7919) % shape.files);
         out << "M 100644 inline " << filePath(changed) << '\n';
         writeData(out, QStringLiteral("line one of %1\nrevision %2\nline three\n").arg(changed).arg(mark).toUtf8());
         out << '\n';

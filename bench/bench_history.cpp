@@ -58,7 +58,10 @@ int main(int argc, char *argv[])
         const qint64 idle = bench::statusKilobytes("VmRSS:");
         bench::resetPeak();
         GitService service;
-        HistoryRequest request{[&service, repository](QObject *owner) { return service.streamHistory(repository, owner); },
+        HistoryRequest request{[&service, repository](QObject *owner, std::shared_ptr<CommitLog> log,
+                                                      std::function<void()> grown) {
+                                   return service.streamHistory(repository, std::move(log), owner, std::move(grown));
+                               },
                                true, {}};
         QElapsedTimer timer;
         timer.start();

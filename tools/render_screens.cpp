@@ -311,7 +311,10 @@ int main(int argc, char *argv[])
                                  QStringLiteral("Удалить"), &owner);
             shoot(remove, QStringLiteral("delete-branch"));
             GitService git(sandbox.environment());
-            HistoryRequest request{[&git, repository](QObject *o) { return git.streamHistory(repository, o); }, dark, {}};
+            HistoryRequest request{[&git, repository](QObject *o, std::shared_ptr<CommitLog> log, std::function<void()> grown) {
+                                       return git.streamHistory(repository, std::move(log), o, std::move(grown));
+                                   },
+                                   dark, {}};
             CommitHistoryDialog history(request, theme, &owner);
             history.show();
             for (int i = 0; i < 100 && history.face() == QStringLiteral("loading"); ++i)

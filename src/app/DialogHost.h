@@ -72,12 +72,64 @@ struct TagPublication {
     QString remote;
 };
 
-// What the history dialog is given: how to load the history (ended when `owner` goes), whether
-// a rollback may be offered, and what a chosen rollback does.
+// A streamed read of the history: it runs until its end, a failure, or `owner` goes (git is
+// stopped then); what it finds is passed on as it comes. Exit code 0 once complete.
+template<typename Piece>
+using HistoryFeed = std::function<QCoro::Task<GitResult>(QObject *owner, std::function<void(Piece)> found)>;
+// Opening a commit's view from a view of the history: the view that asks (the new one opens over
+// it), the commit's full hash, and the file to show at first (may be empty).
+using OpenCommit = std::function<void(QObject *from, QString hash, QString path)>;
+// A file's story ("История файла") or who changed its lines ("Кто менял строки"), asked from `from`
+// for `path`; `revision` names the commit whose file is meant (empty: the work tree's).
+using OpenFileView = std::function<void(QObject *from, QString path, QString revision)>;
+
+// What the history dialog is given: how to load the history into `log` (ended when `owner` goes,
+// `grown` after each piece), whether a rollback may be offered, and what a chosen rollback does;
+// "Поиск по истории", and opening a commit (Enter, a double click, "Показать изменения").
 struct HistoryRequest {
-    std::function<QCoro::Task<std::shared_ptr<const CommitLog>>(QObject *owner)> loadHistory;
+    std::function<QCoro::Task<GitResult>(QObject *owner, std::shared_ptr<CommitLog> log, std::function<void()> grown)>
+        loadHistory;
     bool canRollback = false;
     std::function<void(GitCommit)> onRollback;
+    std::function<QCoro::Task<GitResult>(QObject *owner, HistorySearch search, std::function<void(QList<SearchMatch>)> found)>
+        search = {};
+    OpenCommit openCommit = {};
+};
+
+// A commit's view: its details (throw GitError on failure), one file's diff, the file chosen at
+// first, and where its links lead (a parent, a file's story, who changed a file's lines).
+struct CommitViewRequest {
+    QString hash;
+    QString path;
+    std::function<QCoro::Task<CommitDetails>()> details;
+    std::function<QCoro::Task<CommitFileDiff>(CommitFileChange file)> fileDiff;
+    OpenCommit openCommit = {};
+    OpenFileView fileHistory = {};
+    OpenFileView blame = {};
+};
+
+// "История файла": the commits that changed `path`, each opening the commit's view at that file.
+struct FileHistoryRequest {
+    QString path;
+    HistoryFeed<QList<FileHistoryEntry>> load;
+    OpenCommit openCommit = {};
+    OpenFileView blame = {};
+};
+
+// "Кто менял строки": each line of `path` at `revision` (empty: the work tree's file) with the
+// commit that last changed it; a line opens its commit.
+struct BlameRequest {
+    QString path;
+    QString revision;
+    HistoryFeed<QList<BlameLine>> load;
+    OpenCommit openCommit = {};
+    OpenFileView fileHistory = {};
+};
+
+// Where a file's diff view leads besides its lines: the file's story, who changed its lines.
+struct FileLinks {
+    OpenFileView fileHistory = {};
+    OpenFileView blame = {};
 };
 
 // What the clone dialog gives: the remote's address and the existing folder to clone into.
@@ -181,7 +233,7 @@ public:
     // `staging`, line by line, with its hunks and lines to stage, unstage or discard.
     // Throws std::exception when it cannot be opened.
     virtual QCoro::Task<> showFileDiff(QObject *context, QString title, GitFileDiff diff,
-                                       std::shared_ptr<PartialStaging> staging) = 0;
+                                       std::shared_ptr<PartialStaging> staging, FileLinks links) = 0;
 
     // Branches and tags. Each dismissal (Escape, a click outside) is a cancel: false or none.
     virtual QCoro::Task<bool> confirmDeleteBranch(QObject *context, QString branch) = 0;
@@ -193,6 +245,10 @@ public:
     virtual QCoro::Task<std::optional<TagPublication>> choosePublishTag(PublishRequest request) = 0;
     // The history of the current branch, until the user closes it.
     virtual QCoro::Task<> showHistory(QObject *context, HistoryRequest request) = 0;
+    // A commit's view, a file's story, who changed each line: each until the user closes it.
+    virtual QCoro::Task<> showCommit(QObject *context, CommitViewRequest request) = 0;
+    virtual QCoro::Task<> showFileHistory(QObject *context, FileHistoryRequest request) = 0;
+    virtual QCoro::Task<> showBlame(QObject *context, BlameRequest request) = 0;
     // `preview`: what the rollback does, in plain lines.
     virtual QCoro::Task<bool> confirmRollback(QObject *context, QString branch, QString shortHash, QString subject,
                                               QStringList preview) = 0;
@@ -203,7 +259,7 @@ public:
     virtual QCoro::Task<std::optional<DetachedChoice>> chooseDetachedStep(DetachedRequest request) = 0;
     // The branch graph of `snapshot`, with the deletions recorded for its repository.
     virtual QCoro::Task<> showGraph(QObject *context, std::shared_ptr<const RepositorySnapshot> snapshot,
-                                    QList<DeletedBranchEvent> deletedBranches) = 0;
+                                    QList<DeletedBranchEvent> deletedBranches, OpenCommit openCommit) = 0;
     // The public project search; the chosen project's clone address, or none when closed otherwise.
     virtual QCoro::Task<std::optional<QString>> showProjectSearch(HostingSearchService &service) = 0;
     // The clone dialog, with the address filled in when one is given: both fields trimmed and not

@@ -10,6 +10,7 @@
 #include "app/conflicts/ConflictsController.h"
 #include "app/recovery/RecoveryController.h"
 #include "app/settings/SettingsController.h"
+#include "app/history/HistoryController.h"
 #include "app/sync/SyncController.h"
 #include "l10n/AppLanguage.h"
 
@@ -29,6 +30,7 @@ TarnwickAppState::TarnwickAppState(DialogHost &dialogs, SystemEnvironment &syste
     , m_sync(new SyncController(*m_work, *m_recovery, this))
     , m_changes(new ChangesController(*m_work, *m_recovery, this))
     , m_branches(new BranchesController(*m_work, *m_recovery, this))
+    , m_history(new HistoryController(*m_work, *m_branches, this))
     , m_conflicts(new ConflictsController(*m_work, this))
     , m_clone(new CloneController(*m_work, this))
     , m_settings(new SettingsController(*m_work, this))

@@ -14,6 +14,7 @@
 namespace tarnwick {
 
 class BranchesController;
+class HistoryController;
 class ChangesController;
 class CloneController;
 class ConflictsController;
@@ -46,6 +47,7 @@ public:
     SyncController &sync() const { return *m_sync; }
     ChangesController &changes() const { return *m_changes; }
     BranchesController &branches() const { return *m_branches; }
+    HistoryController &history() const { return *m_history; }
     RecoveryController &recovery() const { return *m_recovery; }
     ConflictsController &conflicts() const { return *m_conflicts; }
     CloneController &cloning() const { return *m_clone; }
@@ -109,6 +111,7 @@ private:
     SyncController *m_sync;
     ChangesController *m_changes;
     BranchesController *m_branches;
+    HistoryController *m_history;
     ConflictsController *m_conflicts;
     CloneController *m_clone;
     SettingsController *m_settings;

@@ -106,20 +106,18 @@ void CommitHistoryDialog::showEvent(QShowEvent *event)
 QCoro::Task<> CommitHistoryDialog::load()
 {
     QPointer<CommitHistoryDialog> self(this);
-    std::shared_ptr<const CommitLog> log;
-    QString failure;
+    auto log = std::make_shared<CommitLog>();
+    GitResult result;
     try {
         // The dialog owns the run: closing it ends git.
-        log = co_await m_request.loadHistory(this);
-    } catch (const GitError &error) {
-        failure = error.message();
+        result = co_await m_request.loadHistory(this, log, {});
     } catch (const std::exception &error) {
-        failure = QString::fromUtf8(error.what());
+        result = GitResult::refusal(QString::fromUtf8(error.what()));
     }
     if (!self)
         co_return;
-    if (!log) {
-        m_failure->setText(QStringLiteral("Не удалось загрузить историю: ") + failure);
+    if (result.exitCode != 0) {
+        m_failure->setText(QStringLiteral("Не удалось загрузить историю: ") + result.message());
         m_area->setCurrentIndex(Failed);
         co_return;
     }

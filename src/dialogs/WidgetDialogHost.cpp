@@ -136,7 +136,7 @@ QCoro::Task<bool> WidgetDialogHost::confirmForcePush(QString branch)
 }
 
 QCoro::Task<> WidgetDialogHost::showFileDiff(QObject *context, QString title, GitFileDiff diff,
-                                             std::shared_ptr<PartialStaging> staging)
+                                             std::shared_ptr<PartialStaging> staging, FileLinks links)
 {
     auto *over = qobject_cast<QWidget *>(context);
     if (!over)
@@ -229,7 +229,7 @@ QCoro::Task<bool> WidgetDialogHost::confirmRollback(QObject *context, QString br
 }
 
 QCoro::Task<> WidgetDialogHost::showGraph(QObject *context, std::shared_ptr<const RepositorySnapshot> snapshot,
-                                          QList<DeletedBranchEvent> deletedBranches)
+                                          QList<DeletedBranchEvent> deletedBranches, OpenCommit openCommit)
 {
     co_await runDialog(new BranchGraphDialog(*snapshot, deletedBranches, m_theme(), over(context)));
 }

@@ -30,7 +30,7 @@ public:
     QCoro::Task<> showStartupGuide(std::optional<GitSshCheck> sshCheck) override;
     QCoro::Task<bool> confirmForcePush(QString branch) override;
     QCoro::Task<> showFileDiff(QObject *context, QString title, GitFileDiff diff,
-                               std::shared_ptr<PartialStaging> staging) override;
+                               std::shared_ptr<PartialStaging> staging, FileLinks links) override;
     QCoro::Task<bool> confirmDeleteBranch(QObject *context, QString branch) override;
     QCoro::Task<std::optional<QString>> chooseMergeBranch(MergeRequest request) override;
     QCoro::Task<std::optional<QString>> askBranchName(QObject *context) override;
@@ -42,7 +42,11 @@ public:
     QCoro::Task<std::optional<DivergedPullChoice>> chooseDivergedPull(DivergedPullRequest request) override;
     QCoro::Task<std::optional<DetachedChoice>> chooseDetachedStep(DetachedRequest request) override;
     QCoro::Task<> showGraph(QObject *context, std::shared_ptr<const RepositorySnapshot> snapshot,
-                            QList<DeletedBranchEvent> deletedBranches) override;
+                            QList<DeletedBranchEvent> deletedBranches, OpenCommit openCommit) override;
+    // In WidgetDialogHostHistory.cpp.
+    QCoro::Task<> showCommit(QObject *context, CommitViewRequest request) override;
+    QCoro::Task<> showFileHistory(QObject *context, FileHistoryRequest request) override;
+    QCoro::Task<> showBlame(QObject *context, BlameRequest request) override;
     QCoro::Task<std::optional<QString>> showProjectSearch(HostingSearchService &service) override;
     QCoro::Task<std::optional<CloneTarget>> askCloneTarget(QObject *context, std::optional<QString> initialUrl) override;
     QCoro::Task<std::optional<SettingsChoice>> chooseSettings(QObject *context, SettingsChoice current,

@@ -173,24 +173,32 @@ QCoro::Task<QList<GitCommit>> GitService::loadHistory(QString folder)
     co_return snapshot::parseCommits(result.standardOutput);
 }
 
-QCoro::Task<std::shared_ptr<const CommitLog>> GitService::streamHistory(QString folder, QObject *owner)
+QCoro::Task<GitResult> GitService::streamHistory(QString folder, std::shared_ptr<CommitLog> log, QObject *owner,
+                                                 std::function<void()> grown)
 {
-    auto log = std::make_shared<CommitLog>();
     QStringList arguments{QStringLiteral("log"), QStringLiteral("--topo-order"), QStringLiteral("--date=iso-strict"),
                           snapshot::commitFormat()};
     RunOptions options;
     // Indexed as git writes it, so the whole output never waits in a second buffer.
-    options.onOutput = [log](const QByteArray &chunk) { log->append(chunk); };
+    options.onOutput = [log, grown](const QByteArray &chunk) {
+        const qsizetype before = log->size();
+        log->append(chunk);
+        if (log->size() != before && grown)
+            grown();
+    };
     detail::ProcessRequest request = inRepository(std::move(folder), readOnly(std::move(arguments)), std::move(options));
     request.owner = owner;
     request.hasOwner = true;
-    const GitResult result = co_await execute(std::move(request));
-    if (result.exitCode != 0) {
-        const QString message = result.message();
-        throw GitError(message.isEmpty() ? QStringLiteral("Не удалось загрузить историю коммитов.") : message);
+    GitResult result = co_await execute(std::move(request));
+    if (result.exitCode == 0) {
+        const qsizetype before = log->size();
+        log->finish();
+        if (log->size() != before && grown)
+            grown();
+    } else if (result.message().isEmpty()) {
+        result.standardError = QStringLiteral("Не удалось загрузить историю коммитов.");
     }
-    log->finish();
-    co_return std::shared_ptr<const CommitLog>(std::move(log));
+    co_return result;
 }
 
 QCoro::Task<GitResult> GitService::rollbackToCommit(QString folder, QString commitHash)

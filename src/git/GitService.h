@@ -5,6 +5,7 @@
 #include "git/CommitLog.h"
 #include "git/DiffCollector.h"
 #include "git/GitResult.h"
+#include "git/HistoryRecords.h"
 #include "git/PartialPatch.h"
 
 #include <QDateTime>
@@ -129,9 +130,37 @@ public:
     QCoro::Task<GitResult> pushTag(QString folder, QString remote, QString tag);
     // Every commit reachable from HEAD, newest first, with full hashes. Throws GitError.
     QCoro::Task<QList<GitCommit>> loadHistory(QString folder);
-    // The same history, kept compact for a list of any length: filled as git writes it, and ended
-    // (git stopped) when `owner` is destroyed first. Throws GitError, also when cancelled.
-    QCoro::Task<std::shared_ptr<const CommitLog>> streamHistory(QString folder, QObject *owner);
+    // The same history, kept compact for a list of any length, into `log` as git writes it (newest
+    // first by date, so that the first rows come at once even without a commit-graph; a child
+    // that comes after its parent is put back before it), with `grown` called after each piece
+    // that added rows. Ended (git stopped) when `owner` is destroyed first. Exit code 0 once the
+    // whole history is in; a failure's message otherwise.
+    QCoro::Task<GitResult> streamHistory(QString folder, std::shared_ptr<CommitLog> log, QObject *owner,
+                                         std::function<void()> grown);
+
+    // Reading the history (see HistoryRecords.h). Commits are named by full hash or any revision.
+    // The commit whole, with its files against its first parent. Throws GitError.
+    QCoro::Task<CommitDetails> commitDetails(QString folder, QString revision);
+    // One file's diff in a commit against its first parent (a rename from its old path). Throws GitError.
+    QCoro::Task<CommitFileDiff> commitFileDiff(QString folder, QString commit, CommitFileChange file);
+    // The commits that changed `path` (as HEAD names it), newest first, following renames; each
+    // piece as git writes it. Ended when `owner` goes. Exit code 0 once complete.
+    QCoro::Task<GitResult> fileHistory(QString folder, QString path, QObject *owner,
+                                       std::function<void(QList<FileHistoryEntry>)> found);
+    // Who last changed each line of `path` at `revision` (empty: the file in the work tree, its
+    // uncommitted lines with a zero hash), following lines moved within the file and leaving out
+    // the revisions the repository's blame.ignoreRevsFile lists. Lines come in pieces: the first
+    // `firstScreen` lines as soon as they are known, then the rest. Ended when `owner` goes.
+    QCoro::Task<GitResult> blame(QString folder, QString path, QString revision, QObject *owner,
+                                 std::function<void(QList<BlameLine>)> found, int firstScreen = 80);
+    // Commits of HEAD's history that match `search`, newest first within each kind of match, as git
+    // finds them; one commit is reported once. Ended (every git run stopped) when `owner` goes.
+    QCoro::Task<GitResult> searchHistory(QString folder, HistorySearch search, QObject *owner,
+                                         std::function<void(QList<SearchMatch>)> found);
+    // Told of every history walk (the history, the graph, a search, a blame, ahead/behind) that took
+    // longer than `slowWalk`, with the folder it ran in: the repository would gain from a commit-graph.
+    static constexpr std::chrono::milliseconds slowWalk{1000};
+    void setSlowWalkSink(std::function<void(const QString &folder)> sink) { m_slowWalkSink = std::move(sink); }
     // Moves the current branch back to an ancestor commit, after checks that nothing is lost.
     QCoro::Task<GitResult> rollbackToCommit(QString folder, QString commitHash);
 
@@ -400,6 +429,7 @@ private:
 
     QProcessEnvironment m_environment;
     std::function<void(const GitProgress &)> m_progressSink;
+    std::function<void(const QString &)> m_slowWalkSink;
     std::optional<QString> m_askpassProgram;
     QString m_askpassLanguage = QStringLiteral("ru");
     std::chrono::milliseconds m_sshCheckTimeout{12000};

@@ -206,7 +206,8 @@ private Q_SLOTS:
         HistoryRequest request = h.dialogs.histories.first();
         QVERIFY(request.canRollback);
         QObject owner;
-        const std::shared_ptr<const CommitLog> log = await(request.loadHistory(&owner));
+        auto log = std::make_shared<CommitLog>();
+        QCOMPARE(await(request.loadHistory(&owner, log, {})).exitCode, 0);
         QCOMPARE(log->size(), 2);
         QCOMPARE(log->commit(0).hash, second);
         QCOMPARE(log->commit(1).hash, first);
@@ -255,7 +256,8 @@ private Q_SLOTS:
         QObject view;
         await(state.branches().showHistoryDialog(&view, state.snapshot()));
         QObject owner;
-        const std::shared_ptr<const CommitLog> log = await(h.dialogs.histories.first().loadHistory(&owner));
+        auto log = std::make_shared<CommitLog>();
+        QCOMPARE(await(h.dialogs.histories.first().loadHistory(&owner, log, {})).exitCode, 0);
         QCOMPARE(log->commit(1).hash, first);
 
         h.dialogs.rollbackAnswers = {true};

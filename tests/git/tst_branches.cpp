@@ -177,16 +177,14 @@ private Q_SLOTS:
         const TestRepository repository = TestRepository::create(sandbox, u"repo"_s);
         GitService service(sandbox.environment());
         QObject owner;
-        try {
-            await(service.streamHistory(repository.path(), &owner));
-            QFAIL("the history of an unborn branch must fail");
-        } catch (const GitError &error) {
-            QVERIFY(error.message().contains(u"does not have any commits"_s));
-        }
+        const GitResult unborn = await(service.streamHistory(repository.path(), std::make_shared<CommitLog>(), &owner, {}));
+        QVERIFY(unborn.exitCode != 0);
+        QVERIFY(unborn.message().contains(u"does not have any commits"_s));
         for (int i = 0; i < 40; ++i)
             repository.commit(u"a.txt"_s, QByteArray::number(i), u"Коммит №%1"_s.arg(i));
         const QList<GitCommit> listed = await(service.loadHistory(repository.path()));
-        const std::shared_ptr<const CommitLog> log = await(service.streamHistory(repository.path(), &owner));
+        auto log = std::make_shared<CommitLog>();
+        QCOMPARE(await(service.streamHistory(repository.path(), log, &owner, {})).exitCode, 0);
         QCOMPARE(log->size(), listed.size());
         for (qsizetype i = 0; i < listed.size(); ++i)
             QCOMPARE(log->commit(i), listed[i]);
@@ -230,15 +228,12 @@ private Q_SLOTS:
         auto owner = std::make_unique<QObject>();
         QElapsedTimer timer;
         timer.start();
-        QCoro::Task<std::shared_ptr<const CommitLog>> run = service.streamHistory(repository.path(), owner.get());
+        QCoro::Task<GitResult> run = service.streamHistory(repository.path(), std::make_shared<CommitLog>(), owner.get(), {});
         QTRY_VERIFY(QFile::exists(pidFile) && QFileInfo(pidFile).size() > 0);
         owner.reset();
-        try {
-            await(std::move(run));
-            QFAIL("a cancelled history must not complete");
-        } catch (const GitError &error) {
-            QCOMPARE(error.message(), u"Операция отменена."_s);
-        }
+        const GitResult cancelled = await(std::move(run));
+        QVERIFY(cancelled.exitCode != 0);
+        QCOMPARE(cancelled.message(), u"Операция отменена."_s);
         QVERIFY(timer.elapsed() < 20000);
         QFile file(pidFile);
         QVERIFY(file.open(QIODevice::ReadOnly));

@@ -87,13 +87,15 @@ public:
     }
 
     QCoro::Task<> showFileDiff(QObject *context, QString title, GitFileDiff diff,
-                               std::shared_ptr<PartialStaging> staging) override
+                               std::shared_ptr<PartialStaging> staging, FileLinks links) override
     {
         if (diffViewFails)
             throw std::runtime_error("the diff view cannot open");
         diffsShown.append({context, title, diff, std::move(staging)});
+        diffLinks.append(std::move(links));
         co_return;
     }
+    QList<FileLinks> diffLinks;
 
     QCoro::Task<bool> confirmDeleteBranch(QObject *, QString branch) override
     {
@@ -161,10 +163,31 @@ public:
         QList<DeletedBranchEvent> deletedBranches;
     };
     QList<GraphShown> graphsShown;
+    QList<OpenCommit> graphOpeners;
     QCoro::Task<> showGraph(QObject *, std::shared_ptr<const RepositorySnapshot> snapshot,
-                            QList<DeletedBranchEvent> deletedBranches) override
+                            QList<DeletedBranchEvent> deletedBranches, OpenCommit openCommit) override
     {
         graphsShown.append({std::move(snapshot), std::move(deletedBranches)});
+        graphOpeners.append(std::move(openCommit));
+        co_return;
+    }
+    // Kept for the test to drive, as the views would.
+    QList<CommitViewRequest> commitsShown;
+    QList<FileHistoryRequest> fileHistoriesShown;
+    QList<BlameRequest> blamesShown;
+    QCoro::Task<> showCommit(QObject *, CommitViewRequest request) override
+    {
+        commitsShown.append(std::move(request));
+        co_return;
+    }
+    QCoro::Task<> showFileHistory(QObject *, FileHistoryRequest request) override
+    {
+        fileHistoriesShown.append(std::move(request));
+        co_return;
+    }
+    QCoro::Task<> showBlame(QObject *, BlameRequest request) override
+    {
+        blamesShown.append(std::move(request));
         co_return;
     }
     QList<std::optional<QString>> projectSearchAnswers;

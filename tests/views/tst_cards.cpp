@@ -347,7 +347,9 @@ private Q_SLOTS:
         const Theme &theme = Theme::lightTheme();
         // The coroutine takes its data by value: the dialog may go (and its request with it) first.
         const auto loader = [](QByteArray output, bool fail) {
-            return [output, fail](QObject *) { return slowLog(output, fail); };
+            return [output, fail](QObject *, std::shared_ptr<CommitLog> log, std::function<void()> grown) {
+                return slowLog(output, fail, std::move(log), std::move(grown));
+            };
         };
         QList<GitCommit> chosen;
         const QString hash(40, u'a');
@@ -401,15 +403,17 @@ private Q_SLOTS:
     }
 
 private:
-    static QCoro::Task<std::shared_ptr<const CommitLog>> slowLog(QByteArray output, bool fail)
+    static QCoro::Task<GitResult> slowLog(QByteArray output, bool fail, std::shared_ptr<CommitLog> log,
+                                          std::function<void()> grown)
     {
         co_await QCoro::sleepFor(std::chrono::milliseconds(20));
         if (fail)
-            throw GitError(u"fatal: bad revision"_s);
-        auto log = std::make_shared<CommitLog>();
+            co_return GitResult{QString(), u"fatal: bad revision"_s, 128};
         log->append(output);
         log->finish();
-        co_return std::shared_ptr<const CommitLog>(std::move(log));
+        if (grown)
+            grown();
+        co_return GitResult{};
     }
     static QRect HistoryDelegateButton(const QRect &row, const QFontMetrics &metrics);
 };

@@ -14,7 +14,10 @@ QCoro::Task<> BranchesController::showHistoryDialog(QObject *context, std::share
         co_return;
     QPointer<BranchesController> self(this);
     HistoryRequest request;
-    request.loadHistory = [git = m_work.git(), path = snapshot->path](QObject *owner) { return git->streamHistory(path, owner); };
+    request.loadHistory = [git = m_work.git(), path = snapshot->path](QObject *owner, std::shared_ptr<CommitLog> log,
+                                                                      std::function<void()> grown) {
+        return git->streamHistory(path, std::move(log), owner, std::move(grown));
+    };
     request.canRollback = snapshot->clean;
     request.onRollback = [self, context = QPointer<QObject>(context), snapshot](GitCommit commit) {
         if (self)
@@ -62,7 +65,7 @@ QCoro::Task<> BranchesController::showGraphDialog(QObject *context, std::shared_
     if (!snapshot)
         co_return;
     QList<DeletedBranchEvent> deleted = m_work.deletedBranchesIn(snapshot->path);
-    co_await m_work.dialogs().showGraph(context, std::move(snapshot), std::move(deleted));
+    co_await m_work.dialogs().showGraph(context, std::move(snapshot), std::move(deleted), {});
 }
 
 } // namespace tarnwick

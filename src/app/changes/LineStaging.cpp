@@ -157,7 +157,7 @@ QCoro::Task<> ChangesController::showFileDiff(QObject *context, GitChange change
         std::shared_ptr<PartialStaging> staging = co_await partialStaging(change);
         if (!self || (context && !view))
             co_return;
-        co_await m_work.dialogs().showFileDiff(view, change.path, std::move(diff), std::move(staging));
+        co_await m_work.dialogs().showFileDiff(view, change.path, std::move(diff), std::move(staging), {});
     } catch (...) {
         failure = std::current_exception();
     }
