@@ -94,6 +94,8 @@ QCoro::Task<> CommitGraphKeeper::write(Target target)
             m_covered.insert(path, began);
         else if (token)
             m_failed.insert(path); // read-only, shallow, or git too old: it stays as fast as it was
+        else
+            m_interrupted.insert(path); // gave way to an operation: written after it instead
     }
     delete token.data();
     if (std::exchange(m_noteShown, false))

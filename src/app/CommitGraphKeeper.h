@@ -16,7 +16,7 @@ namespace tarnwick {
 
 class GitService;
 
-// Keeps git's commit-graph cache of the repositories Tarnwick opens up to date, in the
+// Keeps git's commit-graph cache of the repositories whose history walked slowly up to date, in the
 // background and outside the operation slot: written when it is missing or behind the refs, one
 // write at a time, in layers (--split), at the lowest priority, and only once the window has been
 // quiet a moment and no operation runs; a failure is silent and not tried again in this run.
@@ -39,6 +39,8 @@ public:
     bool running() const { return !m_run.isNull() || m_quiet.isActive() || m_looking; }
     // A running write is stopped (the next load looks again); a waiting one waits on.
     void yieldToOperation();
+    // Whether a write for `path` was stopped for an operation and is still owed; asking forgets it.
+    bool takeInterrupted(const QString &path) { return m_interrupted.remove(path); }
     // What counts as an operation running, which the write never competes with.
     void setBusy(std::function<bool()> busy) { m_busy = std::move(busy); }
     void setQuietDelay(std::chrono::milliseconds delay) { m_quiet.setInterval(delay); }
@@ -66,6 +68,7 @@ private:
     bool m_enabled = true;
     QPointer<QObject> m_run;             // destroyed to stop the running write
     QSet<QString> m_failed;              // not tried again in this run
+    QSet<QString> m_interrupted;         // stopped for an operation, owed
     QHash<QString, QDateTime> m_covered; // when the last successful write began
     bool m_noteShown = false;
 };

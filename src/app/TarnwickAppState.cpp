@@ -36,6 +36,7 @@ TarnwickAppState::TarnwickAppState(DialogHost &dialogs, SystemEnvironment &syste
     , m_settings(new SettingsController(*m_work, this))
 {
     connect(m_work, &Workspace::changed, this, &TarnwickAppState::changed);
+    m_changes->setFileLinks(FileLinks{m_history->fileHistoryOpener(), m_history->blameOpener()});
     m_work->setSettingsSaver([settings = QPointer<SettingsController>(m_settings)]() -> QCoro::Task<> {
         if (settings)
             co_await settings->saveSettings();

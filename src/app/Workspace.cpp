@@ -80,6 +80,37 @@ Workspace::Workspace(DialogHost &dialogs, SystemEnvironment &system, QProcessEnv
     connect(m_graphKeeper, &CommitGraphKeeper::changed, this, &Workspace::changed);
     connect(m_slot, &OperationSlot::stopOfferChanged, this, &Workspace::changed);
     m_graphKeeper->setBusy([this] { return m_slot->running(); });
+    // The commit-graph is written only where a walk of the history was slow: a repository that
+    // walks fast never pays for it (a fresh clone of a million commits would work for seconds).
+    m_git->setSlowWalkSink([self = QPointer<Workspace>(this)](const QString &folder) {
+        if (self)
+            self->walkedSlowly(folder);
+    });
+}
+
+void Workspace::walkedSlowly(const QString &folder)
+{
+    m_slowWalks.insert(QDir::cleanPath(folder));
+    maintainWhereSlow();
+}
+
+void Workspace::maintainWhereSlow()
+{
+    if (!m_snapshot)
+        return;
+    const QString top = QDir::cleanPath(m_snapshot->path);
+    bool slow = m_graphKeeper->takeInterrupted(m_snapshot->path);
+    for (auto at = m_slowWalks.begin(); at != m_slowWalks.end();) {
+        // The load may run in a subfolder the user opened; the repository is its top level.
+        if (*at == top || at->startsWith(top + u'/')) {
+            slow = true;
+            at = m_slowWalks.erase(at);
+        } else {
+            ++at;
+        }
+    }
+    if (slow)
+        m_graphKeeper->maintain(m_snapshot->path, m_snapshot->gitFolder);
 }
 
 Workspace::~Workspace() = default;
@@ -194,7 +225,7 @@ void Workspace::showSnapshot(RepositorySnapshot loaded, Arrival arrival, const O
     }
     Q_EMIT shown(arrival);
     Q_EMIT changed();
-    m_graphKeeper->maintain(m_snapshot->path, m_snapshot->gitFolder);
+    maintainWhereSlow();
 }
 
 Outcome Workspace::withLoadProblem(Outcome outcome) const

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QProcessEnvironment>
+#include <QSet>
 #include <QString>
 #include <QCoro/QCoroTask>
 #include <chrono>
@@ -154,6 +155,9 @@ Q_SIGNALS:
     void shown(Workspace::Arrival arrival);
 
 private:
+    // A history walk in `folder` took long; its repository's commit-graph is written once shown.
+    void walkedSlowly(const QString &folder);
+    void maintainWhereSlow();
     // What a stopped or failed action left in the open repository's git folders, for the status
     // line: its lock files, and an operation left halfway unless it was unfinished `before` too.
     QCoro::Task<QString> leftBehind(RepositorySnapshot::Unfinished before);
@@ -166,6 +170,7 @@ private:
     std::shared_ptr<GitService> m_git;
     OperationSlot *m_slot;            // a child
     CommitGraphKeeper *m_graphKeeper; // a child
+    QSet<QString> m_slowWalks;        // folders whose history walked slowly, until their repository is shown
     std::chrono::milliseconds m_silenceLimit{std::chrono::seconds(120)};
     std::shared_ptr<const RepositorySnapshot> m_snapshot;
     quint64 m_generation = 0;

@@ -215,6 +215,10 @@ const QHash<QString, QString> &translationTable()
         {u"Сервис ограничил частоту поиска. Попробуйте позже."_s, u"The service rate-limited the search. Try again later."_s},
         {u"Не удалось связаться с сервисом. Проверьте подключение к интернету."_s, u"Could not reach the service. Check your internet connection."_s},
         {u"Показать diff"_s, u"Show diff"_s},
+        // Reading the history, from the dashboard.
+        {u"Показать изменения"_s, u"Show changes"_s},
+        {u"История файла"_s, u"File history"_s},
+        {u"Кто менял строки"_s, u"Who changed each line"_s},
         {u"Новая папка. Файлы в ней:"_s, u"New folder. Files in it:"_s},
         {u"… длинные строки обрезаны до 1000 символов."_s, u"… long lines are cut at 1,000 characters."_s},
         {u"Ошибка"_s, u"Error"_s},

@@ -7,6 +7,7 @@
 #include "widgets/Widgets.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -77,6 +78,18 @@ void ActivityCard::render(const std::shared_ptr<const RepositorySnapshot> &snaps
             texts->addWidget(subject);
             texts->addWidget(detail);
             line->addLayout(texts, 1);
+            row->setProperty("commitHash", commits[i].hash);
+            if (m_actions.openCommit) {
+                // The row itself takes the keyboard, so Enter opens it; the button says so aloud.
+                row->setFocusPolicy(Qt::StrongFocus);
+                row->setAccessibleName(commits[i].subject);
+                row->setAccessibleDescription(commitDetailLine(commits[i]));
+                row->installEventFilter(this);
+                QPushButton *show = makeButton(QStringLiteral("showCommitButton"), QStringLiteral("text"), row);
+                setButtonText(show, QStringLiteral("Показать изменения"));
+                connect(show, &QPushButton::clicked, this, [this, row] { open(row); });
+                line->addWidget(show, 0, Qt::AlignVCenter);
+            }
             m_rowLayout->addWidget(row);
             row->show();
         }
@@ -86,7 +99,34 @@ void ActivityCard::render(const std::shared_ptr<const RepositorySnapshot> &snaps
     // The snapshot reads five commits: the fifth only tells that there is more to see.
     m_more->setVisible(commits.size() > shownCommits);
     setButtonText(m_more, QStringLiteral("Ещё…"));
+    for (QPushButton *show : m_rows->findChildren<QPushButton *>(QStringLiteral("showCommitButton")))
+        setButtonText(show, QStringLiteral("Показать изменения"));
     m_more->setEnabled(bool(m_actions.history));
+}
+
+void ActivityCard::open(QObject *row)
+{
+    const QString hash = row->property("commitHash").toString();
+    if (m_actions.openCommit && !hash.isEmpty())
+        m_actions.openCommit(this, hash);
+}
+
+bool ActivityCard::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched->objectName() == u"activityRow") {
+        if (event->type() == QEvent::MouseButtonDblClick) {
+            open(watched);
+            return true;
+        }
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                open(watched);
+                return true;
+            }
+        }
+    }
+    return QFrame::eventFilter(watched, event);
 }
 
 } // namespace tarnwick

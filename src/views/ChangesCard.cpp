@@ -206,11 +206,21 @@ bool ChangesCard::eventFilter(QObject *watched, QEvent *event)
         QAction *discard = menu.addAction(AppLanguage::localize(QStringLiteral("Отменить изменения")));
         discard->setShortcut(QKeySequence(Qt::Key_Delete));
         discard->setEnabled(m_discard->isEnabled());
+        // A file git does not track yet has no story and no committed lines.
+        menu.addSeparator();
+        QAction *story = menu.addAction(AppLanguage::localize(QStringLiteral("История файла")));
+        story->setEnabled(!change.untracked() && bool(m_actions.fileHistory));
+        QAction *blame = menu.addAction(AppLanguage::localize(QStringLiteral("Кто менял строки")));
+        blame->setEnabled(!change.untracked() && bool(m_actions.blame));
         const QAction *chosen = menu.exec(menuEvent->globalPos());
         if (chosen == diff)
             m_actions.showDiff(change);
         else if (chosen == discard)
             m_delegate->discard(index);
+        else if (chosen == story)
+            m_actions.fileHistory(this, change);
+        else if (chosen == blame)
+            m_actions.blame(this, change);
         return true;
     }
     return QFrame::eventFilter(watched, event);

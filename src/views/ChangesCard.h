@@ -37,6 +37,9 @@ public:
         std::function<void()> showDiscarded;
         std::function<void()> amendLastCommit;
         std::function<void()> undoLastCommit;
+        // "История файла" and "Кто менял строки" of a changed file, over the context.
+        std::function<void(QObject *context, const GitChange &)> fileHistory = {};
+        std::function<void(QObject *context, const GitChange &)> blame = {};
     };
 
     static constexpr int visibleRows = 9;

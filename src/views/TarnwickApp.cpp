@@ -1,6 +1,7 @@
 #include "views/TarnwickApp.h"
 
 #include "app/TarnwickAppState.h"
+#include "app/history/HistoryController.h"
 #include "app/branches/BranchesController.h"
 #include "app/changes/ChangesController.h"
 #include "app/clone/CloneController.h"
@@ -200,7 +201,7 @@ Dashboard *TarnwickApp::ensureDashboard()
     TarnwickAppState *state = m_state.get();
     m_dashboard = new Dashboard({.refresh = [state] { state->refresh(); },
                                  .clone = [this, state] { state->cloning().showCloneDialog(this); },
-                                 .graph = [this, state] { state->branches().showGraphDialog(this, state->snapshot()); },
+                                 .graph = [this, state] { state->history().showGraphDialog(this, state->snapshot()); },
                                  .newBranch = [this, state] { state->branches().showBranchDialog(this); },
                                  .fetch = [state] { state->sync().fetch(); },
                                  .pull = [state] { state->sync().pull(); },
@@ -243,7 +244,13 @@ Dashboard *TarnwickApp::ensureDashboard()
                                              },
                                              .showDiscarded = [state] { state->recovery().showDiscarded(); },
                                              .amendLastCommit = [state] { state->changes().amendLastCommit(); },
-                                             .undoLastCommit = [state] { state->changes().undoLastCommit(); }},
+                                             .undoLastCommit = [state] { state->changes().undoLastCommit(); },
+                                             .fileHistory = [state](QObject *context, const GitChange &change) {
+                                                 state->history().showFileHistory(context, change.path);
+                                             },
+                                             .blame = [state](QObject *context, const GitChange &change) {
+                                                 state->history().showBlame(context, change.path);
+                                             }},
                                  .branches = {.create = [this, state] { state->branches().showBranchDialog(this); },
                                               .merge = [state] { state->branches().showMergeDialog(); },
                                               .switchTo = [state](const QString &branch) { state->branches().switchBranch(branch); },
@@ -251,13 +258,16 @@ Dashboard *TarnwickApp::ensureDashboard()
                                                   state->branches().confirmDeleteBranch(context, branch);
                                               },
                                               .graph = [state](QObject *context) {
-                                                  state->branches().showGraphDialog(context, state->snapshot());
+                                                  state->history().showGraphDialog(context, state->snapshot());
                                               }},
                                  .tags = {.create = [state] { state->branches().showCreateTagDialog(); },
                                           .publish = [state] { state->branches().showPublishTagDialog(); }},
                                  .activity = {.history = [state](QObject *context) {
-                                     state->branches().showHistoryDialog(context, state->snapshot());
-                                 }}},
+                                                  state->history().showHistoryDialog(context, state->snapshot());
+                                              },
+                                              .openCommit = [state](QObject *context, const QString &hash) {
+                                                  state->history().showCommit(context, hash);
+                                              }}},
                                 m_main);
     m_main->addWidget(m_dashboard);
     return m_dashboard;

@@ -1,4 +1,5 @@
 #include "app/TarnwickAppState.h"
+#include "app/history/HistoryController.h"
 #include "git/CommitLog.h"
 #include "l10n/AppLanguage.h"
 
@@ -201,7 +202,7 @@ private Q_SLOTS:
         const QString second = repository.commit(u"a.txt"_s, "2\n", u"Второй"_s);
         TarnwickAppState &state = h.open(repository.path());
         QObject view;
-        await(state.branches().showHistoryDialog(&view, state.snapshot()));
+        await(state.history().showHistoryDialog(&view, state.snapshot()));
         QCOMPARE(h.dialogs.histories.size(), 1);
         HistoryRequest request = h.dialogs.histories.first();
         QVERIFY(request.canRollback);
@@ -235,7 +236,7 @@ private Q_SLOTS:
         // With uncommitted changes the dialog offers no rollback.
         repository.write(u"a.txt"_s, "dirty\n");
         await(state.refresh());
-        await(state.branches().showHistoryDialog(&view, state.snapshot()));
+        await(state.history().showHistoryDialog(&view, state.snapshot()));
         QVERIFY(!h.dialogs.histories.last().canRollback);
     }
 
@@ -254,7 +255,7 @@ private Q_SLOTS:
         TarnwickAppState &state = h.open(repository.path());
         QVERIFY(state.snapshot()->clean);
         QObject view;
-        await(state.branches().showHistoryDialog(&view, state.snapshot()));
+        await(state.history().showHistoryDialog(&view, state.snapshot()));
         QObject owner;
         auto log = std::make_shared<CommitLog>();
         QCOMPARE(await(h.dialogs.histories.first().loadHistory(&owner, log, {})).exitCode, 0);

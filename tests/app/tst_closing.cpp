@@ -1,4 +1,5 @@
 #include "app/TarnwickAppState.h"
+#include "app/history/HistoryController.h"
 #include "dialogs/CommitHistoryDialog.h"
 #include "dialogs/ProjectSearchDialog.h"
 #include "dialogs/WidgetDialogHost.h"
@@ -119,7 +120,7 @@ exec '%1' "$@")"_s.arg(TestSandbox::realGit()));
         h.prependPath(h.sandbox.pathFor(u"slow"_s));
         TarnwickApp &window = h.open(repository.path(), true);
 
-        window.state().branches().showHistoryDialog(&window, window.state().snapshot());
+        window.state().history().showHistoryDialog(&window, window.state().snapshot());
         QTRY_VERIFY(h.pid("sleeper") > 0);
         QVERIFY(window.findChild<CommitHistoryDialog *>());
         const qint64 log = h.pid("log");

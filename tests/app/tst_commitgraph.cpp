@@ -11,7 +11,7 @@ using namespace Qt::StringLiterals;
 using namespace tarnwick;
 using namespace tarnwick::test;
 
-// Git's commit-graph cache, written in the background for the repositories Tarnwick opens.
+// Git's commit-graph cache, written in the background for the repositories whose history walked slowly.
 class CommitGraphTest : public QObject
 {
     Q_OBJECT
@@ -23,8 +23,12 @@ class CommitGraphTest : public QObject
         Harness(const QString &extra = QString())
         {
             repository.commit(u"a.txt"_s, "a\n");
-            sandbox.writeScript(u"stub/git"_s, extra + u"\necho \"$*\" >> \"$RUNS\"\nexec '%1' \"$@\""_s.arg(TestSandbox::realGit()));
+            // A history walk takes long while the flag file exists, as on a big repository.
+            sandbox.writeScript(u"stub/git"_s, extra + u"\ncase \" $* \" in *\" log \"*) [ -e \"$SLOW\" ] && sleep 1.2;; esac"
+                                                         u"\necho \"$*\" >> \"$RUNS\"\nexec '%1' \"$@\""_s.arg(TestSandbox::realGit()));
             environment.insert(u"RUNS"_s, sandbox.pathFor(u"runs.log"_s));
+            environment.insert(u"SLOW"_s, sandbox.pathFor(u"slow"_s));
+            setSlow(true);
             environment.insert(u"PIDS"_s, sandbox.makeFolder(u"pids"_s));
             prependPath(sandbox.pathFor(u"stub"_s));
         }
@@ -35,15 +39,31 @@ class CommitGraphTest : public QObject
             return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
         }
         int writes() const { return int(runs().count("commit-graph write")); }
+        void setSlow(bool slow) const
+        {
+            QFile flag(sandbox.pathFor(u"slow"_s));
+            if (slow ? !flag.open(QIODevice::WriteOnly) : !flag.remove())
+                throw FixtureError("cannot set the slow flag");
+        }
         QString chain() const { return repository.path() + u"/.git/objects/info/commit-graphs/commit-graph-chain"_s; }
         void settle() const { QTRY_VERIFY(!state->workspace().graphKeeper().running()); }
     };
 
 private Q_SLOTS:
-    void writtenOnceAndKeptCurrent()
+    void writtenOnlyWhereTheHistoryWalksSlowly()
     {
         Harness h;
+        // A repository whose history walks fast never pays for the cache.
+        h.setSlow(false);
         TarnwickAppState &state = h.open(h.repository.path());
+        h.settle();
+        QTRY_VERIFY_WITH_TIMEOUT(!state.workspace().graphKeeper().running(), 2000);
+        QCOMPARE(h.writes(), 0);
+        QVERIFY(!QFile::exists(h.chain()));
+
+        // Once a walk was slow, it is written after the repository is shown.
+        h.setSlow(true);
+        await(state.refresh());
         h.settle();
         QCOMPARE(h.writes(), 1);
         QVERIFY(QFile::exists(h.chain()));
@@ -56,22 +76,18 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!state.workspace().graphKeeper().running(), 1000);
         QCOMPARE(h.writes(), 1);
 
-        // A new commit moves a ref past the cache: one more layer.
+        // A new commit moves a ref past the cache: one more layer, after the next slow walk only.
+        h.setSlow(false);
         h.repository.write(u"b.txt"_s, "b\n");
         await(state.changes().stageAll());
         state.changes().setCommitMessage(u"b"_s);
         await(state.changes().commit());
         h.settle();
+        QCOMPARE(h.writes(), 1);
+        h.setSlow(true);
+        await(state.refresh());
+        h.settle();
         QCOMPARE(h.writes(), 2);
-
-        // A new branch at a commit the cache has: git adds nothing, and it is not asked again.
-        h.repository.git({u"branch"_s, u"side"_s});
-        await(state.refresh());
-        h.settle();
-        QCOMPARE(h.writes(), 3);
-        await(state.refresh());
-        h.settle();
-        QCOMPARE(h.writes(), 3);
         QVERIFY(state.maintenanceNote().isEmpty());
     }
 

@@ -1,4 +1,5 @@
 #include "app/TarnwickAppState.h"
+#include "app/history/HistoryController.h"
 #include "views/graph/BranchGraphView.h"
 #include "views/graph/GraphCommitDetails.h"
 #include "views/graph/GraphLayout.h"
@@ -172,7 +173,7 @@ private Q_SLOTS:
         await(state.openRepository(repository.path()));
         h.dialogs.deleteAnswers = {true};
         await(state.branches().confirmDeleteBranch(nullptr, u"done"_s));
-        await(state.branches().showGraphDialog(nullptr, state.snapshot()));
+        await(state.history().showGraphDialog(nullptr, state.snapshot()));
         QCOMPARE(h.dialogs.graphsShown.size(), 1);
         const auto &shown = h.dialogs.graphsShown.first();
         QStringList branches;

@@ -11,8 +11,8 @@ namespace tarnwick {
 class RecoveryController;
 
 // Branches and tags: switching (the changes brought along or left on the branch), creating,
-// deleting (remembered for the graph), merging; tags created and published; the history with its
-// rollback, and the graph.
+// deleting (remembered for the graph), merging; tags created and published; the rollback chosen in
+// the history.
 class BranchesController : public QObject
 {
     Q_OBJECT
@@ -32,9 +32,7 @@ public:
     QCoro::Task<> showBranchDialog(QObject *context);
     QCoro::Task<> showCreateTagDialog();
     QCoro::Task<> showPublishTagDialog();
-    QCoro::Task<> showHistoryDialog(QObject *context, std::shared_ptr<const RepositorySnapshot> snapshot);
     QCoro::Task<> confirmRollback(QObject *context, std::shared_ptr<const RepositorySnapshot> snapshot, GitCommit commit);
-    QCoro::Task<> showGraphDialog(QObject *context, std::shared_ptr<const RepositorySnapshot> snapshot);
 
 Q_SIGNALS:
     void remoteBranchesRead();

@@ -5,26 +5,8 @@
 
 #include <QPointer>
 
-// The history with its rollback to an earlier commit, and the graph of all branches.
+// The rollback to an earlier commit, chosen in the history.
 namespace tarnwick {
-
-QCoro::Task<> BranchesController::showHistoryDialog(QObject *context, std::shared_ptr<const RepositorySnapshot> snapshot)
-{
-    if (!snapshot)
-        co_return;
-    QPointer<BranchesController> self(this);
-    HistoryRequest request;
-    request.loadHistory = [git = m_work.git(), path = snapshot->path](QObject *owner, std::shared_ptr<CommitLog> log,
-                                                                      std::function<void()> grown) {
-        return git->streamHistory(path, std::move(log), owner, std::move(grown));
-    };
-    request.canRollback = snapshot->clean;
-    request.onRollback = [self, context = QPointer<QObject>(context), snapshot](GitCommit commit) {
-        if (self)
-            self->confirmRollback(context, snapshot, std::move(commit));
-    };
-    co_await m_work.dialogs().showHistory(context, std::move(request));
-}
 
 QCoro::Task<> BranchesController::confirmRollback(QObject *context, std::shared_ptr<const RepositorySnapshot> snapshot,
                                                 GitCommit commit)
@@ -58,14 +40,6 @@ QCoro::Task<> BranchesController::confirmRollback(QObject *context, std::shared_
                                 std::move(rollback), QStringLiteral("Текущая ветка перемещена к выбранному коммиту"));
     if (self)
         m_recovery.offer(record, outcome);
-}
-
-QCoro::Task<> BranchesController::showGraphDialog(QObject *context, std::shared_ptr<const RepositorySnapshot> snapshot)
-{
-    if (!snapshot)
-        co_return;
-    QList<DeletedBranchEvent> deleted = m_work.deletedBranchesIn(snapshot->path);
-    co_await m_work.dialogs().showGraph(context, std::move(snapshot), std::move(deleted), {});
 }
 
 } // namespace tarnwick

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/DialogHost.h"
 #include "app/Workspace.h"
 #include "git/PartialPatch.h"
 
@@ -46,6 +47,8 @@ public:
     // Loads the file's diff (without taking the slot) and shows it over `context`, line by line
     // with its parts to stage, unstage or discard where the file has such lines.
     QCoro::Task<> showFileDiff(QObject *context, GitChange change);
+    // Where the diff view leads besides the lines: the file's story, who changed its lines.
+    void setFileLinks(FileLinks links) { m_fileLinks = std::move(links); }
     // The diff view's staging of parts of `change`; none for a conflicted file or a new folder.
     QCoro::Task<std::shared_ptr<PartialStaging>> partialStaging(GitChange change);
     // Stages, unstages or discards the selected lines of `path` (refused when its side is no longer
@@ -69,6 +72,7 @@ private:
     Workspace &m_work;
     RecoveryController &m_recovery;
     QString m_commitMessage;
+    FileLinks m_fileLinks;
     QSet<QString> m_diffsOpening; // files whose diff is being loaded or shown
 };
 

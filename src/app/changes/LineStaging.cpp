@@ -157,7 +157,9 @@ QCoro::Task<> ChangesController::showFileDiff(QObject *context, GitChange change
         std::shared_ptr<PartialStaging> staging = co_await partialStaging(change);
         if (!self || (context && !view))
             co_return;
-        co_await m_work.dialogs().showFileDiff(view, change.path, std::move(diff), std::move(staging), {});
+        // A new file has no story yet.
+        FileLinks links = change.untracked() ? FileLinks{} : m_fileLinks;
+        co_await m_work.dialogs().showFileDiff(view, change.path, std::move(diff), std::move(staging), std::move(links));
     } catch (...) {
         failure = std::current_exception();
     }
