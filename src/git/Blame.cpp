@@ -1,8 +1,6 @@
 #include "git/GitService.h"
 #include "git/HistoryParsers.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QPointer>
 
 // Who changed each line of a file.
@@ -11,22 +9,6 @@ namespace tarnwick {
 QCoro::Task<GitResult> GitService::blame(QString folder, QString path, QString revision, QObject *owner,
                                          std::function<void(QList<BlameLine>)> found, int firstScreen)
 {
-    // Git fails outright when a configured list of revisions to pass over is missing (a branch
-    // without the file): blame then without the missing ones.
-    QStringList configQuery{QStringLiteral("config"), QStringLiteral("--type=path"), QStringLiteral("--get-all"),
-                            QStringLiteral("blame.ignoreRevsFile")};
-    const GitResult configured = co_await git(folder, readOnly(std::move(configQuery)));
-    if (!owner)
-        co_return GitResult{QString(), QStringLiteral("Операция отменена."), cancelledExitCode};
-    QStringList present;
-    bool missing = false;
-    for (const QString &file : configured.standardOutput.split(u'\n', Qt::SkipEmptyParts)) {
-        if (QFileInfo::exists(QDir(folder).absoluteFilePath(file)))
-            present.append(file);
-        else
-            missing = true;
-    }
-
     // Each line is given once: the first screen from a short run, the rest from the whole run
     // started with it (plain blame writes nothing until it has read the whole file's history).
     auto given = std::make_shared<QList<bool>>();
@@ -53,10 +35,10 @@ QCoro::Task<GitResult> GitService::blame(QString folder, QString path, QString r
     auto firstReader = std::make_shared<history::BlameReader>();
     auto wholeReader = std::make_shared<history::BlameReader>();
     std::optional<QCoro::Task<GitResult>> firstRun;
-    auto wholeRun = streamWalk(folder, history::blameArguments(path, revision, 0, present, missing), owner,
+    auto wholeRun = streamWalk(folder, history::blameArguments(path, revision, 0), owner,
                                reading(wholeReader));
     if (firstScreen > 0)
-        firstRun.emplace(streamWalk(folder, history::blameArguments(path, revision, firstScreen, present, missing), owner,
+        firstRun.emplace(streamWalk(folder, history::blameArguments(path, revision, firstScreen), owner,
                                     reading(firstReader)));
     if (firstRun) {
         // A file shorter than the screen fails here; the whole run gives its lines.

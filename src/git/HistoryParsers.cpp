@@ -92,6 +92,8 @@ CommitDetails parseCommitDetails(const QString &output)
         else if (name.startsWith(QStringLiteral("refs/remotes/")) && !name.endsWith(QStringLiteral("/HEAD")))
             remotes.append(name.mid(13));
     }
+    details.branches.sort();
+    remotes.sort();
     details.branches += remotes;
     details.message = fields[8];
 
@@ -214,18 +216,11 @@ QList<FileHistoryEntry> FileStoryReader::read(bool final)
     return entries;
 }
 
-QStringList blameArguments(const QString &path, const QString &revision, int lines, const QStringList &ignoreFiles,
-                           bool clearIgnoreFiles)
+QStringList blameArguments(const QString &path, const QString &revision, int lines)
 {
     QStringList arguments{QStringLiteral("blame"), QStringLiteral("--porcelain"), QStringLiteral("-M")};
     if (lines > 0)
         arguments << QStringLiteral("-L") << QStringLiteral("1,%1").arg(lines);
-    if (clearIgnoreFiles) {
-        // An empty name drops the configured files; the ones that exist are named again.
-        arguments.append(QStringLiteral("--ignore-revs-file="));
-        for (const QString &file : ignoreFiles)
-            arguments.append(QStringLiteral("--ignore-revs-file=") + file);
-    }
     if (!revision.isEmpty())
         arguments.append(revision);
     arguments << QStringLiteral("--") << path;

@@ -41,9 +41,9 @@ private:
 };
 
 // Who changed each line: git blame's porcelain output. `lines` limits it to the first lines
-// (0: the whole file). `revision` empty: the file in the work tree.
-QStringList blameArguments(const QString &path, const QString &revision, int lines, const QStringList &ignoreFiles,
-                           bool clearIgnoreFiles);
+// (0: the whole file). `revision` empty: the file in the work tree. Git itself leaves out the
+// revisions blame.ignoreRevsFile lists.
+QStringList blameArguments(const QString &path, const QString &revision, int lines);
 // Reads the porcelain output in pieces; each line is given once its text has come.
 class BlameReader
 {
