@@ -176,20 +176,17 @@ QCoro::Task<QList<GitCommit>> GitService::loadHistory(QString folder)
 QCoro::Task<GitResult> GitService::streamHistory(QString folder, std::shared_ptr<CommitLog> log, QObject *owner,
                                                  std::function<void()> grown)
 {
-    QStringList arguments{QStringLiteral("log"), QStringLiteral("--topo-order"), QStringLiteral("--date=iso-strict"),
-                          snapshot::commitFormat()};
-    RunOptions options;
-    // Indexed as git writes it, so the whole output never waits in a second buffer.
-    options.onOutput = [log, grown](const QByteArray &chunk) {
+    // Git's own date order, not --topo-order: without a commit-graph the latter walks the whole
+    // history before it writes a line. The log puts back a child that comes after its parent.
+    QStringList arguments{QStringLiteral("log"), QStringLiteral("--date=iso-strict"), CommitLog::format()};
+    // Read as git writes it, so the whole output never waits in a second buffer.
+    auto onOutput = [log, grown](const QByteArray &chunk) {
         const qsizetype before = log->size();
         log->append(chunk);
         if (log->size() != before && grown)
             grown();
     };
-    detail::ProcessRequest request = inRepository(std::move(folder), readOnly(std::move(arguments)), std::move(options));
-    request.owner = owner;
-    request.hasOwner = true;
-    GitResult result = co_await execute(std::move(request));
+    GitResult result = co_await streamWalk(std::move(folder), std::move(arguments), owner, std::move(onOutput));
     if (result.exitCode == 0) {
         const qsizetype before = log->size();
         log->finish();

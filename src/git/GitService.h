@@ -161,6 +161,8 @@ public:
     // longer than `slowWalk`, with the folder it ran in: the repository would gain from a commit-graph.
     static constexpr std::chrono::milliseconds slowWalk{1000};
     void setSlowWalkSink(std::function<void(const QString &folder)> sink) { m_slowWalkSink = std::move(sink); }
+    // A read-only run that walks the history (a count, a graph), told to the slow-walk sink when slow.
+    QCoro::Task<GitResult> historyWalk(QString folder, QStringList arguments);
     // Moves the current branch back to an ancestor commit, after checks that nothing is lost.
     QCoro::Task<GitResult> rollbackToCommit(QString folder, QString commitHash);
 
@@ -401,6 +403,13 @@ private:
     QCoro::Task<GitResult> addAsInWorkTree(QString folder, QStringList options, QStringList paths, QString index);
     // Discarded lines brought back: the kept patch of `commit` applied forward to the work tree.
     QCoro::Task<GitResult> restoreDiscardedLines(QString folder, QString commit);
+    // Tells the slow-walk sink of a walk in `folder` that began at `startedAt`, when it took longer
+    // than slowWalk.
+    void noteWalk(const QString &folder, std::chrono::steady_clock::time_point startedAt) const;
+    // A read-only run of git in `folder` whose standard output goes to `onOutput` as it comes, ended
+    // when `owner` is destroyed; timed as a history walk. Paths after `--` are taken literally.
+    QCoro::Task<GitResult> streamWalk(QString folder, QStringList arguments, QObject *owner,
+                                      std::function<void(const QByteArray &)> onOutput);
     using RunOptions = detail::RunOptions;
     // The one place a run in a repository is made: the folder, the options and the environment.
     detail::ProcessRequest inRepository(QString folder, QStringList arguments, RunOptions options = {}) const;

@@ -71,7 +71,7 @@ QCoro::Task<RepositorySnapshot> GitService::load(QString folder, GraphRevisionsF
     // slowest of them.
     const QStringList guessedRevisions = graphRevisionsFor ? graphRevisionsFor(folder) : QStringList();
     auto statusRun = git(folder, readOnly(snapshot::statusArguments()));
-    auto graphRun = git(folder, readOnly(snapshot::graphArguments(guessedRevisions)));
+    auto graphRun = historyWalk(folder, snapshot::graphArguments(guessedRevisions));
     auto commitRun = git(folder, readOnly(snapshot::recentCommitArguments()));
     auto branchRun = git(folder, readOnly(snapshot::branchArguments()));
     auto tagRun = git(folder, readOnly(snapshot::tagArguments()));
@@ -104,8 +104,8 @@ QCoro::Task<RepositorySnapshot> GitService::load(QString folder, GraphRevisionsF
     if (graphRevisionsFor && !top.isEmpty()) {
         const QStringList wanted = graphRevisionsFor(top);
         if (wanted != guessedRevisions) {
-            QStringList arguments = readOnly(snapshot::graphArguments(wanted));
-            graph = co_await git(folder, std::move(arguments));
+            QStringList arguments = snapshot::graphArguments(wanted);
+            graph = co_await historyWalk(folder, std::move(arguments));
         }
     }
 

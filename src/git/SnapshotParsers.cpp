@@ -112,8 +112,34 @@ QStringList recentCommitArguments()
 {
     // Newest first by date, not --topo-order: git stops after five commits instead of walking the
     // history down to the oldest tag (a million commits, without a commit-graph).
+    // More than are shown, so that a child that date order puts below them still comes in.
     return {QStringLiteral("log"), excludeOwnRefs(), QStringLiteral("--all"), QStringLiteral("-n"),
-            QStringLiteral("5"), QStringLiteral("--date=iso-strict"), commitFormat()};
+            QStringLiteral("20"), QStringLiteral("--date=iso-strict"), commitFormat() + QStringLiteral("%x00%P")};
+}
+
+QList<GitCommit> parseRecentCommits(const QString &output)
+{
+    static const QRegularExpression whitespace(QStringLiteral("\\s+"));
+    QList<GitGraphRow> rows;
+    for (const QString &line : lines(output)) {
+        const QStringList parts = fields(line);
+        if (parts.size() < 4 || parts[0].isEmpty())
+            continue;
+        GitGraphRow row;
+        row.hash = parts[0];
+        row.parents = parts.value(4).split(whitespace, Qt::SkipEmptyParts);
+        row.subject = parts[1];
+        row.author = parts[2];
+        row.date = parseIsoDate(parts[3]);
+        rows.append(std::move(row));
+    }
+    QList<GitCommit> commits;
+    for (const GitGraphRow &row : childrenFirst(std::move(rows))) {
+        if (commits.size() == recentCommitCount)
+            break;
+        commits.append(GitCommit{row.hash.left(7), row.subject, row.author, row.date});
+    }
+    return commits;
 }
 
 QList<GitCommit> parseCommits(const QString &output, qsizetype hashLength)

@@ -33,10 +33,14 @@ WorkingTreeStatus parseStatus(const QString &output);
 // One commit a line: full hash, subject, author, strict ISO author date.
 QString commitFormat();
 QString excludeOwnRefs();
+// The newest commits of every branch, a few more than shown, each with its parents.
 QStringList recentCommitArguments();
+inline constexpr qsizetype recentCommitCount = 5;
 // The history list keeps full hashes; the snapshot's recent commits cut them to 7 characters.
 QList<GitCommit> parseCommits(const QString &output, qsizetype hashLength = -1);
-inline QList<GitCommit> parseRecentCommits(const QString &output) { return parseCommits(output, 7); }
+// The first recentCommitCount of them with every child above its parents (date order puts a parent
+// first when both were made in the same second).
+QList<GitCommit> parseRecentCommits(const QString &output);
 
 QStringList remoteArguments();
 struct RemoteList {

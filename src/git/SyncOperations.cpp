@@ -269,9 +269,9 @@ QCoro::Task<MovedCommits> movedCommits(GitService &git, QString folder, MoveKind
     preview.available = true;
 
     // Only the two ranges are walked, never the whole history.
-    QStringList countQuery = GitService::readOnly({QStringLiteral("rev-list"), QStringLiteral("--left-right"),
-                                                   QStringLiteral("--count"), headCommit + QStringLiteral("...") + other});
-    const GitResult counted = co_await git.git(folder, std::move(countQuery));
+    QStringList countQuery{QStringLiteral("rev-list"), QStringLiteral("--left-right"), QStringLiteral("--count"),
+                           headCommit + QStringLiteral("...") + other};
+    const GitResult counted = co_await git.historyWalk(folder, std::move(countQuery));
     if (counted.exitCode != 0) {
         result.failure = counted.message();
         co_return result;

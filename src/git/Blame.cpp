@@ -1,0 +1,56 @@
+#include "git/GitService.h"
+#include "git/HistoryParsers.h"
+
+#include <QPointer>
+
+// Who changed each line of a file.
+namespace tarnwick {
+
+QCoro::Task<GitResult> GitService::blame(QString folder, QString path, QString revision, QObject *owner,
+                                         std::function<void(QList<BlameLine>)> found, int firstScreen)
+{
+    // Each line is given once: the first screen from a short run, the rest from the whole run
+    // started with it (plain blame writes nothing until it has read the whole file's history).
+    auto given = std::make_shared<QList<bool>>();
+    const auto deliver = [given, found, watched = QPointer<QObject>(owner)](QList<BlameLine> lines) {
+        if (!watched)
+            return;
+        QList<BlameLine> fresh;
+        for (BlameLine &line : lines) {
+            if (line.line <= 0)
+                continue;
+            if (given->size() < line.line)
+                given->resize(line.line, false);
+            if ((*given)[line.line - 1])
+                continue;
+            (*given)[line.line - 1] = true;
+            fresh.append(std::move(line));
+        }
+        if (!fresh.isEmpty() && found)
+            found(std::move(fresh));
+    };
+    const auto reading = [deliver](std::shared_ptr<history::BlameReader> reader) {
+        return [deliver, reader](const QByteArray &chunk) { deliver(reader->take(chunk)); };
+    };
+    auto firstReader = std::make_shared<history::BlameReader>();
+    auto wholeReader = std::make_shared<history::BlameReader>();
+    std::optional<QCoro::Task<GitResult>> firstRun;
+    auto wholeRun = streamWalk(folder, history::blameArguments(path, revision, 0), owner,
+                               reading(wholeReader));
+    if (firstScreen > 0)
+        firstRun.emplace(streamWalk(folder, history::blameArguments(path, revision, firstScreen), owner,
+                                    reading(firstReader)));
+    if (firstRun) {
+        // A file shorter than the screen fails here; the whole run gives its lines.
+        if ((co_await *firstRun).exitCode == 0)
+            deliver(firstReader->finish());
+    }
+    GitResult result = co_await wholeRun;
+    if (result.exitCode == 0)
+        deliver(wholeReader->finish());
+    else if (result.message().isEmpty())
+        result.standardError = QStringLiteral("Не удалось узнать, кто менял строки файла.");
+    co_return result;
+}
+
+} // namespace tarnwick
