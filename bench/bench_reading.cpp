@@ -1,6 +1,7 @@
 // Reading the history of a large repository: the first rows of the streamed history and the bytes
 // of the whole log on 1,000,000 commits without a commit-graph, the first match of a message search,
-// and the details of a commit of 1,000 files. Each beside git's own command into a pipe.
+// the details of a commit of 1,000 files, and blame of a long file with a long history. Each beside
+// git's own command into a pipe.
 // Run: bench_reading [mode] (a mode of repositoryForMode; "million-fresh" by default).
 #include "LargeRepository.h"
 #include "ProcessMemory.h"
@@ -13,6 +14,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -52,6 +56,41 @@ QString wideCommitRepository(const QString &folder)
             + QByteArray::number(data.size()) + "\n" + data + "\n";
     }
     run(folder, {QStringLiteral("fast-import"), QStringLiteral("--quiet")}, stream);
+    return folder;
+}
+
+// A file of 5,000 lines whose history has 2,000 commits, each changing a few lines spread over it
+// (made once, under the cache folder).
+QString blameRepository(const QString &cache)
+{
+    const QString folder = cache + QStringLiteral("/blame-5000-lines-2000-commits");
+    if (QFileInfo::exists(folder + QStringLiteral("/.git/ready")))
+        return folder;
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    run(folder, {QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main")});
+    QList<QByteArray> lines;
+    for (int i = 0; i < 5000; ++i)
+        lines << "line " + QByteArray::number(i) + " of the original text, long enough to be a line of code";
+    QByteArray stream;
+    for (int commit = 0; commit < 2000; ++commit) {
+        if (commit > 0)
+            for (int k = 0; k < 3; ++k) {
+                const int at = int((qint64(commit) * 7919 + k * 1733) % lines.size());
+                lines[at] = "line " + QByteArray::number(at) + " changed in commit " + QByteArray::number(commit);
+            }
+        const QByteArray text = lines.join('\n') + '\n';
+        const QByteArray message = "Change " + QByteArray::number(commit);
+        stream += "commit refs/heads/main\ncommitter B <b@x> " + QByteArray::number(1700000000 + commit * 60)
+            + " +0000\ndata " + QByteArray::number(message.size()) + "\n" + message + "\n";
+        if (commit > 0)
+            stream += "from refs/heads/main^0\n";
+        stream += "M 100644 inline code.txt\ndata " + QByteArray::number(text.size()) + "\n" + text + "\n";
+    }
+    run(folder, {QStringLiteral("fast-import"), QStringLiteral("--quiet")}, stream);
+    run(folder, {QStringLiteral("reset"), QStringLiteral("-q"), QStringLiteral("--hard")});
+    QFile ready(folder + QStringLiteral("/.git/ready"));
+    ready.open(QIODevice::WriteOnly);
     return folder;
 }
 
@@ -103,7 +142,8 @@ int main(int argc, char *argv[])
         auto task = service.searchHistory(chosen.path, HistorySearch{words, false}, owned.get(), [&](QList<SearchMatch>) {
             if (first < 0) {
                 first = double(timer.nsecsElapsed()) / 1e6;
-                owned.reset();
+                // Stopped after this piece: never inside git's own output handler.
+                QTimer::singleShot(0, [&owned] { owned.reset(); });
             }
         });
         test::await(std::move(task));
@@ -120,5 +160,30 @@ int main(int argc, char *argv[])
     const CommitDetails details = test::await(service.commitDetails(wide, QStringLiteral("HEAD")));
     std::printf("ROW|commit details, %lld files|%.0f|%.0f|git show --raw --numstat into a pipe|ms\n",
                 static_cast<long long>(details.files.size()), double(timer.nsecsElapsed()) / 1e6, gitShow);
+
+    // Who changed each line of a 5,000-line file with 2,000 commits behind it.
+    const QString blamed = blameRepository(cache);
+    const double gitFirstScreen = shellMilliseconds(
+        QStringLiteral("git -C '%1' blame --porcelain -M -L 1,80 -- code.txt >/dev/null").arg(blamed));
+    const double gitWhole =
+        shellMilliseconds(QStringLiteral("git -C '%1' blame --porcelain -M -- code.txt >/dev/null").arg(blamed));
+    {
+        QObject owner;
+        QElapsedTimer clock;
+        clock.start();
+        double firstScreen = -1;
+        qsizetype lines = 0;
+        auto task = service.blame(blamed, QStringLiteral("code.txt"), QString(), &owner, [&](QList<BlameLine> piece) {
+            lines += piece.size();
+            if (firstScreen < 0 && lines >= 80)
+                firstScreen = double(clock.nsecsElapsed()) / 1e6;
+        });
+        test::await(std::move(task));
+        const double whole = double(clock.nsecsElapsed()) / 1e6;
+        std::printf("ROW|blame first screen (80 lines) of 5,000 lines, 2,000 commits|%.0f|%.0f|git blame -L 1,80 into a pipe|ms\n",
+                    firstScreen, gitFirstScreen);
+        std::printf("ROW|blame whole file, %lld lines|%.0f|%.0f|git blame into a pipe|ms\n", static_cast<long long>(lines),
+                    whole, gitWhole);
+    }
     return 0;
 }

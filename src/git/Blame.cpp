@@ -1,6 +1,8 @@
 #include "git/GitService.h"
 #include "git/HistoryParsers.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 
 // Who changed each line of a file.
@@ -32,14 +34,41 @@ QCoro::Task<GitResult> GitService::blame(QString folder, QString path, QString r
     const auto reading = [deliver](std::shared_ptr<history::BlameReader> reader) {
         return [deliver, reader](const QByteArray &chunk) { deliver(reader->take(chunk)); };
     };
+    // git fails the whole blame when a list the repository names in blame.ignoreRevsFile is
+    // missing (a fresh clone before someone adds it): such a list is left out, the others kept.
+    QStringList ignoreLists;
+    {
+        QStringList query{QStringLiteral("config"), QStringLiteral("--get-all"), QStringLiteral("blame.ignoreRevsFile")};
+        const QPointer<QObject> guard(owner);
+        const GitResult configured = co_await git(folder, std::move(query));
+        if (owner && !guard)
+            co_return GitResult::refusal(QStringLiteral("Операция отменена."));
+        const QStringList named = configured.standardOutput.split(u'\n', Qt::SkipEmptyParts);
+        bool missing = false;
+        for (const QString &list : named) {
+            const QString at = QDir(folder).absoluteFilePath(QDir::fromNativeSeparators(list));
+            if (QFileInfo(at).isFile())
+                ignoreLists << QStringLiteral("--ignore-revs-file=") + at;
+            else
+                missing = true;
+        }
+        if (missing)
+            ignoreLists.prepend(QStringLiteral("--no-ignore-revs-file"));
+        else
+            ignoreLists.clear(); // git reads them itself
+    }
+    const auto arguments = [&](int lines) {
+        QStringList all = history::blameArguments(path, revision, lines);
+        for (qsizetype i = 0; i < ignoreLists.size(); ++i)
+            all.insert(1 + i, ignoreLists[i]);
+        return all;
+    };
     auto firstReader = std::make_shared<history::BlameReader>();
     auto wholeReader = std::make_shared<history::BlameReader>();
     std::optional<QCoro::Task<GitResult>> firstRun;
-    auto wholeRun = streamWalk(folder, history::blameArguments(path, revision, 0), owner,
-                               reading(wholeReader));
+    auto wholeRun = streamWalk(folder, arguments(0), owner, reading(wholeReader));
     if (firstScreen > 0)
-        firstRun.emplace(streamWalk(folder, history::blameArguments(path, revision, firstScreen), owner,
-                                    reading(firstReader)));
+        firstRun.emplace(streamWalk(folder, arguments(firstScreen), owner, reading(firstReader)));
     if (firstRun) {
         // A file shorter than the screen fails here; the whole run gives its lines.
         if ((co_await *firstRun).exitCode == 0)

@@ -109,8 +109,8 @@ private Q_SLOTS:
         Harness h;
         const TestRepository repository = TestRepository::create(h.sandbox, u"repo"_s);
         repository.commit(u"a.txt"_s, "a\n");
-        // Only the history's own log (its first option is --topo-order) waits.
-        h.sandbox.writeScript(u"slow/git"_s, uR"(if [ "$4" = log ] && [ "$5" = --topo-order ]; then
+        // Only the history's own log (its first option is the date format) waits.
+        h.sandbox.writeScript(u"slow/git"_s, uR"(if [ "$4" = log ] && [ "$5" = --date=iso-strict ]; then
   echo $$ > "$PIDS/log"
   sleep 600 &
   echo $! > "$PIDS/sleeper"

@@ -229,6 +229,13 @@ private Q_SLOTS:
         repository.write(u".ignore-revs"_s, format.toUtf8() + "\n");
         repository.git({u"config"_s, u"blame.ignoreRevsFile"_s, u".ignore-revs"_s});
         QCOMPARE(blameOf(QString(), 80)[0].hash, first);
+        // A list the repository names but does not have (yet) is left out, not a failure.
+        repository.git({u"config"_s, u"--add"_s, u"blame.ignoreRevsFile"_s, u"missing-revs"_s});
+        QCOMPARE(blameOf(QString(), 80)[0].hash, first);
+        repository.git({u"config"_s, u"--unset-all"_s, u"blame.ignoreRevsFile"_s});
+        repository.git({u"config"_s, u"blame.ignoreRevsFile"_s, u"missing-revs"_s});
+        QCOMPARE(blameOf(QString(), 80)[0].hash, format);
+        repository.git({u"config"_s, u"blame.ignoreRevsFile"_s, u".ignore-revs"_s});
 
         // The work tree: an uncommitted line comes with a zero hash.
         repository.write(u"a.txt"_s, "one \nTWO\nnew\nthree\nfour\nfive\n");
