@@ -89,13 +89,10 @@ QVariant BlameModel::data(const QModelIndex &index, int role) const
         return known && known->uncommitted();
     case NumberRole:
         return index.row() + 1;
-    case CommitRole:
-        if (!known)
-            return QStringLiteral("…");
-        if (known->uncommitted())
-            return AppLanguage::localize(QStringLiteral("Не закоммичено"));
-        return historykit::shortHash(known->hash) + QStringLiteral("  ") + known->author + QStringLiteral("  ")
-            + historykit::day(known->date);
+    case AuthorRole:
+        return known ? known->author : QString();
+    case DayRole:
+        return known ? historykit::day(known->date) : QString();
     case Qt::ToolTipRole:
         return known && !known->uncommitted() ? QVariant(historykit::shortHash(known->hash) + QStringLiteral(" — ") + known->summary)
                                               : QVariant();
@@ -144,12 +141,27 @@ void BlameDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
         painter->setPen(QPen(Theme::alpha(m_theme.outlineVariant, 0.9), 1));
         painter->drawLine(row.left(), row.top(), row.right(), row.top());
     }
-    if (start || !known) {
-        const bool uncommitted = index.data(BlameModel::UncommittedRole).toBool();
-        painter->setPen(!known ? m_theme.onSurfaceVariant : uncommitted ? m_theme.amber : m_theme.primary);
-        painter->drawText(commit, Qt::AlignLeft | Qt::AlignVCenter,
-                          option.fontMetrics.elidedText(index.data(BlameModel::CommitRole).toString(), Qt::ElideRight,
-                                                        commit.width()));
+    if (!known) {
+        painter->setPen(m_theme.onSurfaceVariant);
+        painter->drawText(commit, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("…"));
+    } else if (start && index.data(BlameModel::UncommittedRole).toBool()) {
+        painter->setPen(m_theme.amber);
+        painter->drawText(commit, Qt::AlignLeft | Qt::AlignVCenter, AppLanguage::localize(QStringLiteral("Не закоммичено")));
+    } else if (start) {
+        // The hash and the day keep their places; the author's name gives way.
+        const QFontMetrics &metrics = option.fontMetrics;
+        const QString hash = historykit::shortHash(index.data(BlameModel::HashRole).toString());
+        const QString day = index.data(BlameModel::DayRole).toString();
+        const int hashWidth = metrics.horizontalAdvance(hash) + 10;
+        const int dayWidth = metrics.horizontalAdvance(day);
+        painter->setPen(m_theme.primary);
+        painter->drawText(commit, Qt::AlignLeft | Qt::AlignVCenter, hash);
+        painter->setPen(m_theme.onSurfaceVariant);
+        painter->drawText(commit, Qt::AlignRight | Qt::AlignVCenter, day);
+        const QRect author(commit.left() + hashWidth, commit.top(), commit.width() - hashWidth - dayWidth - 10, commit.height());
+        painter->setPen(m_theme.onSurface);
+        painter->drawText(author, Qt::AlignLeft | Qt::AlignVCenter,
+                          metrics.elidedText(index.data(BlameModel::AuthorRole).toString(), Qt::ElideRight, author.width()));
     } else {
         painter->setPen(QPen(Theme::alpha(m_theme.primary, 0.35), 2));
         painter->drawLine(commit.left() + 3, row.top(), commit.left() + 3, row.bottom());

@@ -21,7 +21,7 @@ struct Theme;
 class BlameModel : public QAbstractListModel
 {
 public:
-    enum Role { KnownRole = Qt::UserRole + 1, RunStartRole, HashRole, PathRole, UncommittedRole, NumberRole, CommitRole };
+    enum Role { KnownRole = Qt::UserRole + 1, RunStartRole, HashRole, PathRole, UncommittedRole, NumberRole, AuthorRole, DayRole };
 
     using QAbstractListModel::QAbstractListModel;
     void add(const QList<BlameLine> &lines);
@@ -40,7 +40,7 @@ private:
 class BlameDelegate : public QStyledItemDelegate
 {
 public:
-    static constexpr int commitWidth = 250;
+    static constexpr int commitWidth = 270;
 
     BlameDelegate(const Theme &theme, QObject *parent);
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;

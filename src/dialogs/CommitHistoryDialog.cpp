@@ -148,6 +148,8 @@ QListView *CommitHistoryDialog::makeList(const QString &objectName, const QStrin
     auto *list = new QListView;
     list->setObjectName(objectName);
     list->setAccessibleName(AppLanguage::localize(accessibleName));
+    // Rows on the dialog's own surface, as the history's are.
+    list->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
     // A million rows: one height for all, so the view never measures them one by one.
     list->setUniformItemSizes(true);
     list->setSelectionMode(QAbstractItemView::NoSelection);

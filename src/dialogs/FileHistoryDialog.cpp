@@ -99,6 +99,7 @@ FileHistoryDialog::FileHistoryDialog(FileHistoryRequest request, const Theme &th
     m_list = new QListView;
     m_list->setObjectName(QStringLiteral("fileHistoryList"));
     m_list->setAccessibleName(AppLanguage::localize(QStringLiteral("История файла")));
+    m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
     m_list->setUniformItemSizes(true);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -6,6 +6,7 @@
 #include "dialogs/DiffLines.h"
 #include "dialogs/FileDiffDialog.h"
 #include "dialogs/FileHistoryDialog.h"
+#include "dialogs/PartialDiffDialog.h"
 #include "l10n/AppLanguage.h"
 #include "views/graph/GraphCommitDetails.h"
 
@@ -842,6 +843,19 @@ private Q_SLOTS:
         QVERIFY(!dialog->findChild<QPushButton *>(u"diffBlame"_s));
         dialog->reject();
         QTRY_VERIFY(!h.window->findChild<FileDiffDialog *>());
+
+        // Line by line too, for the file the staging names.
+        auto staging = std::make_shared<PartialStaging>();
+        staging->path = u"docs/b.txt"_s;
+        staging->sides.unstaged.bytes = diff.unstagedDiff.toUtf8();
+        staging->sides.unstagedHunks = FileDiffHunks::parse(staging->sides.unstaged.bytes);
+        h.host.showFileDiff(nullptr, u"docs/b.txt"_s, diff, staging, links);
+        auto *partial = h.waitForDialog<PartialDiffDialog>();
+        QVERIFY(partial);
+        click(partial, u"diffBlame"_s);
+        QCOMPARE(blames.last(), (Opened{partial, QString(), u"docs/b.txt"_s}));
+        partial->reject();
+        QTRY_VERIFY(!h.window->findChild<PartialDiffDialog *>());
     }
 
     // Each commit of the graph opens: a double click, or Enter on it once the keyboard is there,
