@@ -16,7 +16,10 @@
 #include "dialogs/AskpassDialog.h"
 #include "dialogs/BranchDialogs.h"
 #include "dialogs/BranchGraphDialog.h"
+#include "dialogs/BlameDialog.h"
 #include "dialogs/CommitHistoryDialog.h"
+#include "dialogs/CommitViewDialog.h"
+#include "dialogs/FileHistoryDialog.h"
 #include "dialogs/FileDiffDialog.h"
 #include "dialogs/ForcePushDialog.h"
 #include "dialogs/CloneRepositoryDialog.h"
@@ -135,6 +138,110 @@ QString makeRepository(const TestSandbox &sandbox)
     repository.write(QStringLiteral("src/app.cpp"), "int main() { return 1; }\n");
     repository.write(QStringLiteral("src/new file.h"), "#pragma once\n");
     return repository.path();
+}
+
+// The views of the history, fed with made-up commits: what they show does not depend on git.
+QCoro::Task<GitResult> fedAll()
+{
+    co_return GitResult{};
+}
+
+QCoro::Task<CommitDetails> givenDetails(CommitDetails details)
+{
+    co_return details;
+}
+
+QCoro::Task<CommitFileDiff> givenDiff(CommitFileDiff diff)
+{
+    co_return diff;
+}
+
+GitCommit sampleCommit(char letter, const QString &subject, const QString &author, int day)
+{
+    return GitCommit{QString(40, QChar::fromLatin1(letter)), subject, author,
+                     QDateTime(QDate(2024, 5, day), QTime(10, 0), Qt::UTC)};
+}
+
+void shootHistoryViews(const std::function<void(QDialog &, const QString &)> &shoot, const Theme &theme, QWidget *owner)
+{
+    const OpenCommit openCommit = [](QObject *, QString, QString) {};
+    const OpenFileView openView = [](QObject *, QString, QString) {};
+    CommitDetails details;
+    details.hash = QStringLiteral("3f9c2a71d4b8e6f05a1c9e7d2b4f6a8c0e1d3b5a");
+    details.parents = {sampleCommit('a', QStringLiteral("Draw the graph's lanes"), QStringLiteral("Anna Petrova"), 2),
+                       sampleCommit('b', QStringLiteral("Check the SSH key at start"), QStringLiteral("Boris Ivanov"), 3)};
+    details.author = QStringLiteral("Anna Petrova");
+    details.authorEmail = QStringLiteral("anna@example.org");
+    details.date = QDateTime(QDate(2024, 5, 4), QTime(16, 20), Qt::UTC);
+    details.committer = QStringLiteral("Boris Ivanov");
+    details.committedAt = details.date;
+    details.message = QStringLiteral("Merge branch 'fix/ssh-check'\n\nThe check now runs once at start and says which key it tried.");
+    details.branches = {QStringLiteral("main"), QStringLiteral("origin/main")};
+    details.tags = {QStringLiteral("v1.2.0")};
+    details.head = true;
+    details.files = {CommitFileChange{QStringLiteral("src/git/SshCheck.cpp"), QString(), u'M', 12, 4},
+                     CommitFileChange{QStringLiteral("src/git/SshKeys.cpp"), QStringLiteral("src/git/Keys.cpp"), u'R', 3, 1},
+                     CommitFileChange{QStringLiteral("docs/ssh.md"), QString(), u'A', 18, 0},
+                     CommitFileChange{QStringLiteral("docs/images/key.png"), QString(), u'A', -1, -1}};
+    const QByteArray diffText = "diff --git a/src/git/SshCheck.cpp b/src/git/SshCheck.cpp\n--- a/src/git/SshCheck.cpp\n"
+                                "+++ b/src/git/SshCheck.cpp\n@@ -10,5 +10,7 @@ QCoro::Task<GitSshCheck> checkSsh()\n"
+                                "     QStringList args{host};\n-    args << \"-T\";\n+    // Says which key it tried.\n"
+                                "+    args << \"-T\" << \"-v\";\n+    args << \"-o\" << \"BatchMode=yes\";\n"
+                                "     const GitResult result = co_await run(args);\n     co_return parse(result);\n }\n";
+    CommitViewRequest view{details.hash, details.files.first().path, [details] { return givenDetails(details); },
+                           [diffText](CommitFileChange file) {
+                               CommitFileDiff diff;
+                               diff.binary = file.binary();
+                               if (!diff.binary)
+                                   diff.hunks = FileDiffHunks::parse(diffText);
+                               return givenDiff(diff);
+                           },
+                           openCommit, openView, openView};
+    CommitViewDialog commit(view, theme, owner);
+    shoot(commit, QStringLiteral("commit"));
+
+    const QList<FileHistoryEntry> entries{
+        {sampleCommit('c', QStringLiteral("Say which key the SSH check tried"), QStringLiteral("Anna Petrova"), 4),
+         QStringLiteral("src/git/SshCheck.cpp"), u'M'},
+        {sampleCommit('d', QStringLiteral("Check the SSH key at start"), QStringLiteral("Boris Ivanov"), 3),
+         QStringLiteral("src/git/SshCheck.cpp"), u'M'},
+        {sampleCommit('e', QStringLiteral("Move the SSH check into its own file"), QStringLiteral("Anna Petrova"), 2),
+         QStringLiteral("src/git/SshCheck.cpp"), u'R'},
+        {sampleCommit('f', QStringLiteral("First SSH check"), QStringLiteral("Anna Petrova"), 1), QStringLiteral("src/git/Remote.cpp"),
+         u'A'}};
+    FileHistoryRequest story{QStringLiteral("src/git/SshCheck.cpp"),
+                             [entries](QObject *, std::function<void(QList<FileHistoryEntry>)> found) {
+                                 found(entries);
+                                 return fedAll();
+                             },
+                             openCommit, openView};
+    FileHistoryDialog fileHistory(story, theme, owner);
+    shoot(fileHistory, QStringLiteral("file-history"));
+
+    const QStringList text{QStringLiteral("#include \"git/SshCheck.h\""), QString(), QStringLiteral("namespace tarnwick {"),
+                           QString(), QStringLiteral("QCoro::Task<GitSshCheck> checkSsh()"), QStringLiteral("{"),
+                           QStringLiteral("    QStringList args{host};"), QStringLiteral("    // Says which key it tried."),
+                           QStringLiteral("    args << \"-T\" << \"-v\";"), QStringLiteral("    co_return parse(co_await run(args));"),
+                           QStringLiteral("}")};
+    QList<BlameLine> lines;
+    for (int i = 0; i < text.size(); ++i) {
+        const GitCommit &by = entries[i < 4 ? 3 : i < 7 ? 1 : i < 9 ? 0 : 2].commit;
+        const bool mine = i == 8;
+        lines.append(BlameLine{i + 1, mine ? QString(40, u'0') : by.hash, mine ? QStringLiteral("Not Committed Yet") : by.author,
+                               by.date, by.subject, QStringLiteral("src/git/SshCheck.cpp"), i + 1, text[i]});
+    }
+    // The last lines not known yet.
+    lines.resize(lines.size() - 2);
+    lines.append(BlameLine{int(text.size()) + 2, entries[3].commit.hash, entries[3].commit.author, entries[3].commit.date,
+                           entries[3].commit.subject, QStringLiteral("src/git/SshCheck.cpp"), 1, QStringLiteral("} // namespace tarnwick")});
+    BlameRequest blame{QStringLiteral("src/git/SshCheck.cpp"), QString(),
+                       [lines](QObject *, std::function<void(QList<BlameLine>)> found) {
+                           found(lines);
+                           return fedAll();
+                       },
+                       openCommit, openView};
+    BlameDialog blameDialog(blame, theme, owner);
+    shoot(blameDialog, QStringLiteral("blame"));
 }
 
 } // namespace
@@ -315,16 +422,28 @@ int main(int argc, char *argv[])
                                        return git.streamHistory(repository, std::move(log), o, std::move(grown));
                                    },
                                    dark, {}};
+            request.openCommit = [](QObject *, QString, QString) {};
+            request.search = [](QObject *, HistorySearch search, std::function<void(QList<SearchMatch>)> found) {
+                found({{sampleCommit('c', QStringLiteral("Say which key the SSH check tried"), QStringLiteral("Anna Petrova"), 4),
+                        SearchMatch::Where::Message},
+                       {sampleCommit('d', QStringLiteral("Tidy the remote settings"), QStringLiteral("Boris Ivanov"), 3),
+                        search.inContent ? SearchMatch::Where::Content : SearchMatch::Where::Path}});
+                return fedAll();
+            };
             CommitHistoryDialog history(request, theme, &owner);
             history.show();
             for (int i = 0; i < 100 && history.face() == QStringLiteral("loading"); ++i)
                 QTest::qWait(20);
             shoot(history, QStringLiteral("history"));
+            history.searchField()->setText(QStringLiteral("ssh"));
+            QTest::keyClick(history.searchField(), Qt::Key_Return);
+            shoot(history, QStringLiteral("history-search"));
             const RepositorySnapshot graphed = await(git.load(repository));
             const QList<DeletedBranchEvent> deleted{{repository, QStringLiteral("fix/old-ssh"), graphed.graph.value(3).hash,
                                                      QStringLiteral("2024-05-01T10:00:00.000")}};
             BranchGraphDialog graph(graphed, deleted, theme, &owner);
             shoot(graph, QStringLiteral("graph"));
+            shootHistoryViews(shoot, theme, &owner);
 
             // The project search against a local stand-in of both services.
             HttpResponder server;

@@ -12,7 +12,7 @@
 namespace tarnwick {
 
 BranchGraphDialog::BranchGraphDialog(const RepositorySnapshot &snapshot, const QList<DeletedBranchEvent> &deletedBranches,
-                                     const Theme &theme, QWidget *parent)
+                                     const Theme &theme, QWidget *parent, OpenCommit openCommit)
     : QDialog(parent)
 {
     QVBoxLayout *layout = dialogkit::largeFrame(this, QStringLiteral("branchGraphDialog"), QStringLiteral("graph"),
@@ -23,7 +23,10 @@ BranchGraphDialog::BranchGraphDialog(const RepositorySnapshot &snapshot, const Q
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_view = new BranchGraphView(snapshot, deletedBranches, theme);
+    std::function<void(const QString &)> open;
+    if (openCommit)
+        open = [this, openCommit = std::move(openCommit)](const QString &hash) { openCommit(this, hash, {}); };
+    m_view = new BranchGraphView(snapshot, deletedBranches, theme, nullptr, std::move(open));
     scroll->setWidget(m_view);
     layout->addWidget(scroll, 1);
 }

@@ -1,6 +1,7 @@
 #include "dialogs/FileDiffDialog.h"
 
 #include "dialogs/DialogKit.h"
+#include "dialogs/HistoryKit.h"
 #include "l10n/AppLanguage.h"
 #include "widgets/DiffText.h"
 #include "widgets/LocalizedText.h"
@@ -59,10 +60,12 @@ int widestLine(const QString &text, const QFontMetrics &metrics)
 
 } // namespace
 
-FileDiffDialog::FileDiffDialog(const QString &title, const GitFileDiff &diff, const Theme &theme, QWidget *parent)
+FileDiffDialog::FileDiffDialog(const QString &title, const GitFileDiff &diff, const Theme &theme, QWidget *parent,
+                               FileLinks links)
     : QDialog(parent)
 {
     const dialogkit::DiffColumn frame = dialogkit::diffColumn(this, QStringLiteral("fileDiffDialog"), title, 14);
+    historykit::addFileLinks(this, frame, links, title);
     frame.heading->setMaximumWidth(contentSize.width());
     const QList<diff::Section> sections = diff::sections(diff, title);
     if (sections.isEmpty())

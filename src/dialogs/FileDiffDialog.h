@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/DialogHost.h"
 #include "git/GitRecords.h"
 
 #include <QDialog>
@@ -19,7 +20,9 @@ class FileDiffDialog : public QDialog
     Q_OBJECT
 
 public:
-    FileDiffDialog(const QString &title, const GitFileDiff &diff, const Theme &theme, QWidget *parent = nullptr);
+    // `links` lead from the file `title` names to its story and who changed its lines.
+    FileDiffDialog(const QString &title, const GitFileDiff &diff, const Theme &theme, QWidget *parent = nullptr,
+                   FileLinks links = {});
 
     // The text views of the sections, in order (tests read their colours).
     QList<QPlainTextEdit *> sectionViews() const { return m_views; }

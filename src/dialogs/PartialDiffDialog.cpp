@@ -1,6 +1,7 @@
 #include "dialogs/PartialDiffDialog.h"
 
 #include "dialogs/DialogKit.h"
+#include "dialogs/HistoryKit.h"
 #include "l10n/AppLanguage.h"
 #include "widgets/LocalizedText.h"
 #include "widgets/Shortcuts.h"
@@ -29,11 +30,13 @@ QKeySequence discardHunkKey() { return QKeySequence(Qt::SHIFT | Qt::Key_Delete);
 } // namespace
 
 PartialDiffDialog::PartialDiffDialog(const QString &title, std::shared_ptr<PartialStaging> staging, const Theme &theme,
-                                     QWidget *parent)
+                                     QWidget *parent, FileLinks links)
     : QDialog(parent)
     , m_staging(std::move(staging))
 {
-    QVBoxLayout *layout = dialogkit::diffColumn(this, QStringLiteral("partialDiffDialog"), title, 10).column;
+    const dialogkit::DiffColumn frame = dialogkit::diffColumn(this, QStringLiteral("partialDiffDialog"), title, 10);
+    historykit::addFileLinks(this, frame, links, m_staging->path.isEmpty() ? title : m_staging->path);
+    QVBoxLayout *layout = frame.column;
     layout->addLayout(makeSideSwitch());
     layout->addWidget(makeNote());
     addLines(layout, theme);

@@ -23,7 +23,7 @@ class PartialDiffDialog : public QDialog
 {
 public:
     PartialDiffDialog(const QString &title, std::shared_ptr<PartialStaging> staging, const Theme &theme,
-                      QWidget *parent = nullptr);
+                      QWidget *parent = nullptr, FileLinks links = {});
 
     DiffLinesView *view() const { return m_view; }
     bool showingStaged() const { return m_staged; }

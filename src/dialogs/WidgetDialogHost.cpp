@@ -144,9 +144,9 @@ QCoro::Task<> WidgetDialogHost::showFileDiff(QObject *context, QString title, Gi
     if (!over)
         throw std::runtime_error("the window is closed");
     if (staging)
-        co_await runDialog(new PartialDiffDialog(title, std::move(staging), m_theme(), over->window()));
+        co_await runDialog(new PartialDiffDialog(title, std::move(staging), m_theme(), over->window(), std::move(links)));
     else
-        co_await runDialog(new FileDiffDialog(title, diff, m_theme(), over->window()));
+        co_await runDialog(new FileDiffDialog(title, diff, m_theme(), over->window(), std::move(links)));
 }
 
 QWidget *WidgetDialogHost::over(QObject *context) const
@@ -231,7 +231,7 @@ QCoro::Task<bool> WidgetDialogHost::confirmRollback(QObject *context, QString br
 QCoro::Task<> WidgetDialogHost::showGraph(QObject *context, std::shared_ptr<const RepositorySnapshot> snapshot,
                                           QList<DeletedBranchEvent> deletedBranches, OpenCommit openCommit)
 {
-    co_await runDialog(new BranchGraphDialog(*snapshot, deletedBranches, m_theme(), over(context)));
+    co_await runDialog(new BranchGraphDialog(*snapshot, deletedBranches, m_theme(), over(context), std::move(openCommit)));
 }
 
 QCoro::Task<std::optional<QString>> WidgetDialogHost::showProjectSearch(HostingSearchService &service)

@@ -366,6 +366,8 @@ private Q_SLOTS:
         QCOMPARE(list->model()->index(0, 0).data(Qt::UserRole + 2).toString(), hash + u" · Анна · 2024-05-01"_s);
         QCOMPARE(list->model()->index(1, 0).data(Qt::UserRole + 2).toString(), QString(40, u'b') + u" · Анна · "_s);
         QVERIFY(!dialog.findChild<QLabel *>(u"historyWarning"_s));
+        // No search behind it: no field that would search nothing.
+        QVERIFY(!dialog.findChild<QLineEdit *>(u"historySearch"_s)->isVisibleTo(&dialog));
         const QRect row = list->visualRect(list->model()->index(0, 0));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                           HistoryDelegateButton(row, list->fontMetrics()).center());

@@ -9,7 +9,7 @@
 namespace tarnwick {
 
 BranchGraphView::BranchGraphView(const RepositorySnapshot &snapshot, const QList<DeletedBranchEvent> &deletedBranches,
-                                 const Theme &theme, QWidget *parent)
+                                 const Theme &theme, QWidget *parent, std::function<void(const QString &)> open)
     : QFrame(parent)
 {
     setObjectName(QStringLiteral("branchGraphView"));
@@ -24,7 +24,7 @@ BranchGraphView::BranchGraphView(const RepositorySnapshot &snapshot, const QList
         layout->addWidget(empty);
         return;
     }
-    m_timeline = new GraphTimeline(snapshot.graph, deletedBranches, theme, this);
+    m_timeline = new GraphTimeline(snapshot.graph, deletedBranches, theme, this, std::move(open));
     layout->addWidget(m_timeline);
 }
 

@@ -4,6 +4,7 @@
 #include "git/GitRecords.h"
 
 #include <QFrame>
+#include <functional>
 
 namespace tarnwick {
 
@@ -18,7 +19,7 @@ class BranchGraphView : public QFrame
 
 public:
     BranchGraphView(const RepositorySnapshot &snapshot, const QList<DeletedBranchEvent> &deletedBranches,
-                    const Theme &theme, QWidget *parent = nullptr);
+                    const Theme &theme, QWidget *parent = nullptr, std::function<void(const QString &hash)> open = {});
     GraphTimeline *timeline() const { return m_timeline; }
 
 private:

@@ -7,6 +7,9 @@
 #include "widgets/Widgets.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -76,9 +79,20 @@ QList<GraphCommitDetails::Badge> GraphCommitDetails::badges(const GitGraphRow &r
 }
 
 GraphCommitDetails::GraphCommitDetails(const GitGraphRow &row, bool merge, bool branchPoint,
-                                       const QStringList &deletedNames, const Theme &theme, QWidget *parent)
+                                       const QStringList &deletedNames, const Theme &theme, QWidget *parent,
+                                       std::function<void(const QString &)> open)
     : QWidget(parent)
+    , m_hash(row.hash)
+    , m_open(std::move(open))
+    , m_focus(theme.primary)
 {
+    if (m_open) {
+        setFocusPolicy(Qt::StrongFocus);
+        setAccessibleName(row.subject);
+        setAccessibleDescription(row.hash.left(7) + QStringLiteral(" · ") + commitDetailLine({QString(), row.subject, row.author, row.date}).mid(3)
+                                 + QStringLiteral(". ")
+                                 + AppLanguage::localize(QStringLiteral("Enter или двойной щелчок показывают изменения коммита.")));
+    }
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 8, 0);
     column->setSpacing(3);
@@ -124,6 +138,34 @@ GraphCommitDetails::GraphCommitDetails(const GitGraphRow &row, bool merge, bool 
         column->addWidget(scroll);
     }
     column->addStretch(1);
+}
+
+void GraphCommitDetails::paintEvent(QPaintEvent *)
+{
+    if (!hasFocus())
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(m_focus, 1.5));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(-0.25, 0.75, -1.75, -0.75), 8, 8);
+}
+
+void GraphCommitDetails::keyPressEvent(QKeyEvent *event)
+{
+    if (m_open && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        m_open(m_hash);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void GraphCommitDetails::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (m_open && event->button() == Qt::LeftButton) {
+        m_open(m_hash);
+        return;
+    }
+    QWidget::mouseDoubleClickEvent(event);
 }
 
 } // namespace tarnwick

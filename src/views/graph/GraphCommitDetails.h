@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QLabel>
 #include <QWidget>
+#include <functional>
 
 namespace tarnwick {
 
@@ -25,7 +26,8 @@ private:
     QColor m_colour;
 };
 
-// The text beside a commit's node: subject, short hash, author and date, and its badges.
+// The text beside a commit's node: subject, short hash, author and date, and its badges. With
+// `open`, the commit opens on a double click or Enter, and the keyboard can reach it.
 class GraphCommitDetails : public QWidget
 {
     Q_OBJECT
@@ -38,13 +40,23 @@ public:
     };
 
     GraphCommitDetails(const GitGraphRow &row, bool merge, bool branchPoint, const QStringList &deletedNames,
-                       const Theme &theme, QWidget *parent = nullptr);
+                       const Theme &theme, QWidget *parent = nullptr, std::function<void(const QString &hash)> open = {});
 
     // Git's decoration "(HEAD -> main, tag: 1.0)" as the labels "HEAD -> main" and "tag: 1.0".
     static QStringList refLabels(const QString &refs);
     // In order: merge, branch point, each deleted name, each ref.
     static QList<Badge> badges(const GitGraphRow &row, bool merge, bool branchPoint, const QStringList &deletedNames,
                                const Theme &theme);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    QString m_hash;
+    std::function<void(const QString &)> m_open;
+    QColor m_focus;
 };
 
 } // namespace tarnwick

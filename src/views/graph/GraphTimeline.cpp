@@ -60,7 +60,7 @@ QList<int> GraphTimeline::assignLanes(const QList<GitGraphRow> &rows)
 }
 
 GraphTimeline::GraphTimeline(const QList<GitGraphRow> &rows, const QList<DeletedBranchEvent> &deletedBranches,
-                             const Theme &theme, QWidget *parent)
+                             const Theme &theme, QWidget *parent, std::function<void(const QString &)> open)
     : QWidget(parent)
     , m_layout(GraphLayout::of(rows, deletedBranches))
     , m_colours(GraphLayout::laneColours(theme))
@@ -71,7 +71,7 @@ GraphTimeline::GraphTimeline(const QList<GitGraphRow> &rows, const QList<Deleted
     const int left = int(std::ceil(m_layout.graphWidth()));
     for (int r = 0; r < m_layout.rows.size(); ++r) {
         auto *details = new GraphCommitDetails(m_layout.rows[r], m_layout.isMerge(r), m_layout.isBranchPoint(r),
-                                               m_layout.deletedNames.value(m_layout.rows[r].hash), theme, this);
+                                               m_layout.deletedNames.value(m_layout.rows[r].hash), theme, this, open);
         details->setObjectName(QStringLiteral("graphRow%1").arg(r));
         details->setGeometry(left, int(r * GraphLayout::rowHeight) + 5, 10, int(GraphLayout::rowHeight) - 10);
         m_details.append(details);

@@ -3,6 +3,7 @@
 #include "views/graph/GraphLayout.h"
 
 #include <QWidget>
+#include <functional>
 
 namespace tarnwick {
 
@@ -16,7 +17,7 @@ class GraphTimeline : public QWidget
 
 public:
     GraphTimeline(const QList<GitGraphRow> &rows, const QList<DeletedBranchEvent> &deletedBranches, const Theme &theme,
-                  QWidget *parent = nullptr);
+                  QWidget *parent = nullptr, std::function<void(const QString &hash)> open = {});
 
     // One lane per row, in row order: a first parent keeps its child's lane, the lowest free lane
     // is taken first, and lanes that wait for the same commit join there.
