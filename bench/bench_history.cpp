@@ -1,10 +1,12 @@
-// The commit history dialog on a linear repository of 1,000,000 commits: the wall time of git's own
-// log into a pipe, the time until the dialog's list holds every commit, their ratio, and the peak
-// memory the open dialog adds to the idle window. Run: QT_QPA_PLATFORM=offscreen bench_history
+// The commit history dialog on a linear repository of 1,000,000 commits: the time to its first
+// screen and until it holds every commit, each beside git's own log into a pipe, and the memory the
+// open dialog with every row adds to the idle window. Run: QT_QPA_PLATFORM=offscreen bench_history
 #include "LargeRepository.h"
 #include "ProcessMemory.h"
 
 #include "dialogs/CommitHistoryDialog.h"
+#include "dialogs/CommitHistoryList.h"
+#include "git/CommitLog.h"
 #include "git/GitService.h"
 #include "git/SnapshotParsers.h"
 #include "widgets/Theme.h"
@@ -22,15 +24,27 @@ using namespace tarnwick;
 
 namespace {
 
-double gitLogMilliseconds(const QString &repository)
+double shellMilliseconds(const QString &command)
 {
-    // Git's output goes into a pipe and is thrown away: the floor any reader can reach.
-    const QString command = QStringLiteral("git -C '%1' log --topo-order --date=iso-strict '%2' | wc -c >/dev/null")
-                                .arg(repository, snapshot::commitFormat());
+    // Git's output goes into a pipe: the floor any reader can reach.
     QElapsedTimer timer;
     timer.start();
     QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"), command});
     return double(timer.nsecsElapsed()) / 1e6;
+}
+
+double gitLogMilliseconds(const QString &repository, const QString &tail)
+{
+    return shellMilliseconds(
+        QStringLiteral("git -C '%1' log --date=iso-strict '%2' | %3 >/dev/null").arg(repository, CommitLog::format(), tail));
+}
+
+QCoro::Task<GitResult> tracked(GitService *service, QString repository, std::shared_ptr<CommitLog> log, QObject *owner,
+                               std::function<void()> grown, bool *done)
+{
+    GitResult result = co_await service->streamHistory(std::move(repository), std::move(log), owner, std::move(grown));
+    *done = true;
+    co_return result;
 }
 
 } // namespace
@@ -52,46 +66,55 @@ int main(int argc, char *argv[])
         if (commitGraph)
             QProcess::execute(QStringLiteral("git"), {QStringLiteral("-C"), repository, QStringLiteral("commit-graph"),
                                                       QStringLiteral("write"), QStringLiteral("--reachable")});
-        gitLogMilliseconds(repository); // warm the caches
-        const double git = gitLogMilliseconds(repository);
+        gitLogMilliseconds(repository, QStringLiteral("wc -c")); // warm the caches
+        const double gitWhole = gitLogMilliseconds(repository, QStringLiteral("wc -c"));
+        const double gitScreen = gitLogMilliseconds(repository, QStringLiteral("head -n 40"));
 
         const qint64 idle = bench::statusKilobytes("VmRSS:");
         bench::resetPeak();
         GitService service;
-        HistoryRequest request{[&service, repository](QObject *owner, std::shared_ptr<CommitLog> log,
-                                                      std::function<void()> grown) {
-                                   return service.streamHistory(repository, std::move(log), owner, std::move(grown));
-                               },
-                               true, {}};
+        bool done = false;
+        HistoryRequest request;
+        request.loadHistory = [&service, &done, repository](QObject *owner, std::shared_ptr<CommitLog> log,
+                                                            std::function<void()> grown) {
+            return tracked(&service, repository, std::move(log), owner, std::move(grown), &done);
+        };
+        request.canRollback = true;
         QElapsedTimer timer;
         timer.start();
         auto *dialog = new CommitHistoryDialog(request, Theme::lightTheme(), &window);
         dialog->show();
-        while (dialog->face() == QStringLiteral("loading"))
+        // The first screen: the list shown with as many rows as it has room for.
+        const int screen = dialog->list()->viewport()->height() / HistoryDelegate::rowHeight + 1;
+        while (dialog->face() != QStringLiteral("list") || dialog->list()->model()->rowCount() < screen)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        const double firstScreen = double(timer.nsecsElapsed()) / 1e6;
+        while (!done)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         const double filled = double(timer.nsecsElapsed()) / 1e6;
+        QTest::qWait(200); // the last rows counted and drawn
         const int rows = dialog->list()->model()->rowCount();
-        QTest::qWait(200); // drawn once
+        dialog->list()->scrollToBottom();
+        QTest::qWait(100);
         const qint64 peak = bench::statusKilobytes("VmHWM:");
         const qint64 open = bench::statusKilobytes("VmRSS:");
         delete dialog;
         QTest::qWait(100);
 
-        std::printf("\n%s a commit-graph\n", commitGraph ? "with" : "without");
-        std::printf("commits in the list:            %d\n", rows);
-        std::printf("git log into a pipe:            %.0f ms\n", git);
-        std::printf("until the list holds them all:  %.0f ms\n", filled);
-        std::printf("ratio:                          %.2f (target <= 1.5)\n", filled / git);
-        std::printf("resident, idle window:          %lld MB\n", idle / 1024);
-        std::printf("peak with the dialog open:      %lld MB (+%lld MB over idle, target <= 200)\n", peak / 1024,
-                    (peak - idle) / 1024);
-        std::printf("resident with the dialog open:  %lld MB\n", open / 1024);
-        std::printf("resident after it closed:       %lld MB\n", bench::statusKilobytes("VmRSS:") / 1024);
         const char *graph = commitGraph ? "with" : "without";
-        std::printf("ROW|history dialog filled, 1M commits, %s commit-graph|%.0f|%.0f|git log with the same arguments into a pipe|ms\n",
-                    graph, filled, git);
-        std::printf("ROW|peak memory, 1M history open, %s commit-graph|%lld|%lld|the idle window with it open|MB\n", graph,
-                    peak / 1024, idle / 1024);
+        std::printf("\n%s a commit-graph\n", graph);
+        std::printf("commits in the list:            %d\n", rows);
+        std::printf("first screen (%d rows):         %.0f ms (git log | head -n 40: %.0f ms)\n", screen, firstScreen, gitScreen);
+        std::printf("until the list holds them all:  %.0f ms (git log into a pipe: %.0f ms)\n", filled, gitWhole);
+        std::printf("resident, idle window:          %lld MB\n", idle / 1024);
+        std::printf("resident with all rows:         %lld MB (+%lld MB over idle)\n", open / 1024, (open - idle) / 1024);
+        std::printf("peak with the dialog open:      %lld MB (+%lld MB over idle)\n", peak / 1024, (peak - idle) / 1024);
+        std::printf("ROW|history first screen, 1M commits, %s commit-graph|%.0f|%.0f|git log | head -n 40|ms\n", graph,
+                    firstScreen, gitScreen);
+        std::printf("ROW|history whole list, 1M commits, %s commit-graph|%.0f|%.0f|git log into a pipe|ms\n", graph, filled,
+                    gitWhole);
+        std::printf("ROW|resident with all 1M rows, %s commit-graph|%lld|%lld|the idle window|MB\n", graph, open / 1024,
+                    idle / 1024);
     }
     return 0;
 }

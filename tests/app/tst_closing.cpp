@@ -110,7 +110,7 @@ private Q_SLOTS:
         const TestRepository repository = TestRepository::create(h.sandbox, u"repo"_s);
         repository.commit(u"a.txt"_s, "a\n");
         // Only the history's own log (its first option is the date format) waits.
-        h.sandbox.writeScript(u"slow/git"_s, uR"(if [ "$4" = log ] && [ "$5" = --date=iso-strict ]; then
+        h.sandbox.writeScript(u"slow/git"_s, uR"(if [ "$5" = log ] && [ "$6" = --date=iso-strict ]; then
   echo $$ > "$PIDS/log"
   sleep 600 &
   echo $! > "$PIDS/sleeper"
