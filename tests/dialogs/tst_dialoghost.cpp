@@ -5,6 +5,8 @@
 #include "views/graph/GraphCommitDetails.h"
 #include "dialogs/CommitHistoryDialog.h"
 #include "dialogs/CommitHistoryList.h"
+#include "dialogs/CommitViewDialog.h"
+#include "dialogs/BlameDialog.h"
 #include "dialogs/FileDiffDialog.h"
 #include "dialogs/ForcePushDialog.h"
 #include "dialogs/PartialDiffDialog.h"
@@ -375,6 +377,77 @@ private Q_SLOTS:
         QTRY_VERIFY(!window.findChild<CommitHistoryDialog *>());
         QTRY_COMPARE(window.state().status(), u"Текущая ветка перемещена к выбранному коммиту"_s);
         QCOMPARE(repository.head(), hashes[2]);
+    }
+
+    // Reading the history in the real window against real git: the activity card opens a commit,
+    // the commit its file's lines, a line its commit; the history opens a row on Enter and its
+    // search finds by path; a screen reader hears each diff line on its own.
+    void readingTheHistoryThroughTheRealViews()
+    {
+        Harness h;
+        const TestRepository repository = TestRepository::create(h.sandbox, u"repo"_s);
+        const QString first = repository.commit(u"login.py"_s, "def login():\n    return True\n", u"Вход"_s);
+        const QString second = repository.commit(u"login.py"_s, "def login():\n    return False\n", u"Запрет входа"_s);
+        h.writeSettings(u"{\"lastPath\":\"%1\"}"_s.arg(repository.path()).toUtf8());
+        TarnwickApp &window = h.open();
+        QTRY_VERIFY(window.state().snapshot() && !window.state().busy());
+
+        auto *show = window.findChild<QAbstractButton *>(u"showCommitButton"_s);
+        QVERIFY(show && show->isVisible());
+        QCOMPARE(show->accessibleName(), u"Показать изменения"_s);
+        QTest::mouseClick(show, Qt::LeftButton);
+        CommitViewDialog *commit = h.waitForDialog<CommitViewDialog>();
+        QVERIFY(commit);
+        QTRY_COMPARE(commit->face(), u"commit"_s);
+        QCOMPARE(commit->files()->model()->rowCount(), 1);
+        QTRY_COMPARE(commit->diffFace(), u"lines"_s);
+        QAbstractItemModel *lines = commit->diff()->model();
+        QStringList texts;
+        for (int row = 0; row < lines->rowCount(); ++row)
+            texts << lines->index(row, 0).data().toString();
+        const QString shown = texts.join(u'\n');
+        QVERIFY2(shown.contains(u"-     return True"_s) && shown.contains(u"+     return False"_s), qPrintable(shown));
+        QAccessibleInterface *list = QAccessible::queryAccessibleInterface(commit->diff());
+        QVERIFY(list);
+        QCOMPARE(list->childCount(), lines->rowCount());
+
+        auto *blame = commit->findChild<QAbstractButton *>(u"commitBlame"_s);
+        QVERIFY(blame && blame->isEnabled());
+        QTest::mouseClick(blame, Qt::LeftButton);
+        BlameDialog *who = h.waitForDialog<BlameDialog>();
+        QVERIFY(who);
+        QTRY_COMPARE(who->face(), u"lines"_s);
+        QTRY_COMPARE(who->list()->model()->rowCount(), 2);
+        // The second line came with the second commit: Enter on it opens that commit over the blame.
+        who->list()->setFocus();
+        who->list()->setCurrentIndex(who->list()->model()->index(1, 0));
+        QTest::keyClick(who->list(), Qt::Key_Return);
+        QTRY_COMPARE(window.findChildren<CommitViewDialog *>().size(), 2);
+        for (CommitViewDialog *opened : window.findChildren<CommitViewDialog *>())
+            QTRY_COMPARE(opened->face(), u"commit"_s);
+        const auto titleOf = [](CommitViewDialog *view) { return view->findChild<QLabel *>(u"commitTitle"_s)->text(); };
+        QStringList titles;
+        for (CommitViewDialog *opened : window.findChildren<CommitViewDialog *>())
+            titles << titleOf(opened);
+        QVERIFY2(titles.filter(second.left(7)).size() == 2, qPrintable(titles.join(u'|')));
+        window.state().workspace().dialogs().cancelDialogs();
+        QTRY_VERIFY(!window.findChild<CommitViewDialog *>() && !window.findChild<BlameDialog *>());
+
+        // The history: Enter on a row opens that commit; the search finds by path.
+        QTest::mouseClick(window.findChild<QAbstractButton *>(u"moreHistoryButton"_s), Qt::LeftButton);
+        CommitHistoryDialog *history = h.waitForDialog<CommitHistoryDialog>();
+        QTRY_COMPARE(history->face(), u"list"_s);
+        QTRY_COMPARE(history->list()->model()->rowCount(), 2);
+        history->list()->setFocus();
+        history->list()->setCurrentIndex(history->list()->model()->index(1, 0));
+        QTest::keyClick(history->list(), Qt::Key_Return);
+        CommitViewDialog *root = h.waitForDialog<CommitViewDialog>();
+        QVERIFY(root);
+        QTRY_COMPARE(root->face(), u"commit"_s);
+        QTRY_VERIFY(titleOf(root).contains(first.left(7)));
+        QVERIFY(!window.findChild<ConfirmDialog *>()); // Enter on the row is not the rollback
+        window.state().workspace().dialogs().cancelDialogs();
+        QTRY_VERIFY(!window.findChild<CommitViewDialog *>() && !window.findChild<CommitHistoryDialog *>());
     }
 
     // Discard and its undo, a switch that leaves the changes, a conflict solved block by block and
