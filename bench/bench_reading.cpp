@@ -49,7 +49,8 @@ QString wideCommitRepository(const QString &folder)
     QDir().mkpath(folder);
     run(folder, {QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main")});
     QByteArray stream = "commit refs/heads/main\ncommitter B <b@x> 1700000000 +0000\ndata 5\nfirst\nM 100644 inline a\ndata 2\na\n\n";
-    stream += "commit refs/heads/main\ncommitter B <b@x> 1700000100 +0000\ndata 4\nwide\nfrom refs/heads/main^0\n";
+    // A commit follows the branch's last one in the same stream.
+    stream += "commit refs/heads/main\ncommitter B <b@x> 1700000100 +0000\ndata 4\nwide\n";
     for (int i = 0; i < 1000; ++i) {
         const QByteArray data = QByteArray("line\n").repeated(1 + i % 20);
         stream += "M 100644 inline dir" + QByteArray::number(i % 10) + "/file " + QByteArray::number(i) + ".txt\ndata "
@@ -83,8 +84,6 @@ QString blameRepository(const QString &cache)
         const QByteArray message = "Change " + QByteArray::number(commit);
         stream += "commit refs/heads/main\ncommitter B <b@x> " + QByteArray::number(1700000000 + commit * 60)
             + " +0000\ndata " + QByteArray::number(message.size()) + "\n" + message + "\n";
-        if (commit > 0)
-            stream += "from refs/heads/main^0\n";
         stream += "M 100644 inline code.txt\ndata " + QByteArray::number(text.size()) + "\n" + text + "\n";
     }
     run(folder, {QStringLiteral("fast-import"), QStringLiteral("--quiet")}, stream);
@@ -99,6 +98,7 @@ QString blameRepository(const QString &cache)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const QString cache = QCoreApplication::applicationDirPath() + QStringLiteral("/bench-cache");
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("million-fresh");
     const bench::ModeRepository chosen = bench::repositoryForMode(cache, mode);

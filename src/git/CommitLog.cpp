@@ -188,6 +188,7 @@ void CommitLog::finish()
     m_openHashes.squeeze();
     m_hashes.squeeze();
     m_records.squeeze();
+    m_block.squeeze();
     m_blockStarts.shrink_to_fit();
 }
 
@@ -264,7 +265,13 @@ void CommitLog::place(Row row)
 void CommitLog::seal(const Row &row)
 {
     if (m_sealed % blockRows == 0) {
-        m_blockStarts.push_back(m_records.size());
+        // A whole block is packed: subjects of one history repeat their words, and a million of
+        // them would otherwise be most of what the list holds.
+        if (m_sealed > 0) {
+            m_blockStarts.push_back(m_records.size());
+            m_records.append(qCompress(m_block, 1));
+            m_block.truncate(0);
+        }
         m_lastSeconds = 0;
     }
     m_hashes.append(row.hash);
@@ -278,14 +285,14 @@ void CommitLog::seal(const Row &row)
         }
         ++offsetNumber;
     }
-    writeNumber(m_records, quint64(offsetNumber));
+    writeNumber(m_block, quint64(offsetNumber));
     if (row.dated) {
-        writeNumber(m_records, zigzag(row.seconds - m_lastSeconds));
+        writeNumber(m_block, zigzag(row.seconds - m_lastSeconds));
         m_lastSeconds = row.seconds;
     }
-    writeNumber(m_records, row.author);
-    m_records.append(row.subject);
-    m_records.append('\0');
+    writeNumber(m_block, row.author);
+    m_block.append(row.subject);
+    m_block.append('\0');
     ++m_sealed;
 }
 
@@ -306,8 +313,19 @@ GitCommit CommitLog::commit(qsizetype row) const
         const Row &open = m_open[size_t(row - m_sealed)];
         return decoded(open.hash, open.subject, open.author, open.dated, open.seconds, open.offset);
     }
-    // Records vary in length: read on from the start of the row's block.
-    const char *at = m_records.constData() + m_blockStarts[size_t(row / blockRows)];
+    // Records vary in length: read on from the start of the row's block, unpacked once for the
+    // rows around it (a view asks for a screen of neighbours at a time).
+    const auto block = size_t(row / blockRows);
+    const char *at = m_block.constData();
+    if (block < m_blockStarts.size()) {
+        if (m_unpackedBlock != qsizetype(block)) {
+            const qsizetype start = m_blockStarts[block];
+            const qsizetype end = block + 1 < m_blockStarts.size() ? m_blockStarts[block + 1] : m_records.size();
+            m_unpacked = qUncompress(reinterpret_cast<const uchar *>(m_records.constData() + start), end - start);
+            m_unpackedBlock = qsizetype(block);
+        }
+        at = m_unpacked.constData();
+    }
     qint64 seconds = 0;
     for (qsizetype current = row - row % blockRows;; ++current) {
         const quint64 offsetNumber = readNumber(at);
@@ -338,7 +356,7 @@ qsizetype CommitLog::byteSize() const
     qsizetype open = 0;
     for (const Row &row : m_open)
         open += qsizetype(sizeof(Row)) + row.hash.size() + row.subject.size() + row.parents.size() * 40;
-    return m_hashes.size() + m_records.size() + qsizetype(m_blockStarts.size() * sizeof(qint64)) + open
+    return m_hashes.size() + m_records.size() + m_block.size() + qsizetype(m_blockStarts.size() * sizeof(qint64)) + open
         + m_authorNumbers.size() * 64;
 }
 

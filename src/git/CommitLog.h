@@ -62,13 +62,16 @@ private:
     QHash<QByteArray, int> m_openHashes;
 
     // Sealed rows: hashes side by side, and the rest as records of varying length (the date apart
-    // from the row before, the offset's and author's numbers, the subject and a NUL), with where
-    // every `blockRows`-th record starts.
+    // from the row before, the offset's and author's numbers, the subject and a NUL), in blocks of
+    // `blockRows` records, each packed once it is whole.
     static constexpr qsizetype blockRows = 64;
     qsizetype m_sealed = 0;
     QByteArray m_hashes;
-    QByteArray m_records;
-    std::vector<qint64> m_blockStarts;
+    QByteArray m_records;             // the whole blocks, each packed (qCompress)
+    std::vector<qint64> m_blockStarts; // of the packed blocks in m_records
+    QByteArray m_block;               // the records of the block being filled, as they are
+    mutable QByteArray m_unpacked;    // the packed block read last
+    mutable qsizetype m_unpackedBlock = -1;
     qint64 m_lastSeconds = 0;
     QList<QString> m_authors;
     QHash<QByteArray, quint32> m_authorNumbers;
