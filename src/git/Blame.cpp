@@ -46,7 +46,11 @@ QCoro::Task<GitResult> GitService::blame(QString folder, QString path, QString r
         const QStringList named = configured.standardOutput.split(u'\n', Qt::SkipEmptyParts);
         bool missing = false;
         for (const QString &list : named) {
-            const QString at = QDir(folder).absoluteFilePath(QDir::fromNativeSeparators(list));
+            // As git reads the setting: "~/" is the home folder, anything else is from the top level.
+            QString name = QDir::fromNativeSeparators(list);
+            if (name.startsWith(QStringLiteral("~/")))
+                name = gitEnvironment().value(QStringLiteral("HOME")) + name.mid(1);
+            const QString at = QDir(folder).absoluteFilePath(name);
             if (QFileInfo(at).isFile())
                 ignoreLists << QStringLiteral("--ignore-revs-file=") + at;
             else

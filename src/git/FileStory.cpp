@@ -17,8 +17,9 @@ QCoro::Task<GitResult> GitService::fileHistory(QString folder, QString path, QOb
         if (QList<FileHistoryEntry> entries = reader->take(chunk); !entries.isEmpty() && found)
             found(std::move(entries));
     };
+    const QPointer<QObject> guard(owner);
     GitResult result = co_await streamWalk(std::move(folder), history::fileHistoryArguments(path), owner, std::move(onOutput));
-    if (result.exitCode == 0 && owner) {
+    if (result.exitCode == 0 && guard) {
         if (QList<FileHistoryEntry> entries = reader->finish(); !entries.isEmpty() && found)
             found(std::move(entries));
     } else if (result.exitCode != 0 && result.message().isEmpty()) {

@@ -69,7 +69,8 @@ QCoro::Task<GitResult> GitService::searchHistory(QString folder, HistorySearch s
             if (inHistory.exitCode == 0 && commit.exitCode == 0)
                 state->give(snapshot::parseCommits(commit.standardOutput), SearchMatch::Where::Hash);
         }
-        if (!owner)
+        // The owner may have gone while the hash was looked up: no run may start for it then.
+        if (!state->owner)
             co_return GitResult{QString(), QStringLiteral("Операция отменена."), cancelledExitCode};
     }
 

@@ -82,6 +82,7 @@ void ActivityCard::render(const std::shared_ptr<const RepositorySnapshot> &snaps
             if (m_actions.openCommit) {
                 // The row itself takes the keyboard, so Enter opens it; the button says so aloud.
                 row->setFocusPolicy(Qt::StrongFocus);
+                row->setAttribute(Qt::WA_StyledBackground, true); // the focus is drawn by the style sheet
                 row->setAccessibleName(commits[i].subject);
                 row->setAccessibleDescription(commitDetailLine(commits[i]));
                 row->installEventFilter(this);

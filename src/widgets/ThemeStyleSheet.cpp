@@ -144,6 +144,7 @@ QProgressBar::chunk { background: {primary}; border-radius: 3px; }
 QPushButton[kind="tile"] { background: transparent; border: none; border-radius: 10px; padding: 0; }
 QPushButton[kind="tile"]:hover { background: {onSurface@6}; }
 QPushButton[kind="tile"]:focus { background: {primary@14}; }
+QWidget#activityRow:focus { background: {primary@14}; border-radius: 8px; }
 QFrame[divider="true"] { background: {outlineVariant@70}; max-height: 1px; min-height: 1px; border: none; }
 QFrame#changesDivider { background: {outlineVariant@70}; max-height: 1px; min-height: 1px; border: none; }
 QPushButton[nav="true"] { background: transparent; border: none; border-radius: 12px; padding: 9px 12px;
