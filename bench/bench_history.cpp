@@ -3,6 +3,7 @@
 // open dialog with every row adds to the idle window. Run: QT_QPA_PLATFORM=offscreen bench_history
 #include "LargeRepository.h"
 #include "ProcessMemory.h"
+#include "ShellTime.h"
 
 #include "dialogs/CommitHistoryDialog.h"
 #include "dialogs/CommitHistoryList.h"
@@ -24,18 +25,9 @@ using namespace tarnwick;
 
 namespace {
 
-double shellMilliseconds(const QString &command)
-{
-    // Git's output goes into a pipe: the floor any reader can reach.
-    QElapsedTimer timer;
-    timer.start();
-    QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"), command});
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
 double gitLogMilliseconds(const QString &repository, const QString &tail)
 {
-    return shellMilliseconds(
+    return bench::shellMilliseconds(
         QStringLiteral("git -C '%1' log --date=iso-strict '%2' | %3 >/dev/null").arg(repository, CommitLog::format(), tail));
 }
 

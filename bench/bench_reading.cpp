@@ -5,6 +5,7 @@
 // Run: bench_reading [mode] (a mode of repositoryForMode; "million-fresh" by default).
 #include "LargeRepository.h"
 #include "ProcessMemory.h"
+#include "ShellTime.h"
 
 #include "Await.h"
 #include "git/CommitLog.h"
@@ -25,13 +26,6 @@ using namespace tarnwick;
 
 namespace {
 
-double shellMilliseconds(const QString &command)
-{
-    QElapsedTimer timer;
-    timer.start();
-    QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"), command});
-    return double(timer.nsecsElapsed()) / 1e6;
-}
 
 void run(const QString &folder, const QStringList &arguments, const QByteArray &input = {})
 {
@@ -107,7 +101,7 @@ int main(int argc, char *argv[])
 
     // The first screen of the history.
     const QString format = CommitLog::format();
-    const double gitFirst = shellMilliseconds(
+    const double gitFirst = bench::shellMilliseconds(
         QStringLiteral("git -C '%1' log --date=iso-strict '%2' | head -n 40 >/dev/null").arg(chosen.path, format));
     {
         QObject owner;
@@ -130,7 +124,7 @@ int main(int argc, char *argv[])
 
     // The first match of a message search for words near the top.
     const QString words = QStringLiteral("tidy module");
-    const double gitMatch = shellMilliseconds(
+    const double gitMatch = bench::shellMilliseconds(
         QStringLiteral("git -C '%1' log -i -F --all-match --grep=tidy --grep=module --format=%H HEAD | head -n 1 >/dev/null")
             .arg(chosen.path));
     {
@@ -153,7 +147,7 @@ int main(int argc, char *argv[])
     // A commit of 1,000 files.
     QTemporaryDir scratch;
     const QString wide = wideCommitRepository(scratch.path() + QStringLiteral("/wide"));
-    const double gitShow = shellMilliseconds(
+    const double gitShow = bench::shellMilliseconds(
         QStringLiteral("git -C '%1' show -z --raw --numstat -M HEAD >/dev/null").arg(wide));
     QElapsedTimer timer;
     timer.start();
@@ -163,10 +157,10 @@ int main(int argc, char *argv[])
 
     // Who changed each line of a 5,000-line file with 2,000 commits behind it.
     const QString blamed = blameRepository(cache);
-    const double gitFirstScreen = shellMilliseconds(
+    const double gitFirstScreen = bench::shellMilliseconds(
         QStringLiteral("git -C '%1' blame --porcelain -M -L 1,80 -- code.txt >/dev/null").arg(blamed));
     const double gitWhole =
-        shellMilliseconds(QStringLiteral("git -C '%1' blame --porcelain -M -- code.txt >/dev/null").arg(blamed));
+        bench::shellMilliseconds(QStringLiteral("git -C '%1' blame --porcelain -M -- code.txt >/dev/null").arg(blamed));
     {
         QObject owner;
         QElapsedTimer clock;

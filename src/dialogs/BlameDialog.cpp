@@ -2,6 +2,7 @@
 
 #include "dialogs/DialogKit.h"
 #include "dialogs/HistoryKit.h"
+#include "widgets/CommitText.h"
 #include "l10n/AppLanguage.h"
 #include "widgets/ProgressRing.h"
 #include "widgets/LocalizedText.h"
@@ -92,7 +93,7 @@ QVariant BlameModel::data(const QModelIndex &index, int role) const
     case AuthorRole:
         return known ? known->author : QString();
     case DayRole:
-        return known ? historykit::day(known->date) : QString();
+        return known ? commitDay(known->date) : QString();
     case Qt::ToolTipRole:
         return known && !known->uncommitted() ? QVariant(historykit::shortHash(known->hash) + QStringLiteral(" — ") + known->summary)
                                               : QVariant();
@@ -105,7 +106,7 @@ QVariant BlameModel::data(const QModelIndex &index, int role) const
         if (known->uncommitted())
             return AppLanguage::localize(QStringLiteral("Не закоммичено"));
         return historykit::shortHash(known->hash) + QStringLiteral(", ") + known->author + QStringLiteral(", ")
-            + historykit::day(known->date);
+            + commitDay(known->date);
     default:
         return {};
     }

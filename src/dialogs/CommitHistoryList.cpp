@@ -137,7 +137,7 @@ QVariant SearchResultsModel::data(const QModelIndex &index, int role) const
         return {};
     const SearchMatch &match = m_matches[index.row()];
     const QString detail = historykit::shortHash(match.commit.hash) + QStringLiteral(" · ") + match.commit.author
-        + QStringLiteral(" · ") + historykit::day(match.commit.date) + QStringLiteral(" · ")
+        + QStringLiteral(" · ") + commitDay(match.commit.date) + QStringLiteral(" · ")
         + AppLanguage::localize(whereText(match.where));
     switch (role) {
     case Qt::DisplayRole:

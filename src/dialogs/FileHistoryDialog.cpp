@@ -2,6 +2,7 @@
 
 #include "dialogs/DialogKit.h"
 #include "dialogs/HistoryKit.h"
+#include "widgets/CommitText.h"
 #include "l10n/AppLanguage.h"
 #include "widgets/ProgressRing.h"
 #include "widgets/LocalizedText.h"
@@ -50,7 +51,7 @@ QVariant FileHistoryModel::data(const QModelIndex &index, int role) const
         return {};
     const FileHistoryEntry &entry = m_entries[index.row()];
     QString detail = historykit::shortHash(entry.commit.hash) + QStringLiteral(" · ") + entry.commit.author
-        + QStringLiteral(" · ") + historykit::day(entry.commit.date);
+        + QStringLiteral(" · ") + commitDay(entry.commit.date);
     if (entry.path != m_path)
         detail += QStringLiteral(" · ") + AppLanguage::localize(QStringLiteral("тогда назывался ")) + entry.path;
     switch (role) {

@@ -83,11 +83,6 @@ QString shortHash(const QString &hash)
     return hash.left(7);
 }
 
-QString day(const std::optional<QDateTime> &date)
-{
-    return date ? date->toLocalTime().toString(QStringLiteral("yyyy-MM-dd")) : QString();
-}
-
 Throttle::Throttle(int interval, std::function<void()> work, QObject *parent)
     : QObject(parent)
     , m_interval(interval)

@@ -34,9 +34,8 @@ QPushButton *textButton(const QString &objectName, const QString &russian, QWidg
 // "История файла" and "Кто менял строки" of `path` beside a diff's heading, for the links given.
 void addFileLinks(QDialog *dialog, const dialogkit::DiffColumn &frame, const FileLinks &links, const QString &path);
 
+// The seven characters of a hash a person reads.
 QString shortHash(const QString &hash);
-// The day in local time (YYYY-MM-DD), or nothing.
-QString day(const std::optional<QDateTime> &date);
 
 // Calls `work` at once, then at most once per `interval` while pieces keep coming, and once more
 // at the end: a view told of every piece of a fast feed would spend its time relaying out.

@@ -37,9 +37,10 @@ QCoro::Task<GitResult> GitService::blame(QString folder, QString path, QString r
     // git fails the whole blame when a list the repository names in blame.ignoreRevsFile is
     // missing (a fresh clone before someone adds it): such a list is left out, the others kept.
     QStringList ignoreLists;
+    // Runs started after a wait take the guarded owner: one gone meanwhile keeps them from starting.
+    const QPointer<QObject> guard(owner);
     {
         QStringList query{QStringLiteral("config"), QStringLiteral("--get-all"), QStringLiteral("blame.ignoreRevsFile")};
-        const QPointer<QObject> guard(owner);
         const GitResult configured = co_await git(folder, std::move(query));
         if (owner && !guard)
             co_return GitResult::refusal(QStringLiteral("Операция отменена."));
@@ -70,9 +71,9 @@ QCoro::Task<GitResult> GitService::blame(QString folder, QString path, QString r
     auto firstReader = std::make_shared<history::BlameReader>();
     auto wholeReader = std::make_shared<history::BlameReader>();
     std::optional<QCoro::Task<GitResult>> firstRun;
-    auto wholeRun = streamWalk(folder, arguments(0), owner, reading(wholeReader));
+    auto wholeRun = streamWalk(folder, arguments(0), guard.data(), reading(wholeReader));
     if (firstScreen > 0)
-        firstRun.emplace(streamWalk(folder, arguments(firstScreen), owner, reading(firstReader)));
+        firstRun.emplace(streamWalk(folder, arguments(firstScreen), guard.data(), reading(firstReader)));
     if (firstRun) {
         // A file shorter than the screen fails here; the whole run gives its lines.
         if ((co_await *firstRun).exitCode == 0)

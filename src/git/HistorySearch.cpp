@@ -62,8 +62,9 @@ QCoro::Task<GitResult> GitService::searchHistory(QString folder, HistorySearch s
             QStringList shown{QStringLiteral("log"), QStringLiteral("--no-walk"), QStringLiteral("--date=iso-strict"),
                               snapshot::commitFormat(), hash};
             QStringList ancestry{QStringLiteral("merge-base"), QStringLiteral("--is-ancestor"), hash, QStringLiteral("HEAD")};
-            auto ancestryRun = streamWalk(folder, std::move(ancestry), owner, {});
-            auto shownRun = streamWalk(folder, std::move(shown), owner, {});
+            // The guarded owner: one gone during the lookup keeps these from starting.
+            auto ancestryRun = streamWalk(folder, std::move(ancestry), state->owner.data(), {});
+            auto shownRun = streamWalk(folder, std::move(shown), state->owner.data(), {});
             const GitResult inHistory = co_await ancestryRun;
             const GitResult commit = co_await shownRun;
             if (inHistory.exitCode == 0 && commit.exitCode == 0)
@@ -83,7 +84,7 @@ QCoro::Task<GitResult> GitService::searchHistory(QString folder, HistorySearch s
         auto onOutput = [state, buffer, where = where](const QByteArray &chunk) {
             state->give(snapshot::parseCommits(buffer->take(chunk)), where);
         };
-        runs.push_back(streamWalk(folder, history::searchArguments(run, text), owner, std::move(onOutput)));
+        runs.push_back(streamWalk(folder, history::searchArguments(run, text), state->owner.data(), std::move(onOutput)));
     }
     GitResult outcome;
     for (size_t i = 0; i < runs.size(); ++i) {

@@ -2,10 +2,14 @@
 
 namespace tarnwick {
 
+QString commitDay(const std::optional<QDateTime> &date)
+{
+    return date ? date->toLocalTime().toString(QStringLiteral("yyyy-MM-dd")) : QString();
+}
+
 QString commitDetailLine(const GitCommit &commit)
 {
-    const QString date = commit.date ? commit.date->toLocalTime().toString(QStringLiteral("yyyy-MM-dd")) : QString();
-    return commit.hash + QStringLiteral(" · ") + commit.author + QStringLiteral(" · ") + date;
+    return commit.hash + QStringLiteral(" · ") + commit.author + QStringLiteral(" · ") + commitDay(commit.date);
 }
 
 } // namespace tarnwick

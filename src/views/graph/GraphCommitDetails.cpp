@@ -89,7 +89,7 @@ GraphCommitDetails::GraphCommitDetails(const GitGraphRow &row, bool merge, bool 
     if (m_open) {
         setFocusPolicy(Qt::StrongFocus);
         setAccessibleName(row.subject);
-        setAccessibleDescription(row.hash.left(7) + QStringLiteral(" · ") + commitDetailLine({QString(), row.subject, row.author, row.date}).mid(3)
+        setAccessibleDescription(row.hash.left(7) + QStringLiteral(" · ") + row.author + QStringLiteral(" · ") + commitDay(row.date)
                                  + QStringLiteral(". ")
                                  + AppLanguage::localize(QStringLiteral("Enter или двойной щелчок показывают изменения коммита.")));
     }
