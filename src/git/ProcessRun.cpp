@@ -218,11 +218,20 @@ QCoro::Task<ProcessOutcome> runProcess(ProcessRequest request)
             if (process->state() == QProcess::NotRunning)
                 co_return outcome;
         }
+        // Ended between the stop and this resumption: its `finished` has been and gone, so it
+        // goes with this frame rather than waiting as an orphan for a signal that never comes.
+        if (process->state() == QProcess::NotRunning)
+            co_return outcome;
         // Let the dead child be reaped later instead of waiting for it here: an orphaned
         // grandchild may still hold its pipes open. It is deleted only once it has ended, since
-        // deleting a running QProcess waits for it synchronously, on the GUI thread.
+        // deleting a running QProcess waits for it synchronously, on the GUI thread. Counted
+        // until then, so that settling waits for it as well.
         QProcess *orphan = process.release();
-        QObject::connect(orphan, &QProcess::finished, orphan, &QObject::deleteLater);
+        ++runCount;
+        QObject::connect(orphan, &QProcess::finished, orphan, [orphan] {
+            --runCount;
+            orphan->deleteLater();
+        });
         co_return outcome;
     }
     if (completion->failedToStart) {

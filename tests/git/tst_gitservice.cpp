@@ -1,4 +1,5 @@
 #include "git/GitService.h"
+#include "git/ProcessRun.h"
 
 #include "Await.h"
 #include "GitPrinting.h"
@@ -169,6 +170,31 @@ private Q_SLOTS:
         QCOMPARE(await(service.run(sandbox.path(), {u"x"_s})), (GitResult{u"out\n"_s, u""_s, 42}));
         const GitResult crashed = await(service.run(sandbox.path(), {u"crash"_s}));
         QCOMPARE(crashed.exitCode, 128 + 9);
+    }
+
+    // A run stopped while its child is ending: whichever the event loop hears first, the stop or
+    // the child's end, the process is reaped and freed, and settling waits for it. Stopped from
+    // its own output, the stop comes just before `finished` whenever the output and the end are
+    // read together.
+    void stopRacingTheChildsEnd()
+    {
+        TestSandbox sandbox;
+        sandbox.writeScript(u"bin/git"_s, u"echo done"_s);
+        GitService service(withPath(sandbox, {sandbox.pathFor(u"bin"_s)}));
+        service.gitExecutable = sandbox.pathFor(u"bin/git"_s);
+        int stopped = 0;
+        for (int round = 0; round < 12; ++round) {
+            auto owner = std::make_unique<QObject>();
+            auto run = service.stoppable(owner.get())->gitWithPaths(sandbox.path(), {u"x"_s}, [&](const QByteArray &) {
+                owner.reset();
+            });
+            // The child writes and ends meanwhile, unheard: no event is handled during the sleep.
+            QThread::msleep(round % 2 ? 150 : 5);
+            stopped += await(std::move(run)).exitCode == GitService::cancelledExitCode;
+            QVERIFY(tarnwick::detail::settleRuns(std::chrono::seconds(5)));
+            QCOMPARE(tarnwick::detail::activeRuns(), 0);
+        }
+        QVERIFY(stopped > 0);
     }
 };
 
