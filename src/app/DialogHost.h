@@ -83,6 +83,16 @@ using OpenCommit = std::function<void(QObject *from, QString hash, QString path)
 // for `path`; `revision` names the commit whose file is meant (empty: the work tree's).
 using OpenFileView = std::function<void(QObject *from, QString path, QString revision)>;
 
+// An action on one commit asked from a view of the history: the view that asks, the full hash.
+using CommitAction = std::function<void(QObject *from, QString hash)>;
+
+// "Перенести в текущую ветку" and "Создать обратный коммит", offered where a commit is shown;
+// none when the repository cannot take them now.
+struct CommitActions {
+    CommitAction copyToBranch = {};
+    CommitAction reverse = {};
+};
+
 // What the history dialog is given: how to load the history into `log` (ended when `owner` goes,
 // `grown` after each piece), whether a rollback may be offered, and what a chosen rollback does;
 // "Поиск по истории", and opening a commit (Enter, a double click, "Показать изменения").
@@ -94,6 +104,7 @@ struct HistoryRequest {
     std::function<QCoro::Task<GitResult>(QObject *owner, HistorySearch search, std::function<void(QList<SearchMatch>)> found)>
         search = {};
     OpenCommit openCommit = {};
+    CommitActions actions = {};
 };
 
 // A commit's view: its details (throw GitError on failure), one file's diff, the file chosen at
@@ -106,6 +117,45 @@ struct CommitViewRequest {
     OpenCommit openCommit = {};
     OpenFileView fileHistory = {};
     OpenFileView blame = {};
+    CommitActions actions = {};
+};
+
+// What a copy or a reverse would do for one choice of the main line, in plain lines.
+struct PickPreviewLines {
+    QStringList lines;
+    // The user's changes that stand in the way: the dialog offers to set them aside.
+    QStringList changesInTheWay;
+    // False when it cannot run at all (the change is there already): the lines say why.
+    bool canRun = true;
+};
+
+// A copy or a reverse of one commit, asked before it runs: the commit, the branch it lands on, and
+// for a merge commit its parents, of which the user picks the main line (from 1; the first is the
+// branch that was merged into). `preview` tells what it would do for a main line (0 for a commit
+// with one parent).
+struct PickRequest {
+    PickKind kind = PickKind::Copy;
+    QString hash;
+    QString subject;
+    QString branch; // empty when HEAD is detached
+    QList<GitCommit> parents;
+    std::function<QCoro::Task<PickPreviewLines>(int mainline)> preview;
+};
+// The main line chosen (0 for a commit with one parent), and whether the user's changes in the way
+// are set aside first (and brought back after).
+struct PickChoice {
+    int mainline = 0;
+    bool setAside = false;
+};
+
+// One entry of "Журнал действий" as the dialog shows it, newest first.
+struct JournalRow {
+    QString id;
+    QDateTime at;
+    QString sentence;
+    bool outside = false; // a move made outside Tarnwick, read from the reflog
+    QString unusable;     // why it cannot be come back to; empty when it can
+    bool current = false; // the repository stands here now
 };
 
 // "История файла": the commits that changed `path`, each opening the commit's view at that file.
@@ -249,6 +299,10 @@ public:
     virtual QCoro::Task<> showCommit(QObject *context, CommitViewRequest request) = 0;
     virtual QCoro::Task<> showFileHistory(QObject *context, FileHistoryRequest request) = 0;
     virtual QCoro::Task<> showBlame(QObject *context, BlameRequest request) = 0;
+    // "Перенести в текущую ветку" / "Создать обратный коммит" of one commit: none when cancelled.
+    virtual QCoro::Task<std::optional<PickChoice>> choosePick(QObject *context, PickRequest request) = 0;
+    // "Журнал действий": the entry chosen with "Вернуться к этому моменту", or none when closed.
+    virtual QCoro::Task<std::optional<QString>> showJournal(QObject *context, QList<JournalRow> rows) = 0;
     // `preview`: what the rollback does, in plain lines.
     virtual QCoro::Task<bool> confirmRollback(QObject *context, QString branch, QString shortHash, QString subject,
                                               QStringList preview) = 0;

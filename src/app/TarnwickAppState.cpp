@@ -9,6 +9,7 @@
 #include "app/clone/CloneController.h"
 #include "app/conflicts/ConflictsController.h"
 #include "app/recovery/RecoveryController.h"
+#include "app/recovery/JournalController.h"
 #include "app/settings/SettingsController.h"
 #include "app/history/HistoryController.h"
 #include "app/sync/SyncController.h"
@@ -31,6 +32,7 @@ TarnwickAppState::TarnwickAppState(DialogHost &dialogs, SystemEnvironment &syste
     , m_changes(new ChangesController(*m_work, *m_recovery, this))
     , m_branches(new BranchesController(*m_work, *m_recovery, this))
     , m_history(new HistoryController(*m_work, *m_branches, this))
+    , m_journal(new JournalController(*m_work, this))
     , m_conflicts(new ConflictsController(*m_work, this))
     , m_clone(new CloneController(*m_work, this))
     , m_settings(new SettingsController(*m_work, this))

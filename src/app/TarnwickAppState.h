@@ -15,6 +15,7 @@ namespace tarnwick {
 
 class BranchesController;
 class HistoryController;
+class JournalController;
 class ChangesController;
 class CloneController;
 class ConflictsController;
@@ -49,6 +50,7 @@ public:
     BranchesController &branches() const { return *m_branches; }
     HistoryController &history() const { return *m_history; }
     RecoveryController &recovery() const { return *m_recovery; }
+    JournalController &journal() const { return *m_journal; }
     ConflictsController &conflicts() const { return *m_conflicts; }
     CloneController &cloning() const { return *m_clone; }
     SettingsController &settings() const { return *m_settings; }
@@ -112,6 +114,7 @@ private:
     ChangesController *m_changes;
     BranchesController *m_branches;
     HistoryController *m_history;
+    JournalController *m_journal;
     ConflictsController *m_conflicts;
     CloneController *m_clone;
     SettingsController *m_settings;

@@ -47,6 +47,8 @@ public:
     QCoro::Task<> showCommit(QObject *context, CommitViewRequest request) override;
     QCoro::Task<> showFileHistory(QObject *context, FileHistoryRequest request) override;
     QCoro::Task<> showBlame(QObject *context, BlameRequest request) override;
+    QCoro::Task<std::optional<PickChoice>> choosePick(QObject *context, PickRequest request) override;
+    QCoro::Task<std::optional<QString>> showJournal(QObject *context, QList<JournalRow> rows) override;
     QCoro::Task<std::optional<QString>> showProjectSearch(HostingSearchService &service) override;
     QCoro::Task<std::optional<CloneTarget>> askCloneTarget(QObject *context, std::optional<QString> initialUrl) override;
     QCoro::Task<std::optional<SettingsChoice>> chooseSettings(QObject *context, SettingsChoice current,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "git/ActionRecords.h"
 #include "git/GitProgress.h"
 #include "git/GitRecords.h"
 #include "git/CommitLog.h"
@@ -165,6 +166,33 @@ public:
     QCoro::Task<GitResult> historyWalk(QString folder, QStringList arguments);
     // Moves the current branch back to an ancestor commit, after checks that nothing is lost.
     QCoro::Task<GitResult> rollbackToCommit(QString folder, QString commitHash);
+
+    // A commit copied onto the current branch, or reversed (see PickKind). `mainline`: for a merge
+    // commit, which parent (from 1) is the main line; 0 for a commit with one parent. The preview
+    // is computed in git's object store alone: the work tree and the index stay untouched.
+    QCoro::Task<PickPreview> previewPick(QString folder, QString commit, PickKind kind, int mainline);
+    // With `asideRef`, the user's changes are put aside there first and brought back after; they
+    // stay there (listed as left on the branch) when the commit stops with conflicts, which are left
+    // for the conflicts card, or when they do not come back cleanly.
+    QCoro::Task<GitResult> pickCommit(QString folder, QString commit, PickKind kind, int mainline, QString asideRef);
+
+    // The action journal. Where the repository stands now, its uncommitted changes (new files
+    // included) kept in the store under `ref` when there are any, and its commit kept from gc; none
+    // when it cannot be told (no commit yet, conflicts).
+    QCoro::Task<std::optional<KeptState>> keepState(QString folder, QString ref);
+    // Keeps in the store those of `heads` (and what only they hold) that no ref holds any more:
+    // commits a rollback, an amend or a move outside Tarnwick took off a branch, which gc would take.
+    QCoro::Task<GitResult> keepCommits(QString folder, QStringList heads);
+    // The store's name for a commit kept by keepCommits.
+    static QString keptCommitRef(const QString &hash) { return QStringLiteral("refs/tarnwick/journal/commits/") + hash; }
+    // Moves of HEAD as the reflog has them, newest first, at most `limit`.
+    QCoro::Task<QList<ReflogMove>> reflogMoves(QString folder, int limit);
+    // Why the repository cannot be returned to `target`: its commit is gone, or commits it would
+    // take off the branch are already on a remote. Empty when it can.
+    QCoro::Task<QString> stateObstacle(QString folder, KeptState target);
+    // Returns the branch, the index and the work tree to `target`. Keep the present state first
+    // (keepState): every tracked change is overwritten; new files `target` does not have stay.
+    QCoro::Task<GitResult> returnToState(QString folder, KeptState target);
 
     // Work put aside before the work tree is touched (see SavedWork), kept in a repository of
     // Tarnwick's own inside the git folder (storeFolderOf): no refspec of the user's repository

@@ -122,8 +122,9 @@ QCoro::Task<ProcessOutcome> runProcess(ProcessRequest request)
     process->setArguments(request.arguments);
     process->setWorkingDirectory(request.workingFolder);
     process->setProcessEnvironment(request.environment);
-    // Git must never wait for input: its standard input is at end-of-file from the start.
-    process->setStandardInputFile(QProcess::nullDevice());
+    // Git must never wait for input: its standard input is a file given whole, or at end-of-file
+    // from the start.
+    process->setStandardInputFile(request.inputFile.isEmpty() ? QProcess::nullDevice() : request.inputFile);
     platform::prepareChild(*process, request.background);
 
     auto completion = std::make_shared<Completion>();

@@ -36,6 +36,8 @@ struct ProcessRequest {
     bool stopGently = false;
     // Maintenance nobody waits for: the lowest CPU and disk priority the system has.
     bool background = false;
+    // Read as the child's standard input; empty: at end-of-file from the start.
+    QString inputFile;
     // Writes the work tree or the index: once started, it runs to its end whatever becomes of its
     // owner and however long it is silent. Ended halfway, it would leave a half-written tree and
     // .git/index.lock. An owner already gone still keeps it from starting.

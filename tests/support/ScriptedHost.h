@@ -190,6 +190,28 @@ public:
         blamesShown.append(std::move(request));
         co_return;
     }
+    // Copies and reverses asked, and scripted answers; running out is a cancel.
+    QList<PickRequest> pickRequests;
+    QList<std::optional<PickChoice>> pickAnswers;
+    QCoro::Task<std::optional<PickChoice>> choosePick(QObject *, PickRequest request) override
+    {
+        pickRequests.append(std::move(request));
+        if (onAsked)
+            onAsked();
+        co_return pickAnswers.isEmpty() ? std::nullopt : pickAnswers.takeFirst();
+    }
+    // The journal as each opening showed it; an answer chooses the entry at that index of the rows
+    // shown, none closes it.
+    QList<QList<JournalRow>> journalsShown;
+    QList<std::optional<int>> journalAnswers;
+    QCoro::Task<std::optional<QString>> showJournal(QObject *, QList<JournalRow> rows) override
+    {
+        journalsShown.append(rows);
+        const std::optional<int> answer = journalAnswers.isEmpty() ? std::nullopt : journalAnswers.takeFirst();
+        if (!answer || *answer < 0 || *answer >= rows.size())
+            co_return std::nullopt;
+        co_return rows[*answer].id;
+    }
     QList<std::optional<QString>> projectSearchAnswers;
     int projectSearches = 0;
     QCoro::Task<std::optional<QString>> showProjectSearch(HostingSearchService &) override

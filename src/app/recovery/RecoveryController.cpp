@@ -3,6 +3,7 @@
 #include "app/DialogHost.h"
 #include "app/Failure.h"
 
+#include <QHash>
 #include <QPointer>
 
 namespace tarnwick {
@@ -18,6 +19,69 @@ QCoro::Task<GitResult> recordAround(Workspace::GitAction action, std::shared_ptr
     const GitResult result = co_await action(git, folder);
     if (result.exitCode == 0 && *before)
         *after = headOnly ? co_await git->captureHead(folder) : co_await git->captureState(folder);
+    co_return result;
+}
+
+QString shortBranch(QString branch)
+{
+    if (branch.startsWith(QStringLiteral("refs/heads/")))
+        branch.remove(0, 11);
+    return branch;
+}
+
+// The journal's word for an action the undo names by its label.
+QString keyOfLabel(const QString &label)
+{
+    static const QHash<QString, QString> keys{
+        {QStringLiteral("коммит"), QStringLiteral("commit")},
+        {QStringLiteral("исправление коммита"), QStringLiteral("amend")},
+        {QStringLiteral("отмену последнего коммита"), QStringLiteral("uncommit")},
+        {QStringLiteral("получение изменений"), QStringLiteral("pull")},
+        {QStringLiteral("откат ветки"), QStringLiteral("rollback")},
+        {QStringLiteral("переключение ветки"), QStringLiteral("switch")},
+        {QStringLiteral("слияние"), QStringLiteral("merge")},
+        {QStringLiteral("отправку"), QStringLiteral("push")},
+        {QStringLiteral("удаление ветки"), QStringLiteral("branch-delete")},
+        {QStringLiteral("отмену изменений"), QStringLiteral("discard")},
+        {QStringLiteral("отмену строк"), QStringLiteral("discard-lines")},
+    };
+    return keys.value(label);
+}
+
+// The journal's entry for an action that has just ended well in `folder`: where the repository
+// stands now, its changes kept; the commits it took off a branch kept from gc.
+QCoro::Task<std::optional<JournalEntry>> entryAfter(std::shared_ptr<GitService> git, QString folder, QString key,
+                                                    QString detail, std::optional<KeptState> before)
+{
+    JournalEntry entry;
+    entry.id = journal::newId();
+    entry.at = QDateTime::currentDateTimeUtc();
+    entry.action = std::move(key);
+    entry.detail = std::move(detail);
+    entry.repository = folder;
+    const std::optional<KeptState> after = co_await git->keepState(folder, journal::changesRef(entry.id));
+    if (!after)
+        co_return std::nullopt;
+    entry.after = *after;
+    entry.before = before.value_or(KeptState{after->branch, after->head, QString()});
+    QStringList subject{QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--format=%s"), after->head,
+                        QStringLiteral("--")};
+    entry.subject = (co_await git->git(folder, GitService::readOnly(std::move(subject)))).standardOutput.trimmed();
+    co_await git->keepCommits(folder, {entry.before.head});
+    co_return entry;
+}
+
+QCoro::Task<GitResult> runJournaled(Workspace::GitAction action, QString key, QString detail,
+                                    RecoveryController::JournalSlot entry, std::shared_ptr<GitService> git, QString folder)
+{
+    const std::optional<WorkState> before = co_await git->captureHead(folder);
+    const GitResult result = co_await action(git, folder);
+    if (result.exitCode == 0) {
+        std::optional<KeptState> was;
+        if (before)
+            was = KeptState{shortBranch(before->branch), before->head, QString()};
+        *entry = co_await entryAfter(std::move(git), std::move(folder), std::move(key), std::move(detail), was);
+    }
     co_return result;
 }
 
@@ -54,19 +118,62 @@ RecoveryController::RecoveryController(Workspace &work, QObject *parent)
 }
 
 Workspace::GitAction RecoveryController::recording(Workspace::GitAction action, QString label, UndoSlot record,
-                                                   bool headOnly)
+                                                   bool headOnly, QString detail, QString key)
 {
-    return [action = std::move(action), label = std::move(label), record,
-            headOnly](std::shared_ptr<GitService> git, QString folder) -> QCoro::Task<GitResult> {
+    return [action = std::move(action), label = std::move(label), record, headOnly, detail = std::move(detail),
+            key = std::move(key)](std::shared_ptr<GitService> git, QString folder) -> QCoro::Task<GitResult> {
         auto before = std::make_shared<std::optional<WorkState>>();
         auto after = std::make_shared<std::optional<WorkState>>();
         const QString path = folder;
-        GitResult result = co_await recordAround(action, before, after, std::move(git), std::move(folder), headOnly);
-        if (*before && *after)
+        const QString journalKey = key.isEmpty() ? keyOfLabel(label) : key;
+        const QString journalDetail = detail;
+        const QString undoLabel = label;
+        GitResult result = co_await recordAround(action, before, after, git, std::move(folder), headOnly);
+        if (*before && *after) {
             *record = UndoRecord{headOnly ? UndoRecord::Kind::Head : UndoRecord::Kind::State,
-                                 label, path, **before, **after, {}, {}, {}};
+                                 undoLabel, path, **before, **after, {}, {}, {}};
+            const KeptState was{shortBranch((*before)->branch), (*before)->head, QString()};
+            (*record)->journal = co_await entryAfter(std::move(git), path, journalKey, journalDetail, was);
+        }
         co_return result;
     };
+}
+
+Workspace::GitAction RecoveryController::journaled(Workspace::GitAction action, QString key, QString detail,
+                                                   JournalSlot entry)
+{
+    return [action = std::move(action), key = std::move(key), detail = std::move(detail),
+            entry](std::shared_ptr<GitService> git, QString folder) {
+        return runJournaled(action, key, detail, entry, std::move(git), std::move(folder));
+    };
+}
+
+void RecoveryController::journal(const JournalSlot &entry, const Outcome &outcome)
+{
+    if (*entry && !outcome.error && !outcome.stopped)
+        addToJournal(**entry);
+}
+
+QCoro::Task<> RecoveryController::journalNow(QString key, QString detail)
+{
+    const auto snapshot = m_work.snapshot();
+    if (!snapshot)
+        co_return;
+    QPointer<RecoveryController> self(this);
+    const std::optional<JournalEntry> entry =
+        co_await entryAfter(m_work.git(), snapshot->path, std::move(key), std::move(detail), std::nullopt);
+    if (self && entry)
+        addToJournal(*entry);
+}
+
+void RecoveryController::addToJournal(const JournalEntry &entry)
+{
+    // Only into the journal of the repository it ran in, while that one is open.
+    const auto &snapshot = m_work.snapshot();
+    if (!snapshot || snapshot->path != entry.repository)
+        return;
+    if (!journal::append(journal::fileOf(snapshot->gitFolder), entry))
+        m_work.setStatus(QStringLiteral("Не удалось записать журнал действий в папку .git."), true);
 }
 
 void RecoveryController::offer(const UndoSlot &record, const Outcome &outcome)
@@ -80,6 +187,12 @@ void RecoveryController::offer(const UndoSlot &record, const Outcome &outcome)
 
 void RecoveryController::offer(UndoRecord record)
 {
+    if (record.journal) {
+        addToJournal(*record.journal);
+    } else if (const QString key = keyOfLabel(record.label); !key.isEmpty()) {
+        // Recorded by its own means: its moment is read now.
+        journalNow(key, record.kind == UndoRecord::Kind::DeletedBranch ? record.branch : QString());
+    }
     m_undo = std::move(record);
     Q_EMIT m_work.changed();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Workspace.h"
+#include "app/recovery/ActionJournal.h"
 
 #include <QObject>
 #include <QSet>
@@ -23,6 +24,8 @@ struct UndoRecord {
     QString savedRef; // Saved, and for State: put-aside work to bring back after
     QString branch;   // DeletedBranch
     QString hash;
+    // The action's entry in the journal, when it was recorded as it ran.
+    std::optional<JournalEntry> journal = {};
 };
 
 // Never stuck, never lost: the recently discarded changes, the changes left on a branch, and the
@@ -54,8 +57,19 @@ public:
     // `action`, with where the repository stood before and after it written to `record` when it
     // succeeds (nothing when the state cannot be told: no commit yet, or conflicts). With
     // `headOnly`, for an action that only moves HEAD: undone by moving it back.
+    // The journal's entry is made as it runs too (`detail`: the name its sentence needs, `key`
+    // when the label does not tell the action).
     static Workspace::GitAction recording(Workspace::GitAction action, QString label, UndoSlot record,
-                                          bool headOnly = false);
+                                          bool headOnly = false, QString detail = {}, QString key = {});
+
+    // The journal. `action` with its entry (journal::sentence's `key` and `detail`) written to
+    // `entry` when it succeeds: where the repository stood before and just after, its changes kept.
+    using JournalSlot = std::shared_ptr<std::optional<JournalEntry>>;
+    static Workspace::GitAction journaled(Workspace::GitAction action, QString key, QString detail, JournalSlot entry);
+    // Adds the entry `journaled` made, once the action ended well in the repository still open.
+    void journal(const JournalSlot &entry, const Outcome &outcome);
+    // Adds an entry for an action that ran without `journaled`, its state read now.
+    QCoro::Task<> journalNow(QString key, QString detail);
     // Offers the recorded undo once the action that filled it ended well (`outcome`), in the
     // repository still open.
     void offer(const UndoSlot &record, const Outcome &outcome);
@@ -65,6 +79,9 @@ public:
     void forget() { m_undo.reset(); }
 
 private:
+    // Writes `entry` to the journal of the open repository.
+    void addToJournal(const JournalEntry &entry);
+
     Workspace &m_work;
     std::optional<UndoRecord> m_undo; // the last action, while it may be undone
     QSet<QString> m_tidied;           // repositories whose saved work was tidied in this run
