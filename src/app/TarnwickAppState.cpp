@@ -31,9 +31,9 @@ TarnwickAppState::TarnwickAppState(DialogHost &dialogs, SystemEnvironment &syste
     , m_sync(new SyncController(*m_work, *m_recovery, this))
     , m_changes(new ChangesController(*m_work, *m_recovery, this))
     , m_branches(new BranchesController(*m_work, *m_recovery, this))
-    , m_history(new HistoryController(*m_work, *m_branches, this))
-    , m_journal(new JournalController(*m_work, this))
-    , m_conflicts(new ConflictsController(*m_work, this))
+    , m_history(new HistoryController(*m_work, *m_branches, *m_recovery, this))
+    , m_journal(new JournalController(*m_work, *m_recovery, this))
+    , m_conflicts(new ConflictsController(*m_work, *m_recovery, this))
     , m_clone(new CloneController(*m_work, this))
     , m_settings(new SettingsController(*m_work, this))
 {

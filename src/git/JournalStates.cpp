@@ -202,11 +202,15 @@ QCoro::Task<GitResult> GitService::returnToState(QString folder, KeptState targe
             co_return pointed;
     }
     // Moves the branch HEAD now names (made again when it was deleted) and rewrites the index and
-    // the work tree; new files the moment does not track stay where they are.
+    // the work tree. New files go too (the present was kept with them); ignored ones stay.
     QStringList reset{QStringLiteral("reset"), QStringLiteral("--hard"), QStringLiteral("--quiet"), target.head};
     const GitResult wasReset = co_await whole.git(folder, std::move(reset));
     if (wasReset.exitCode != 0)
         co_return wasReset;
+    QStringList clean{QStringLiteral("clean"), QStringLiteral("-f"), QStringLiteral("-d"), QStringLiteral("-q")};
+    const GitResult cleaned = co_await whole.git(folder, std::move(clean));
+    if (cleaned.exitCode != 0)
+        co_return cleaned;
     if (target.changes.isEmpty())
         co_return GitResult{};
     // Brought back from a copy, so that the moment's own entry stays for the next return.

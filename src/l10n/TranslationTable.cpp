@@ -501,6 +501,28 @@ const QHash<QString, QString> &translationTable()
         {u"как он сейчас в рабочей папке"_s, u"as it is in the working folder"_s},
         {u"в коммите "_s, u"at commit "_s},
         {u"Enter или двойной щелчок показывают изменения коммита."_s, u"Enter or a double click shows the commit's changes."_s},
+        // Copying and reversing a commit; the journal of actions.
+        {u"Не удалось сохранить коммиты журнала: нет места во временной папке."_s, u"Could not keep the journal's commits: no room in the temporary folder."_s},
+        {u"Коммита этого момента больше нет в репозитории: его удалила сборка мусора."_s, u"This moment's commit is no longer in the repository: garbage collection removed it."_s},
+        {u"Изменения этого момента больше не хранятся."_s, u"This moment's changes are no longer kept."_s},
+        {u"Возврат не выполнен: он перезаписал бы ваши файлы, которых нет в текущем коммите. Переместите их и повторите: "_s, u"Did not go back: it would overwrite your files that are not in the current commit. Move them and try again: "_s},
+        {u"Не удалось записать журнал действий в папку .git."_s, u"Could not write the action journal to the .git folder."_s},
+        {u"Не удалось сохранить то, что сейчас в репозитории: возврат не выполнен. Если идёт слияние или есть конфликты, сначала завершите их."_s, u"Could not save what is in the repository now, so it did not go back. If a merge or conflicts are under way, finish them first."_s},
+        {u"Не удалось открыть журнал действий"_s, u"Could not open the action journal"_s},
+        {u"Сначала завершите или прервите незавершённую операцию."_s, u"First finish or abort the unfinished operation."_s},
+        {u"В этот момент шло слияние с конфликтами: вернуться к нему нельзя."_s, u"A merge with conflicts was under way at this moment: you cannot go back to it."_s},
+        {u"Вернуться к этому моменту?"_s, u"Go back to this point?"_s},
+        {u"Вернуться"_s, u"Go back"_s},
+        {u"Возвращаюсь к выбранному моменту…"_s, u"Going back to the chosen point…"_s},
+        {u"Не удалось прочитать коммит: "_s, u"Could not read the commit: "_s},
+        {u"Не удалось открыть перенос коммита"_s, u"Could not open copying the commit"_s},
+        {u"Не удалось открыть создание обратного коммита"_s, u"Could not open reverting the commit"_s},
+        {u"Выберите основную линию слияния."_s, u"Choose the main line of the merge."_s},
+        {u"Переношу коммит в текущую ветку…"_s, u"Copying the commit to the current branch…"_s},
+        {u"Создаю обратный коммит…"_s, u"Creating a revert commit…"_s},
+        {u"Изменения этого коммита уже есть в текущей ветке: переносить нечего."_s, u"This commit's changes are already on the current branch: nothing to copy."_s},
+        {u"Изменения этого коммита в текущей ветке уже отменены."_s, u"This commit's changes are already undone on the current branch."_s},
+        {u"Их можно будет разрешить на главном экране."_s, u"You will be able to resolve them on the main screen."_s},
     };
     return table;
 }

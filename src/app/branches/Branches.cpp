@@ -104,9 +104,14 @@ QCoro::Task<bool> BranchesController::keepDetachedCommits(OperationSlot::Lease &
         QStringLiteral("Не удалось открыть создание ветки"));
     if (!self || !name || name->isEmpty())
         co_return false;
-    const Outcome made = co_await m_work.runHeld(lease, QStringLiteral("Создаю ветку…"),
-                                                 detail::gitAction(&GitService::createBranch, *name),
-                                                 QStringLiteral("Ветка создана"));
+    auto entry = std::make_shared<std::optional<JournalEntry>>();
+    const Outcome made = co_await m_work.runHeld(
+        lease, QStringLiteral("Создаю ветку…"),
+        RecoveryController::journaled(detail::gitAction(&GitService::createBranch, *name), QStringLiteral("branch-create"),
+                                      *name, entry),
+        QStringLiteral("Ветка создана"));
+    if (self)
+        m_recovery.journal(entry, made);
     co_return self && !made.error;
 }
 
@@ -190,7 +195,8 @@ QCoro::Task<> BranchesController::switchBranch(QString branch)
     const QString from = snapshot->branch;
     Workspace::GitAction leave = detail::gitAction(&GitService::switchLeavingChanges, from, branch);
     const Outcome outcome = co_await m_work.runHeld(
-        *lease, QStringLiteral("Переключаю ветку…"), RecoveryController::recording(std::move(leave), label, record),
+        *lease, QStringLiteral("Переключаю ветку…"),
+        RecoveryController::recording(std::move(leave), label, record, false, QString(), QStringLiteral("switch-leave")),
         QStringLiteral("Ветка переключена; ваши изменения остались на ветке «") + from + QStringLiteral("»"));
     if (!self || !*record)
         co_return;
@@ -279,7 +285,8 @@ QCoro::Task<> BranchesController::showMergeDialog()
         co_return;
     auto record = std::make_shared<std::optional<UndoRecord>>();
     Workspace::GitAction merge =
-        RecoveryController::recording(detail::gitAction(&GitService::merge, *chosen), QStringLiteral("слияние"), record);
+        RecoveryController::recording(detail::gitAction(&GitService::merge, *chosen), QStringLiteral("слияние"), record,
+                                      false, *chosen);
     const Outcome outcome =
         co_await m_work.runHeld(*lease, QStringLiteral("Сливаю ветку ") + *chosen + QStringLiteral("…"), std::move(merge),
                                 QStringLiteral("Ветка ") + *chosen + QStringLiteral(" слита в ") + snapshot->branch);
@@ -306,8 +313,14 @@ QCoro::Task<> BranchesController::showBranchDialog(QObject *context)
         &m_work, m_work.dialogs().askBranchName(context), QStringLiteral("Не удалось открыть создание ветки"));
     if (!self || !name || name->isEmpty())
         co_return;
-    co_await m_work.runHeld(*lease, QStringLiteral("Создаю ветку…"), detail::gitAction(&GitService::createBranch, *name),
-                            QStringLiteral("Ветка создана"));
+    auto entry = std::make_shared<std::optional<JournalEntry>>();
+    const Outcome made = co_await m_work.runHeld(
+        *lease, QStringLiteral("Создаю ветку…"),
+        RecoveryController::journaled(detail::gitAction(&GitService::createBranch, *name), QStringLiteral("branch-create"),
+                                      *name, entry),
+        QStringLiteral("Ветка создана"));
+    if (self)
+        m_recovery.journal(entry, made);
 }
 
 } // namespace tarnwick

@@ -1,6 +1,7 @@
 #include "app/branches/BranchesController.h"
 
 #include "app/DialogHost.h"
+#include "app/recovery/RecoveryController.h"
 
 #include <QPointer>
 
@@ -16,9 +17,13 @@ QCoro::Task<> BranchesController::showCreateTagDialog()
     const std::optional<NewTag> tag = co_await m_work.dialogs().askNewTag(m_work.snapshot()->branch);
     if (!self || !tag)
         co_return;
-    Workspace::GitAction create = detail::gitAction(&GitService::createTag, tag->name, tag->message);
-    co_await m_work.runHeld(*lease, QStringLiteral("Создаю тег ") + tag->name + QStringLiteral("…"), std::move(create),
-                     QStringLiteral("Тег ") + tag->name + QStringLiteral(" создан"));
+    auto entry = std::make_shared<std::optional<JournalEntry>>();
+    Workspace::GitAction create = RecoveryController::journaled(
+        detail::gitAction(&GitService::createTag, tag->name, tag->message), QStringLiteral("tag"), tag->name, entry);
+    const Outcome made = co_await m_work.runHeld(*lease, QStringLiteral("Создаю тег ") + tag->name + QStringLiteral("…"),
+                                                 std::move(create), QStringLiteral("Тег ") + tag->name + QStringLiteral(" создан"));
+    if (self)
+        m_recovery.journal(entry, made);
 }
 
 QCoro::Task<> BranchesController::showPublishTagDialog()

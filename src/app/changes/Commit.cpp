@@ -28,9 +28,14 @@ QCoro::Task<> ChangesController::commit()
                 QStringLiteral("Не удалось открыть создание ветки"));
             if (!self || !name || name->isEmpty())
                 co_return;
-            const Outcome made = co_await m_work.runAction(QStringLiteral("Создаю ветку…"),
-                                                           detail::gitAction(&GitService::createBranch, *name),
-                                                           QStringLiteral("Ветка создана"));
+            auto entry = std::make_shared<std::optional<JournalEntry>>();
+            const Outcome made = co_await m_work.runAction(
+                QStringLiteral("Создаю ветку…"),
+                RecoveryController::journaled(detail::gitAction(&GitService::createBranch, *name),
+                                              QStringLiteral("branch-create"), *name, entry),
+                QStringLiteral("Ветка создана"));
+            if (self)
+                m_recovery.journal(entry, made);
             if (!self || made.error)
                 co_return;
         }

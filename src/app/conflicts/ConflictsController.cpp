@@ -1,4 +1,5 @@
 #include "app/conflicts/ConflictsController.h"
+#include "app/recovery/RecoveryController.h"
 
 #include "app/DialogHost.h"
 #include "app/OperationNames.h"
@@ -19,18 +20,24 @@ using Unfinished = RepositorySnapshot::Unfinished;
 
 } // namespace
 
-ConflictsController::ConflictsController(Workspace &work, QObject *parent)
+ConflictsController::ConflictsController(Workspace &work, RecoveryController &recovery, QObject *parent)
     : QObject(parent)
     , m_work(work)
+    , m_recovery(recovery)
 {
 }
 
 QCoro::Task<> ConflictsController::keepConflictSide(GitChange change, bool mine)
 {
-    co_await m_work.runAction(mine ? QStringLiteral("Оставляю мою версию…") : QStringLiteral("Беру их версию…"),
-                              detail::gitAction(&GitService::keepSide, change, mine),
-                              mine ? QStringLiteral("Оставлена ваша версия: ") + change.path
-                                   : QStringLiteral("Взята их версия: ") + change.path);
+    QPointer<ConflictsController> self(this);
+    auto entry = std::make_shared<std::optional<JournalEntry>>();
+    const Outcome outcome = co_await m_work.runAction(
+        mine ? QStringLiteral("Оставляю мою версию…") : QStringLiteral("Беру их версию…"),
+        RecoveryController::journaled(detail::gitAction(&GitService::keepSide, change, mine), QStringLiteral("conflict"),
+                                      change.path, entry),
+        mine ? QStringLiteral("Оставлена ваша версия: ") + change.path : QStringLiteral("Взята их версия: ") + change.path);
+    if (self)
+        m_recovery.journal(entry, outcome);
 }
 
 QCoro::Task<> ConflictsController::openInEditor(GitChange change)
@@ -89,9 +96,14 @@ QCoro::Task<> ConflictsController::markResolved(QObject *context, GitChange chan
         if (!self || !yes)
             co_return;
     }
-    co_await m_work.runHeld(*lease, QStringLiteral("Отмечаю файл как решённый…"),
-                     detail::gitAction(&GitService::markResolved, change.path),
-                     QStringLiteral("Конфликт решён: ") + change.path);
+    auto entry = std::make_shared<std::optional<JournalEntry>>();
+    const Outcome outcome = co_await m_work.runHeld(
+        *lease, QStringLiteral("Отмечаю файл как решённый…"),
+        RecoveryController::journaled(detail::gitAction(&GitService::markResolved, change.path),
+                                      QStringLiteral("conflict"), change.path, entry),
+        QStringLiteral("Конфликт решён: ") + change.path);
+    if (self)
+        m_recovery.journal(entry, outcome);
 }
 
 QCoro::Task<> ConflictsController::resolveInView(GitChange change)

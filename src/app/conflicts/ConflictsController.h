@@ -7,6 +7,8 @@
 
 namespace tarnwick {
 
+class RecoveryController;
+
 // Never stuck: the conflicts of an operation git stopped in the middle of, file by file (one side's
 // version, the file in the user's editor, its blocks chosen in the conflict view, marked resolved),
 // and the operation itself aborted or finished.
@@ -15,7 +17,7 @@ class ConflictsController : public QObject
     Q_OBJECT
 
 public:
-    ConflictsController(Workspace &work, QObject *parent);
+    ConflictsController(Workspace &work, RecoveryController &recovery, QObject *parent);
 
     QCoro::Task<> keepConflictSide(GitChange change, bool mine);
     QCoro::Task<> openInEditor(GitChange change);
@@ -29,6 +31,7 @@ public:
 
 private:
     Workspace &m_work;
+    RecoveryController &m_recovery;
 };
 
 } // namespace tarnwick

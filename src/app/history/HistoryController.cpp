@@ -45,10 +45,12 @@ QCoro::Task<GitResult> blameOf(std::shared_ptr<GitService> git, QString path, QS
 
 } // namespace
 
-HistoryController::HistoryController(Workspace &work, BranchesController &branches, QObject *parent)
+HistoryController::HistoryController(Workspace &work, BranchesController &branches, RecoveryController &recovery,
+                                     QObject *parent)
     : QObject(parent)
     , m_work(work)
     , m_branches(branches)
+    , m_recovery(recovery)
 {
 }
 
@@ -72,6 +74,7 @@ QCoro::Task<> HistoryController::showHistoryDialog(QObject *context, std::shared
         return searchOf(git, path, std::move(search), owner, std::move(found));
     };
     request.openCommit = commitOpener();
+    request.actions = commitActions(*snapshot);
     co_await m_work.dialogs().showHistory(context, std::move(request));
 }
 
@@ -100,6 +103,7 @@ QCoro::Task<> HistoryController::showCommit(QObject *context, QString hash, QStr
     request.openCommit = commitOpener();
     request.fileHistory = fileHistoryOpener();
     request.blame = blameOpener();
+    request.actions = commitActions(*snapshot);
     co_await m_work.dialogs().showCommit(context, std::move(request));
 }
 

@@ -40,6 +40,7 @@ Json entryJson(const JournalEntry &entry)
     Json object = Json::object();
     object["id"] = entry.id.toStdString();
     object["at"] = entry.at.toUTC().toString(Qt::ISODateWithMs).toStdString();
+    object["started"] = entry.started.toUTC().toString(Qt::ISODateWithMs).toStdString();
     object["action"] = entry.action.toStdString();
     object["detail"] = entry.detail.toStdString();
     object["subject"] = entry.subject.toStdString();
@@ -55,6 +56,7 @@ std::optional<JournalEntry> entryFrom(const Json &object)
     JournalEntry entry;
     entry.id = text(object, "id");
     entry.at = QDateTime::fromString(text(object, "at"), Qt::ISODateWithMs);
+    entry.started = QDateTime::fromString(text(object, "started"), Qt::ISODateWithMs);
     entry.action = text(object, "action");
     entry.detail = text(object, "detail");
     entry.subject = text(object, "subject");
@@ -160,7 +162,7 @@ QString sentence(const JournalEntry &entry)
     if (action == u"discard")
         return QStringLiteral("Отменены изменения в %1").arg(branch);
     if (action == u"discard-lines")
-        return QStringLiteral("Отменены строки файла %1").arg(entry.detail);
+        return QStringLiteral("Отменены строки в %1").arg(branch);
     if (action == u"restore")
         return QStringLiteral("Возвращены сохранённые изменения в %1").arg(branch);
     if (action == u"conflict")
@@ -168,11 +170,13 @@ QString sentence(const JournalEntry &entry)
     if (action == u"undo")
         return QStringLiteral("Отменено действие: %1").arg(entry.detail);
     if (action == u"copy")
-        return QStringLiteral("Коммит %1 перенесён в %2").arg(subject, branch);
+        return QStringLiteral("Коммит «%1» перенесён в %2").arg(entry.detail, branch);
     if (action == u"reverse")
-        return QStringLiteral("Обратный коммит %1 в %2").arg(subject, branch);
+        return QStringLiteral("Обратный коммит к «%1» в %2").arg(entry.detail, branch);
     if (action == u"return")
         return QStringLiteral("Возврат к моменту: %1").arg(entry.detail);
+    if (action == u"before-return")
+        return QStringLiteral("Состояние перед возвратом, в %1").arg(branch);
     if (action == u"outside")
         return QStringLiteral("Вне Tarnwick: %1").arg(entry.detail);
     return entry.detail;

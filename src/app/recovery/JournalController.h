@@ -1,11 +1,14 @@
 #pragma once
 
 #include "app/Workspace.h"
+#include "app/recovery/ActionJournal.h"
 
 #include <QObject>
 #include <QCoro/QCoroTask>
 
 namespace tarnwick {
+
+class RecoveryController;
 
 // "Журнал действий": every action Tarnwick took in the repository, and the moves made outside it,
 // each of which the repository can be returned to ("Вернуться к этому моменту").
@@ -14,14 +17,20 @@ class JournalController : public QObject
     Q_OBJECT
 
 public:
-    JournalController(Workspace &work, QObject *parent);
+    JournalController(Workspace &work, RecoveryController &recovery, QObject *parent);
 
     // Shows the journal of the open repository over `context`; an entry chosen is returned to,
     // after a confirmation, saving first whatever it would overwrite.
     QCoro::Task<> showJournal(QObject *context);
+    // The open repository's journal, newest first: Tarnwick's entries and the moves of HEAD made
+    // outside it.
+    QCoro::Task<QList<JournalEntry>> entries();
+    // Returns the repository to the moment just after `entry`, asked over `context` first.
+    QCoro::Task<> returnTo(QObject *context, JournalEntry entry);
 
 private:
     Workspace &m_work;
+    RecoveryController &m_recovery;
 };
 
 } // namespace tarnwick

@@ -51,15 +51,21 @@ QString keyOfLabel(const QString &label)
 // The journal's entry for an action that has just ended well in `folder`: where the repository
 // stands now, its changes kept; the commits it took off a branch kept from gc.
 QCoro::Task<std::optional<JournalEntry>> entryAfter(std::shared_ptr<GitService> git, QString folder, QString key,
-                                                    QString detail, std::optional<KeptState> before)
+                                                    QString detail, std::optional<KeptState> before, QDateTime started)
 {
     JournalEntry entry;
     entry.id = journal::newId();
     entry.at = QDateTime::currentDateTimeUtc();
+    entry.started = started.isValid() ? started : entry.at;
     entry.action = std::move(key);
     entry.detail = std::move(detail);
     entry.repository = folder;
-    const std::optional<KeptState> after = co_await git->keepState(folder, journal::changesRef(entry.id));
+    std::optional<KeptState> after = co_await git->keepState(folder, journal::changesRef(entry.id));
+    if (!after && entry.action == u"conflict") {
+        // In the middle of a merge: where HEAD stands is all a moment of it can tell.
+        if (const std::optional<WorkState> head = co_await git->captureHead(folder))
+            after = KeptState{shortBranch(head->branch), head->head, QString()};
+    }
     if (!after)
         co_return std::nullopt;
     entry.after = *after;
@@ -74,13 +80,14 @@ QCoro::Task<std::optional<JournalEntry>> entryAfter(std::shared_ptr<GitService> 
 QCoro::Task<GitResult> runJournaled(Workspace::GitAction action, QString key, QString detail,
                                     RecoveryController::JournalSlot entry, std::shared_ptr<GitService> git, QString folder)
 {
+    const QDateTime started = QDateTime::currentDateTimeUtc();
     const std::optional<WorkState> before = co_await git->captureHead(folder);
     const GitResult result = co_await action(git, folder);
     if (result.exitCode == 0) {
         std::optional<KeptState> was;
         if (before)
             was = KeptState{shortBranch(before->branch), before->head, QString()};
-        *entry = co_await entryAfter(std::move(git), std::move(folder), std::move(key), std::move(detail), was);
+        *entry = co_await entryAfter(std::move(git), std::move(folder), std::move(key), std::move(detail), was, started);
     }
     co_return result;
 }
@@ -128,12 +135,13 @@ Workspace::GitAction RecoveryController::recording(Workspace::GitAction action, 
         const QString journalKey = key.isEmpty() ? keyOfLabel(label) : key;
         const QString journalDetail = detail;
         const QString undoLabel = label;
+        const QDateTime started = QDateTime::currentDateTimeUtc();
         GitResult result = co_await recordAround(action, before, after, git, std::move(folder), headOnly);
         if (*before && *after) {
             *record = UndoRecord{headOnly ? UndoRecord::Kind::Head : UndoRecord::Kind::State,
                                  undoLabel, path, **before, **after, {}, {}, {}};
             const KeptState was{shortBranch((*before)->branch), (*before)->head, QString()};
-            (*record)->journal = co_await entryAfter(std::move(git), path, journalKey, journalDetail, was);
+            (*record)->journal = co_await entryAfter(std::move(git), path, journalKey, journalDetail, was, started);
         }
         co_return result;
     };
@@ -161,7 +169,7 @@ QCoro::Task<> RecoveryController::journalNow(QString key, QString detail)
         co_return;
     QPointer<RecoveryController> self(this);
     const std::optional<JournalEntry> entry =
-        co_await entryAfter(m_work.git(), snapshot->path, std::move(key), std::move(detail), std::nullopt);
+        co_await entryAfter(m_work.git(), snapshot->path, std::move(key), std::move(detail), std::nullopt, QDateTime());
     if (self && entry)
         addToJournal(*entry);
 }
@@ -216,8 +224,13 @@ QCoro::Task<> RecoveryController::undo()
     Workspace::GitAction action = [record](std::shared_ptr<GitService> git, QString folder) {
         return takeBack(record, std::move(git), std::move(folder));
     };
-    const Outcome outcome = co_await m_work.runAction(QStringLiteral("Отменяю действие…"), std::move(action),
+    auto entry = std::make_shared<std::optional<JournalEntry>>();
+    const QString undone = record.journal ? journal::sentence(*record.journal) : record.label;
+    const Outcome outcome = co_await m_work.runAction(QStringLiteral("Отменяю действие…"),
+                                                      journaled(std::move(action), QStringLiteral("undo"), undone, entry),
                                                       QStringLiteral("Действие отменено: ") + record.label);
+    if (self)
+        journal(entry, outcome);
     if (!self || outcome.error || record.kind != UndoRecord::Kind::DeletedBranch)
         co_return;
     m_work.forgetDeletedBranch(record.branch, record.hash);
@@ -229,9 +242,15 @@ QCoro::Task<> RecoveryController::restoreLeftChanges()
     const auto snapshot = m_work.snapshot();
     if (!snapshot || snapshot->leftHere.isEmpty())
         co_return;
-    co_await m_work.runAction(QStringLiteral("Возвращаю изменения…"),
-                              detail::gitAction(&GitService::restoreSaved, snapshot->leftHere),
-                              QStringLiteral("Изменения, оставленные на этой ветке, возвращены"));
+    QPointer<RecoveryController> self(this);
+    auto entry = std::make_shared<std::optional<JournalEntry>>();
+    const Outcome outcome = co_await m_work.runAction(
+        QStringLiteral("Возвращаю изменения…"),
+        journaled(detail::gitAction(&GitService::restoreSaved, snapshot->leftHere), QStringLiteral("restore"), QString(),
+                  entry),
+        QStringLiteral("Изменения, оставленные на этой ветке, возвращены"));
+    if (self)
+        journal(entry, outcome);
 }
 
 QCoro::Task<> RecoveryController::showDiscarded()
@@ -262,9 +281,14 @@ QCoro::Task<> RecoveryController::showDiscarded()
     if (!self || !chosen || !m_work.stillBound(*lease))
         co_return;
     if (!chosen->forget) {
-        co_await m_work.runHeld(*lease, QStringLiteral("Возвращаю изменения…"),
-                                detail::gitAction(&GitService::restoreSaved, chosen->ref),
-                                QStringLiteral("Изменения возвращены"));
+        auto entry = std::make_shared<std::optional<JournalEntry>>();
+        const Outcome outcome = co_await m_work.runHeld(
+            *lease, QStringLiteral("Возвращаю изменения…"),
+            journaled(detail::gitAction(&GitService::restoreSaved, chosen->ref), QStringLiteral("restore"), QString(),
+                      entry),
+            QStringLiteral("Изменения возвращены"));
+        if (self)
+            journal(entry, outcome);
         co_return;
     }
     const auto entry = firstOrNull(shown, [&chosen](const SavedWork &work) { return work.ref == chosen->ref; });

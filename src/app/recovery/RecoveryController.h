@@ -70,6 +70,8 @@ public:
     void journal(const JournalSlot &entry, const Outcome &outcome);
     // Adds an entry for an action that ran without `journaled`, its state read now.
     QCoro::Task<> journalNow(QString key, QString detail);
+    // Writes `entry` to the journal of the open repository, when it ran there.
+    void addToJournal(const JournalEntry &entry);
     // Offers the recorded undo once the action that filled it ended well (`outcome`), in the
     // repository still open.
     void offer(const UndoSlot &record, const Outcome &outcome);
@@ -79,9 +81,6 @@ public:
     void forget() { m_undo.reset(); }
 
 private:
-    // Writes `entry` to the journal of the open repository.
-    void addToJournal(const JournalEntry &entry);
-
     Workspace &m_work;
     std::optional<UndoRecord> m_undo; // the last action, while it may be undone
     QSet<QString> m_tidied;           // repositories whose saved work was tidied in this run

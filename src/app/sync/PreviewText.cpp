@@ -132,6 +132,42 @@ QStringList previewLines(const MovePreview &preview, MoveKind kind, const QDateT
     return lines;
 }
 
+PickPreviewLines pickPreviewLines(const PickPreview &preview, PickKind kind)
+{
+    PickPreviewLines shown;
+    if (preview.nothingToDo) {
+        shown.lines.append(kind == PickKind::Copy
+                               ? QStringLiteral("Изменения этого коммита уже есть в текущей ветке: переносить нечего.")
+                               : QStringLiteral("Изменения этого коммита в текущей ветке уже отменены."));
+        shown.canRun = false;
+        return shown;
+    }
+    const int kept = MovePreview::keptFiles;
+    if (preview.files.isEmpty())
+        shown.lines.append(QStringLiteral("Файлы не изменятся."));
+    else
+        shown.lines.append(counted(QStringLiteral("Изменятся файлы"), int(preview.files.size()), preview.files.mid(0, kept)));
+    switch (preview.conflicts) {
+    case PickPreview::Conflicts::None:
+        shown.lines.append(QStringLiteral("Конфликтов не ожидается."));
+        break;
+    case PickPreview::Conflicts::Expected:
+        shown.lines.append(counted(QStringLiteral("Ожидаются конфликты в файлах"), int(preview.conflictFiles.size()),
+                                   preview.conflictFiles.mid(0, kept)));
+        shown.lines.append(QStringLiteral("Их можно будет разрешить на главном экране."));
+        break;
+    case PickPreview::Conflicts::Unknown:
+        shown.lines.append(QStringLiteral("Конфликты заранее проверить не удалось: нужен Git 2.38 или новее."));
+        break;
+    }
+    if (!preview.changesInTheWay.isEmpty()) {
+        shown.changesInTheWay = preview.changesInTheWay;
+        shown.lines.append(counted(QStringLiteral("Мешают ваши незакоммиченные изменения"),
+                                   int(preview.changesInTheWay.size()), preview.changesInTheWay.mid(0, kept)));
+    }
+    return shown;
+}
+
 QString divergedSentence(int ahead, int behind)
 {
     return QStringLiteral("Ваша ветка и удалённая разошлись: у вас ")

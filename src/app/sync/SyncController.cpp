@@ -260,9 +260,12 @@ QCoro::Task<> SyncController::push()
     if (!self || !replace)
         co_return;
     // Replaces exactly the remote commit that was checked; anything pushed since is kept.
-    co_await m_work.runHeld(*lease, QStringLiteral("Безопасно перезаписываю удалённую ветку…"),
-                            detail::gitAction(&GitService::forcePushWithLease, **rollbackTip),
-                            QStringLiteral("Откат опубликован в удалённую ветку"), Workspace::Reach::Network);
+    const Outcome forced = co_await m_work.runHeld(*lease, QStringLiteral("Безопасно перезаписываю удалённую ветку…"),
+                                                   detail::gitAction(&GitService::forcePushWithLease, **rollbackTip),
+                                                   QStringLiteral("Откат опубликован в удалённую ветку"),
+                                                   Workspace::Reach::Network);
+    if (self && !forced.error && !forced.stopped)
+        co_await m_recovery.journalNow(QStringLiteral("push"), QString());
 }
 
 } // namespace tarnwick
