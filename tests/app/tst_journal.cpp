@@ -256,6 +256,57 @@ private Q_SLOTS:
         QCOMPARE(a.readAll(), QByteArray("first\n"));
     }
 
+    // A moment's new symlink and a file made executable come back as they were.
+    void linksAndModesComeBack()
+    {
+        Harness h;
+        TestRepository repository = TestRepository::create(h.sandbox, u"repo"_s);
+        repository.commit(u"run.sh"_s, "echo hi\n", u"Начало"_s);
+        TarnwickAppState &state = h.open(repository.path());
+        QVERIFY(QFile::setPermissions(repository.filePath(u"run.sh"_s),
+                                      QFile::permissions(repository.filePath(u"run.sh"_s)) | QFileDevice::ExeOwner));
+        QVERIFY(QFile::link(u"run.sh"_s, repository.filePath(u"link"_s)));
+        await(state.refresh());
+        h.dialogs.tagAnswers = {NewTag{u"v1"_s, QString()}};
+        await(state.branches().showCreateTagDialog());
+        const QString status = repository.git({u"status"_s, u"--porcelain"_s});
+        h.dialogs.confirmAnswers = {true};
+        await(state.changes().discardChanges(nullptr, state.snapshot()->changes));
+        QCOMPARE(repository.git({u"status"_s, u"--porcelain"_s}), QString());
+
+        returnTo(h, state, u"Создан тег v1"_s);
+        QCOMPARE(repository.git({u"status"_s, u"--porcelain"_s}), status);
+        QCOMPARE(QFileInfo(repository.filePath(u"link"_s)).symLinkTarget(), repository.filePath(u"run.sh"_s));
+        QVERIFY(QFileInfo(repository.filePath(u"run.sh"_s)).isExecutable());
+    }
+
+    // In the middle of a merge with conflicts, the present cannot be kept whole: no return, and
+    // nothing changes.
+    void refusedDuringConflicts()
+    {
+        Harness h;
+        TestRepository repository = TestRepository::diverged(h.sandbox, u"repo"_s);
+        TarnwickAppState &state = h.open(repository.path());
+        h.dialogs.branchNameAnswers = {u"spare"_s};
+        await(state.branches().showBranchDialog(nullptr));
+        await(state.branches().switchBranch(u"main"_s));
+        QVERIFY(repository.tryGit({u"merge"_s, u"side"_s}).exitCode != 0);
+        await(state.refresh());
+        QCOMPARE(state.snapshot()->unfinished, RepositorySnapshot::Unfinished::Merge);
+        const QString status = repository.git({u"status"_s, u"--porcelain"_s});
+
+        h.dialogs.journalAnswers = {std::nullopt};
+        await(state.journal().showJournal(nullptr));
+        const qsizetype created = rowWith(h.dialogs.journalsShown.last(), u"Создана ветка spare"_s);
+        QVERIFY(created >= 0);
+        h.dialogs.journalAnswers = {int(created)};
+        h.dialogs.confirmAnswers = {true};
+        await(state.journal().showJournal(nullptr));
+        QVERIFY(state.statusIsError());
+        QCOMPARE(repository.git({u"status"_s, u"--porcelain"_s}), status);
+        QCOMPARE(state.snapshot()->unfinished, RepositorySnapshot::Unfinished::Merge);
+    }
+
     // Moments that cannot be returned to say why, and a return to one is refused with its reason:
     // commits after it already on the remote; a commit gc took once the store that kept it was gone.
     void unreachableMomentsRefused()

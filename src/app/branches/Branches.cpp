@@ -246,12 +246,15 @@ QCoro::Task<> BranchesController::confirmDeleteBranch(QObject *context, QString 
         *deleted = true;
         work->rememberDeletedBranch(
             DeletedBranchEvent{folder, branch, hash, DeletedBranchEvent::timestamp(QDateTime::currentDateTime())});
-        recovery->offer(UndoRecord{UndoRecord::Kind::DeletedBranch, QStringLiteral("удаление ветки"), folder, {}, {},
-                                   {}, branch, hash});
         co_return result;
     };
-    co_await m_work.runHeld(*lease, progress, std::move(deleting),
+    auto entry = std::make_shared<std::optional<JournalEntry>>();
+    co_await m_work.runHeld(*lease, progress,
+                            RecoveryController::journaled(std::move(deleting), QStringLiteral("branch-delete"), branch, entry),
                             QStringLiteral("Ветка удалена; событие отмечено в графе"));
+    if (self && *deleted)
+        m_recovery.offer(UndoRecord{UndoRecord::Kind::DeletedBranch, QStringLiteral("удаление ветки"), folder, {}, {}, {},
+                                    branch, hash, *entry});
     // Saved whatever became of the reload: a stopped or failed one saves nothing.
     if (self && *deleted)
         co_await m_work.saveSettings();

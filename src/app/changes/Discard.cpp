@@ -62,9 +62,13 @@ QCoro::Task<> ChangesController::discardChanges(QObject *context, QList<GitChang
             *record = UndoRecord{UndoRecord::Kind::Saved, QStringLiteral("отмену изменений"), folder, {}, {}, ref, {}, {}};
         co_return result;
     };
-    const Outcome outcome = co_await m_work.runHeld(*lease, QStringLiteral("Отменяю изменения…"), std::move(discard),
-                                                    QStringLiteral("Изменения отменены. Вернуть их можно в «Недавно "
-                                                                   "отменённые»."));
+    auto entry = std::make_shared<std::optional<JournalEntry>>();
+    const Outcome outcome = co_await m_work.runHeld(
+        *lease, QStringLiteral("Отменяю изменения…"),
+        RecoveryController::journaled(std::move(discard), QStringLiteral("discard"), QString(), entry),
+        QStringLiteral("Изменения отменены. Вернуть их можно в «Недавно отменённые»."));
+    if (*record)
+        (*record)->journal = *entry;
     if (self)
         m_recovery.offer(record, outcome);
 }

@@ -113,12 +113,16 @@ QCoro::Task<PartialOutcome> ChangesController::applyPartial(QString path, Direct
             break;
         }
         // Lines staged or discarded move no ref: the changes alone are read again.
-        const Outcome applied = co_await self->m_work.runAction(
-            progress, detail::gitAction(&GitService::applyLines, self->changeOf(path), direction, selection, shown, ref),
-            success, Workspace::Reach::Local, Workspace::Reload::Changes);
+        auto entry = std::make_shared<std::optional<JournalEntry>>();
+        Workspace::GitAction applying =
+            detail::gitAction(&GitService::applyLines, self->changeOf(path), direction, selection, shown, ref);
+        if (direction == Direction::Discard)
+            applying = RecoveryController::journaled(std::move(applying), QStringLiteral("discard-lines"), path, entry);
+        const Outcome applied = co_await self->m_work.runAction(progress, std::move(applying), success,
+                                                                Workspace::Reach::Local, Workspace::Reload::Changes);
         if (self && direction == Direction::Discard && !applied.error && self->m_work.snapshot())
-            self->m_recovery.offer(
-                UndoRecord{UndoRecord::Kind::Saved, QStringLiteral("отмену строк"), folder, {}, {}, ref, {}, {}});
+            self->m_recovery.offer(UndoRecord{UndoRecord::Kind::Saved, QStringLiteral("отмену строк"), folder, {}, {},
+                                              ref, {}, {}, *entry});
         co_return applied;
     };
     co_return co_await fromDiffView(std::move(path), std::move(act));

@@ -238,12 +238,15 @@ QCoro::Task<> SyncController::push()
     Workspace::GitAction pushing = [rollbackTip, rejected](std::shared_ptr<GitService> git, QString path) {
         return pushOrCheckRollback(std::move(git), rollbackTip, rejected, std::move(path));
     };
-    const Outcome pushed = co_await m_work.runHeld(*lease, QStringLiteral("Отправляю изменения…"), std::move(pushing),
-                                                   QStringLiteral("Изменения отправлены"), Workspace::Reach::Network);
+    auto entry = std::make_shared<std::optional<JournalEntry>>();
+    const Outcome pushed = co_await m_work.runHeld(
+        *lease, QStringLiteral("Отправляю изменения…"),
+        RecoveryController::journaled(std::move(pushing), QStringLiteral("push"), QString(), entry),
+        QStringLiteral("Изменения отправлены"), Workspace::Reach::Network);
     if (self && !pushed.error && m_work.snapshot()) {
         // Said, not offered: what others may already have fetched cannot be taken back.
         m_recovery.offer(UndoRecord{UndoRecord::Kind::Push, QStringLiteral("отправку"), m_work.snapshot()->path,
-                                    {}, {}, {}, {}, {}});
+                                    {}, {}, {}, {}, {}, *entry});
     }
     if (self && pushed.error && !pushed.stopped && *rejected && !*rollbackTip) {
         // The remote has commits this branch never had: the way on is to get them, never to force.
