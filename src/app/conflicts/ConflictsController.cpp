@@ -18,6 +18,24 @@ namespace {
 
 using Unfinished = RepositorySnapshot::Unfinished;
 
+// The journal's word for an operation git stopped in the middle of.
+QString journalWord(Unfinished operation)
+{
+    switch (operation) {
+    case Unfinished::Merge:
+        return QStringLiteral("merge");
+    case Unfinished::Rebase:
+        return QStringLiteral("rebase");
+    case Unfinished::CherryPick:
+        return QStringLiteral("cherry-pick");
+    case Unfinished::Revert:
+        return QStringLiteral("revert");
+    case Unfinished::None:
+        break;
+    }
+    return QString();
+}
+
 } // namespace
 
 ConflictsController::ConflictsController(Workspace &work, RecoveryController &recovery, QObject *parent)
@@ -170,8 +188,14 @@ QCoro::Task<> ConflictsController::abortUnfinished(QObject *context)
     const bool yes = co_await m_work.dialogs().confirm(context, question);
     if (!self || !yes)
         co_return;
-    co_await m_work.runHeld(*lease, QStringLiteral("Прерываю…"), detail::gitAction(&GitService::abortUnfinished, operation),
-                     QStringLiteral("Прервано; всё как было до начала."));
+    auto entry = std::make_shared<std::optional<JournalEntry>>();
+    const Outcome outcome = co_await m_work.runHeld(
+        *lease, QStringLiteral("Прерываю…"),
+        RecoveryController::journaled(detail::gitAction(&GitService::abortUnfinished, operation), QStringLiteral("abort"),
+                                      journalWord(operation), entry),
+        QStringLiteral("Прервано; всё как было до начала."));
+    if (self)
+        m_recovery.journal(entry, outcome);
 }
 
 QCoro::Task<> ConflictsController::finishUnfinished()
@@ -202,9 +226,14 @@ QCoro::Task<> ConflictsController::finishUnfinished()
             co_return;
         message = *answer;
     }
-    co_await m_work.runHeld(*lease, QStringLiteral("Завершаю…"),
-                     detail::gitAction(&GitService::finishUnfinished, operation, message),
-                     operation == Unfinished::Merge ? QStringLiteral("Слияние завершено") : QStringLiteral("Продолжено"));
+    auto entry = std::make_shared<std::optional<JournalEntry>>();
+    const Outcome outcome = co_await m_work.runHeld(
+        *lease, QStringLiteral("Завершаю…"),
+        RecoveryController::journaled(detail::gitAction(&GitService::finishUnfinished, operation, message),
+                                      QStringLiteral("finish"), journalWord(operation), entry),
+        operation == Unfinished::Merge ? QStringLiteral("Слияние завершено") : QStringLiteral("Продолжено"));
+    if (self)
+        m_recovery.journal(entry, outcome);
 }
 
 } // namespace tarnwick

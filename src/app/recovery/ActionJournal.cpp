@@ -167,6 +167,20 @@ QString sentence(const JournalEntry &entry)
         return QStringLiteral("Возвращены сохранённые изменения в %1").arg(branch);
     if (action == u"conflict")
         return QStringLiteral("Конфликт в файле %1 разрешён").arg(entry.detail);
+    if (action == u"finish" || action == u"abort") {
+        const bool finished = action == u"finish";
+        if (entry.detail == u"merge")
+            return (finished ? QStringLiteral("Слияние завершено в %1") : QStringLiteral("Слияние прервано в %1")).arg(branch);
+        if (entry.detail == u"rebase")
+            return (finished ? QStringLiteral("Перебазирование продолжено в %1")
+                             : QStringLiteral("Перебазирование прервано в %1"))
+                .arg(branch);
+        if (entry.detail == u"cherry-pick")
+            return (finished ? QStringLiteral("Перенос коммита продолжен в %1") : QStringLiteral("Перенос коммита прерван в %1"))
+                .arg(branch);
+        return (finished ? QStringLiteral("Обратный коммит продолжен в %1") : QStringLiteral("Обратный коммит прерван в %1"))
+            .arg(branch);
+    }
     if (action == u"undo")
         return QStringLiteral("Отменено действие: %1").arg(entry.detail);
     if (action == u"copy")

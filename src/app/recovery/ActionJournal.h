@@ -18,7 +18,7 @@ struct JournalEntry {
     QDateTime started; // when it began: the reflog's moves in between are its own
     // "commit", "amend", "uncommit", "merge", "pull", "push", "rollback", "switch", "switch-leave",
     // "branch-create", "branch-delete", "tag", "discard", "discard-lines", "restore", "conflict",
-    // "undo", "copy", "reverse", "return", "before-return", "outside".
+    // "finish", "abort", "undo", "copy", "reverse", "return", "before-return", "outside".
     QString action;
     QString detail;  // the name the sentence needs: a branch, a tag, a file, git's own words
     QString subject; // of the commit the action ended on
