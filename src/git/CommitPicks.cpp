@@ -139,9 +139,10 @@ QCoro::Task<GitService::PickPlan> GitService::planPick(QString folder, QString c
     QString emptyTree;
     if (parent.isEmpty() || ours.isEmpty()) {
         QStringList make{QStringLiteral("mktree")};
-        emptyTree = firstLine(co_await git(folder, std::move(make)));
+        const GitResult made = co_await git(folder, std::move(make));
+        emptyTree = firstLine(made);
         if (emptyTree.isEmpty())
-            throw GitError(QStringLiteral("Не удалось прочитать репозиторий."));
+            throw GitError(made.message());
     }
     if (ours.isEmpty())
         ours = emptyTree;
