@@ -168,8 +168,11 @@ public:
     QCoro::Task<GitResult> rollbackToCommit(QString folder, QString commitHash);
 
     // A commit copied onto the current branch, or reversed (see PickKind). `mainline`: for a merge
-    // commit, which parent (from 1) is the main line; 0 for a commit with one parent. The preview
-    // is computed in git's object store alone: the work tree and the index stay untouched.
+    // commit, which parent (from 1) is the main line; 0 for a commit with one parent (1 is taken
+    // too, as git takes it). The preview is computed in git's object store alone: the work tree and
+    // the index stay untouched. Throws GitError when the commit is not found, for a merge commit
+    // without a mainline, for a mainline the commit has no parent for, and when the repository
+    // cannot be read.
     QCoro::Task<PickPreview> previewPick(QString folder, QString commit, PickKind kind, int mainline);
     // With `asideRef`, the user's changes are put aside there first and brought back after; they
     // stay there (listed as left on the branch) when the commit stops with conflicts, which are left
@@ -412,6 +415,9 @@ private:
     // A refusal naming the user's files that moving from `from` to `to` (commits) would write
     // over: paths `to` tracks and `from` does not, where something is on disk. None when clear.
     QCoro::Task<std::optional<GitResult>> filesInTheWay(QString folder, QString from, QString to, QString refusal);
+    // What previewPick tells, with what pickCommit needs besides. Throws GitError.
+    struct PickPlan;
+    QCoro::Task<PickPlan> planPick(QString folder, QString commit, PickKind kind, int mainline);
     // The store of the repository at `folder` (absolute), made when missing and `create`; empty when
     // git cannot tell the git folder or the store cannot be made.
     QCoro::Task<QString> savedWorkStore(QString folder, bool create);

@@ -221,6 +221,15 @@ const QList<WholeTextRule> &wholeTextRules()
          {u"Local branch “"_s, 1, u"” already exists and does not track “"_s, 2, u"”."_s}},
         {QRegularExpression(u"^Локальная ветка «(.+)» уже есть и следит за «(.+)», а не за «(.+)»\\.\\z"_s),
          {u"Local branch “"_s, 1, u"” already exists and tracks “"_s, 2, u"”, not “"_s, 3, u"”."_s}},
+        // Copying and reversing a commit.
+        {QRegularExpression(u"^Новый коммит создан, но ваши незакоммиченные изменения не вернулись и отложены для ветки "
+                            "«(.+)»: вернуть их можно на ней кнопкой «Вернуть»\\.\\z"_s),
+         {u"The new commit was made, but your uncommitted changes did not come back and are kept aside for branch “"_s, 1,
+          u"”: bring them back there with Restore."_s}},
+        {QRegularExpression(u"^Новый коммит создан, но ваши незакоммиченные изменения вернулись с конфликтами в файлах: "
+                            "(.+)\\. Выберите версию для каждого из них\\. Их копия отложена для ветки «(.+)»\\.\\z"_s),
+         {u"The new commit was made, but your uncommitted changes came back with conflicts in: "_s, 1,
+          u". Choose a version for each of them. A copy is kept aside for branch “"_s, 2, u"”."_s}},
     };
     return rules;
 }
@@ -286,6 +295,11 @@ const QList<PrefixRule> &prefixRules()
         {u"Конфликт решён: "_s, u"Conflict resolved: "_s},
         {u"Не удалось записать файл: "_s, u"Could not write the file: "_s},
         {u"Не удалось прочитать недавно отменённые изменения: "_s, u"Could not read the recently discarded changes: "_s},
+        {u"Сначала закоммитьте или отложите свои изменения в этих файлах: "_s,
+         u"First commit or put aside your changes in these files: "_s},
+        {u"Коммит не применён: он заменил бы ваши файлы, которых нет в текущем коммите. Переместите их и повторите: "_s,
+         u"Not applied: the commit would replace your files that are not in the current commit. Move them and try "
+         "again: "_s},
     };
     return rules;
 }
@@ -307,6 +321,13 @@ const QList<WholeTextRule> &closingRules()
          {1, u"The cherry-pick was left unfinished."_s}},
         {QRegularExpression(u"(^|[ \\n])Отмена коммита осталась незавершённой\\.\\z"_s),
          {1, u"The revert was left unfinished."_s}},
+        // A copy or a reverse stopped at conflicts, after where the user's changes were put.
+        {QRegularExpression(u"(^|\\n)Перенос коммита остановился на конфликтах: выберите версию для каждого файла, затем "
+                            "завершите или прервите перенос\\.\\z"_s),
+         {1, u"The cherry-pick stopped at conflicts: choose a version for each file, then finish or abort it."_s}},
+        {QRegularExpression(u"(^|\\n)Обратный коммит остановился на конфликтах: выберите версию для каждого файла, затем "
+                            "завершите или прервите его\\.\\z"_s),
+         {1, u"The revert stopped at conflicts: choose a version for each file, then finish or abort it."_s}},
     };
     return rules;
 }

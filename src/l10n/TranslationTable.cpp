@@ -523,6 +523,18 @@ const QHash<QString, QString> &translationTable()
         {u"Изменения этого коммита уже есть в текущей ветке: переносить нечего."_s, u"This commit's changes are already on the current branch: nothing to copy."_s},
         {u"Изменения этого коммита в текущей ветке уже отменены."_s, u"This commit's changes are already undone on the current branch."_s},
         {u"Их можно будет разрешить на главном экране."_s, u"You will be able to resolve them on the main screen."_s},
+        // Copying and reversing a commit.
+        {u"Переносить нечего: изменения этого коммита уже есть в текущей ветке."_s,
+         u"Nothing to cherry-pick: the commit's changes are already on the current branch."_s},
+        {u"Отменять нечего: изменения этого коммита в текущей ветке уже отменены."_s,
+         u"Nothing to revert: the commit's changes are already undone on the current branch."_s},
+        {u"Перенос коммита остановился на конфликтах: выберите версию для каждого файла, затем завершите или прервите перенос."_s,
+         u"The cherry-pick stopped at conflicts: choose a version for each file, then finish or abort it."_s},
+        {u"Обратный коммит остановился на конфликтах: выберите версию для каждого файла, затем завершите или прервите его."_s,
+         u"The revert stopped at conflicts: choose a version for each file, then finish or abort it."_s},
+        {u"Это коммит слияния: выберите, какой из его родителей — основная линия."_s,
+         u"This is a merge commit: choose which of its parents is the main line."_s},
+        {u"У коммита нет родителя с таким номером."_s, u"The commit has no parent with that number."_s},
     };
     return table;
 }

@@ -18,7 +18,7 @@ private Q_SLOTS:
     void tableHasEveryKeyOnce()
     {
         // The table is built from literal pairs; a repeated key would silently shrink it.
-        QCOMPARE(l10n::translationTable().size(), 494);
+        QCOMPARE(l10n::translationTable().size(), 500);
         QCOMPARE(l10n::translationTable().value(u"Tarnwick  ·  0.2.1"_s), u"Tarnwick  ·  0.2.1"_s);
     }
 
@@ -214,6 +214,29 @@ private Q_SLOTS:
         QTest::newRow("local branch tracks another")
             << u"Локальная ветка «x» уже есть и следит за «origin/x», а не за «team/one/x»."_s
             << u"Local branch “x” already exists and tracks “origin/x”, not “team/one/x”."_s;
+        QTest::newRow("pick: changes in the way")
+            << u"Сначала закоммитьте или отложите свои изменения в этих файлах: a.txt, b.txt"_s
+            << u"First commit or put aside your changes in these files: a.txt, b.txt"_s;
+        QTest::newRow("pick: would replace files")
+            << u"Коммит не применён: он заменил бы ваши файлы, которых нет в текущем коммите. Переместите их и повторите: "
+               "build.log"_s
+            << u"Not applied: the commit would replace your files that are not in the current commit. Move them and try "
+               "again: build.log"_s;
+        QTest::newRow("pick: stopped, changes aside")
+            << u"Ваши незакоммиченные изменения отложены для ветки «main»: вернуть их можно на ней кнопкой «Вернуть».\n"
+               "Обратный коммит остановился на конфликтах: выберите версию для каждого файла, затем завершите или прервите его."_s
+            << u"Your uncommitted changes are kept aside for branch “main”: bring them back there with Restore.\n"
+               "The revert stopped at conflicts: choose a version for each file, then finish or abort it."_s;
+        QTest::newRow("pick: made, changes not back")
+            << u"Новый коммит создан, но ваши незакоммиченные изменения не вернулись и отложены для ветки «main»: вернуть "
+               "их можно на ней кнопкой «Вернуть»."_s
+            << u"The new commit was made, but your uncommitted changes did not come back and are kept aside for branch "
+               "“main”: bring them back there with Restore."_s;
+        QTest::newRow("pick: made, changes back with conflicts")
+            << u"Новый коммит создан, но ваши незакоммиченные изменения вернулись с конфликтами в файлах: a.txt. Выберите "
+               "версию для каждого из них. Их копия отложена для ветки «main»."_s
+            << u"The new commit was made, but your uncommitted changes came back with conflicts in: a.txt. Choose a version "
+               "for each of them. A copy is kept aside for branch “main”."_s;
     }
     void english()
     {
