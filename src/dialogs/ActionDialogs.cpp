@@ -111,7 +111,15 @@ PickDialog::PickDialog(PickRequest request, const Theme &theme, QWidget *parent)
     } else {
         m_run->setFocus();
     }
-    mainlineChanged();
+    m_preview->setPending();
+}
+
+void PickDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // Asked once it shows: lines that arrive at once are then laid out in the dialog's own language.
+    if (!std::exchange(m_started, true))
+        mainlineChanged();
 }
 
 QWidget *PickDialog::makeMainlines(int width, const Theme &theme)
@@ -133,11 +141,11 @@ QWidget *PickDialog::makeMainlines(int width, const Theme &theme)
     for (int i = 0; i < m_request.parents.size(); ++i) {
         const GitCommit &parent = m_request.parents[i];
         const QString hash = historykit::shortHash(parent.hash);
-        const QString role = i == 0 ? u"ветка, в которую вливали"_s : u"влитая ветка"_s;
+        const QString role = u" ("_s + hash + (i == 0 ? u"): ветка, в которую вливали"_s : u"): влитая ветка"_s);
         // The subject gives way so that the hash and the role stay whole on one line.
-        const int room = width - 40 - metrics.horizontalAdvance(u"«» ("_s + hash + u"): "_s + AppLanguage::localize(role));
+        const int room = width - 48 - metrics.horizontalAdvance(AppLanguage::localize(u"«»"_s + role));
         const QString subject = metrics.elidedText(parent.subject, Qt::ElideRight, std::max(room, 60));
-        QRadioButton *button = radio(box, u"pickMainline%1"_s.arg(i + 1), u"«"_s + subject + u"» ("_s + hash + u"): "_s + role,
+        QRadioButton *button = radio(box, u"pickMainline%1"_s.arg(i + 1), u"«"_s + subject + u'»' + role,
                                      theme);
         if (subject != parent.subject)
             button->setToolTip(parent.subject);

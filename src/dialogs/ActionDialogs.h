@@ -32,6 +32,9 @@ public:
     // "pending" while the preview is worked out, then "ready" or "failed".
     QString previewState() const { return m_state; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     QWidget *makeMainlines(int width, const Theme &theme);
     void mainlineChanged();
@@ -46,8 +49,9 @@ private:
     QVBoxLayout *m_inTheWayNames = nullptr;
     QCheckBox *m_setAside = nullptr;
     QPushButton *m_run = nullptr;
-    QString m_state;
+    QString m_state = QStringLiteral("pending");
     bool m_canRun = true;
+    bool m_started = false;
     int m_width = 0;
     // Each main line chosen counts up: a preview that arrives for an earlier one is dropped.
     int m_generation = 0;
