@@ -13,6 +13,7 @@
 #include "app/recovery/RecoveryController.h"
 #include "app/settings/SettingsController.h"
 #include "app/sync/SyncController.h"
+#include "dialogs/ActionDialogs.h"
 #include "dialogs/AskpassDialog.h"
 #include "dialogs/BranchDialogs.h"
 #include "dialogs/BranchGraphDialog.h"
@@ -197,6 +198,7 @@ void shootHistoryViews(const std::function<void(QDialog &, const QString &)> &sh
                                return givenDiff(diff);
                            },
                            openCommit, openView, openView};
+    view.actions = {[](QObject *, QString) {}, [](QObject *, QString) {}};
     CommitViewDialog commit(view, theme, owner);
     shoot(commit, QStringLiteral("commit"));
 
@@ -242,6 +244,66 @@ void shootHistoryViews(const std::function<void(QDialog &, const QString &)> &sh
                        openCommit, openView};
     BlameDialog blameDialog(blame, theme, owner);
     shoot(blameDialog, QStringLiteral("blame"));
+}
+
+QCoro::Task<PickPreviewLines> givenPreview(PickPreviewLines preview)
+{
+    co_return preview;
+}
+
+// Copying a merge with changes in the way, reversing on a detached HEAD where the change is gone
+// already, and the journal (and an empty one).
+void shootActionViews(const std::function<void(QDialog &, const QString &)> &shoot, const Theme &theme, QWidget *owner)
+{
+    const QList<GitCommit> parents{sampleCommit('a', QStringLiteral("Draw the graph's lanes"), QStringLiteral("Anna Petrova"), 2),
+                                   sampleCommit('b', QStringLiteral("Check the SSH key at start and say which key it tried"),
+                                                QStringLiteral("Boris Ivanov"), 3)};
+    PickRequest copy{PickKind::Copy, QStringLiteral("3f9c2a71d4b8e6f05a1c9e7d2b4f6a8c0e1d3b5a"),
+                     QStringLiteral("Merge branch 'fix/ssh-check'"), QStringLiteral("release/1.2"), parents,
+                     [](int) {
+                         return givenPreview({{QStringLiteral("Изменятся файлы (3): src/git/SshCheck.cpp, docs/ssh.md, "
+                                                              "src/git/SshKeys.cpp"),
+                                               QStringLiteral("Конфликтов не ожидается.")},
+                                              {QStringLiteral("src/git/SshCheck.cpp"), QStringLiteral("docs/ssh.md")},
+                                              true});
+                     }};
+    // The preview is asked for as a dialog shows, and its lines take a few passes of the event loop.
+    const auto shootPick = [&](PickDialog &dialog, const QString &name) {
+        dialog.show();
+        QTest::qWait(300);
+        shoot(dialog, name);
+    };
+    PickDialog copyDialog(copy, theme, owner);
+    shootPick(copyDialog, QStringLiteral("pick-copy-merge"));
+    if (auto *box = copyDialog.findChild<QAbstractButton *>(QStringLiteral("pickSetAside")))
+        box->click();
+    shootPick(copyDialog, QStringLiteral("pick-copy-set-aside"));
+    PickRequest reverse{PickKind::Reverse, QStringLiteral("1a2b3c4d5e6f708192a3b4c5d6e7f8091a2b3c4d"),
+                        QStringLiteral("Проверка SSH"), QString(), {parents.first()},
+                        [](int) {
+                            return givenPreview({{QStringLiteral("Изменения этого коммита уже отменены: новому коммиту "
+                                                                 "нечего менять.")},
+                                                 {},
+                                                 false});
+                        }};
+    PickDialog reverseDialog(reverse, theme, owner);
+    shootPick(reverseDialog, QStringLiteral("pick-reverse-detached"));
+
+    const QDateTime when(QDate(2024, 5, 3), QTime(14, 7));
+    QList<JournalRow> rows{
+        {QStringLiteral("7"), when, QStringLiteral("Коммит «Проверка SSH» перенесён в ветку main"), false, QString(), true},
+        {QStringLiteral("6"), when.addSecs(-600), QStringLiteral("reset: moving to HEAD~1"), true, QString(), false},
+        {QStringLiteral("5"), when.addSecs(-3600), QStringLiteral("Слияние ветки feature/graph в main"), false, QString(), false},
+        {QStringLiteral("4"), when.addDays(-1), QStringLiteral("Переключение на ветку feature/graph"), false,
+         QStringLiteral("Этого коммита больше нет в репозитории."), false},
+        {QStringLiteral("3"), when.addDays(-1).addSecs(-60), QStringLiteral("Получение изменений с сервера (pull)"), false,
+         QString(), false},
+        {QStringLiteral("2"), when.addDays(-2), QStringLiteral("Коммит «Полосы графа»"), false, QString(), false},
+    };
+    JournalDialog journal(rows, theme, owner);
+    shoot(journal, QStringLiteral("journal"));
+    JournalDialog empty({}, theme, owner);
+    shoot(empty, QStringLiteral("journal-empty"));
 }
 
 } // namespace
@@ -444,6 +506,7 @@ int main(int argc, char *argv[])
             BranchGraphDialog graph(graphed, deleted, theme, &owner);
             shoot(graph, QStringLiteral("graph"));
             shootHistoryViews(shoot, theme, &owner);
+            shootActionViews(shoot, theme, &owner);
 
             // The project search against a local stand-in of both services.
             HttpResponder server;

@@ -11,11 +11,13 @@
 #include "widgets/Widgets.h"
 
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
@@ -325,6 +327,46 @@ void CommitHistoryDialog::rollback(int row)
         m_request.onRollback(m_model->commit(row));
 }
 
+QMenu *CommitHistoryDialog::rowMenu() const
+{
+    return m_menu;
+}
+
+void CommitHistoryDialog::openRowMenu(QListView *list, const QModelIndex &index, QPoint at)
+{
+    // One at a time: a platform may follow the Menu key with a menu event of its own.
+    if (!index.isValid() || (m_menu && m_menu->isVisible()))
+        return;
+    list->setCurrentIndex(index);
+    const QString hash = index.data(HashRole).toString();
+    const int row = index.row();
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("historyRowMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const auto add = [menu](const QString &objectName, const QString &russian, bool enabled, std::function<void()> run) {
+        QAction *action = menu->addAction(AppLanguage::localize(russian));
+        action->setObjectName(objectName);
+        action->setEnabled(enabled);
+        connect(action, &QAction::triggered, menu, std::move(run));
+    };
+    add(QStringLiteral("historyMenuOpen"), showChanges, bool(m_request.openCommit), [this, hash] { openCommit(hash); });
+    if (list == m_list)
+        add(QStringLiteral("historyMenuRollback"), QStringLiteral("Откатить сюда"), m_request.canRollback,
+            [this, row] { rollback(row); });
+    const CommitActions &actions = m_request.actions;
+    if (actions.copyToBranch || actions.reverse)
+        menu->addSeparator();
+    if (actions.copyToBranch)
+        add(QStringLiteral("historyMenuCopy"), QStringLiteral("Перенести в текущую ветку"), true,
+            [this, hash] { m_request.actions.copyToBranch(this, hash); });
+    if (actions.reverse)
+        add(QStringLiteral("historyMenuReverse"), QStringLiteral("Создать обратный коммит"), true,
+            [this, hash] { m_request.actions.reverse(this, hash); });
+    m_menu = menu;
+    // Not exec(): no nested event loop while git may still be running for the list.
+    menu->popup(at);
+}
+
 void CommitHistoryDialog::keyPressEvent(QKeyEvent *event)
 {
     // Escape leaves the search first; only then does it close the history.
@@ -388,8 +430,25 @@ bool CommitHistoryDialog::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_list || watched == m_results) {
         auto *list = static_cast<QListView *>(watched);
         HistoryDelegate *delegate = watched == m_list ? m_rows : m_foundRows;
+        if (event->type() == QEvent::ContextMenu) {
+            const auto *menuEvent = static_cast<QContextMenuEvent *>(event);
+            const QModelIndex index = menuEvent->reason() == QContextMenuEvent::Mouse
+                ? list->indexAt(list->viewport()->mapFromGlobal(menuEvent->globalPos()))
+                : list->currentIndex();
+            const QRect rect = list->visualRect(index);
+            openRowMenu(list, index,
+                        menuEvent->reason() == QContextMenuEvent::Mouse
+                            ? menuEvent->globalPos()
+                            : list->viewport()->mapToGlobal(QPoint(rect.left() + 28, rect.bottom())));
+            return true;
+        }
         if (event->type() == QEvent::KeyPress) {
             const auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_Menu || (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier)) {
+                const QRect rect = list->visualRect(list->currentIndex());
+                openRowMenu(list, list->currentIndex(), list->viewport()->mapToGlobal(QPoint(rect.left() + 28, rect.bottom())));
+                return true;
+            }
             if (key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))
                 return QDialog::eventFilter(watched, event);
             if (rowKey(list, delegate, key->key()))

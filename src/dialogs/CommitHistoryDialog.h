@@ -10,6 +10,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QListView;
+class QMenu;
 class QPushButton;
 class QStackedWidget;
 class QTimer;
@@ -47,6 +48,8 @@ public:
     int focusedPart() const { return m_part; }
     // What the running search belongs to; gone once it ends or another one starts.
     QObject *searchOwner() const { return m_searchOwner; }
+    // The menu of a row while it is open (the right button, the Menu key, Shift+F10).
+    QMenu *rowMenu() const;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -63,6 +66,8 @@ private:
     void backToHistory();
     void openCommit(const QString &hash);
     void rollback(int row);
+    // What a row offers, as a menu at `at` (global): its buttons' actions, then the commit's.
+    void openRowMenu(QListView *list, const QModelIndex &index, QPoint at);
     // The keyboard in a row: moves between the row and its enabled buttons, presses the one it is on.
     bool rowKey(QListView *list, HistoryDelegate *delegate, int key);
     void setPart(QListView *list, HistoryDelegate *delegate, int part);
@@ -87,6 +92,7 @@ private:
     QPushButton *m_stop = nullptr;
     QTimer *m_typing = nullptr;
     QPointer<QObject> m_searchOwner;
+    QPointer<QMenu> m_menu;
 };
 
 } // namespace tarnwick

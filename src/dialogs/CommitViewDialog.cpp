@@ -200,6 +200,29 @@ CommitViewDialog::CommitViewDialog(CommitViewRequest request, const Theme &theme
     m_area->insertWidget(Commit, page);
     m_area->setCurrentIndex(Loading);
     layout->addWidget(m_area, 1);
+    addCommitActions(layout);
+}
+
+void CommitViewDialog::addCommitActions(QVBoxLayout *layout)
+{
+    const CommitActions &actions = m_request.actions;
+    if (!actions.copyToBranch && !actions.reverse)
+        return;
+    auto *row = new QHBoxLayout;
+    row->setSpacing(8);
+    row->addStretch(1);
+    const auto add = [&](const QString &objectName, const QString &russian, const CommitAction &action) {
+        if (!action)
+            return;
+        QPushButton *button = makeButton(objectName, QStringLiteral("outlined"), this);
+        setButtonText(button, russian);
+        button->setAutoDefault(false);
+        connect(button, &QPushButton::clicked, this, [this, action] { action(this, m_request.hash); });
+        row->addWidget(button);
+    };
+    add(QStringLiteral("commitCopyToBranch"), QStringLiteral("Перенести в текущую ветку"), actions.copyToBranch);
+    add(QStringLiteral("commitReverse"), QStringLiteral("Создать обратный коммит"), actions.reverse);
+    layout->addLayout(row);
 }
 
 CommitViewDialog::~CommitViewDialog()

@@ -69,6 +69,8 @@ private:
     QWidget *makeHeader(const CommitDetails &details);
     QWidget *makeFiles();
     QWidget *makeDiffArea();
+    // "Перенести в текущую ветку" and "Создать обратный коммит" under the commit, where offered.
+    void addCommitActions(QVBoxLayout *layout);
     void chooseFile(int row);
     void openFileView(const OpenFileView &view);
 

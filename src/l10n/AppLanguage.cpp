@@ -199,6 +199,21 @@ const QList<WholeTextRule> &wholeTextRules()
         {QRegularExpression(u"^Мешают ваши незакоммиченные изменения \\((\\d+)\\)(.*)\\z"_s), {u"Your uncommitted changes are in the way ("_s, 1, u")"_s, 2}},
         {QRegularExpression(u"^Чтобы оставить изменения здесь, сначала создайте локальную ветку для «(.+)» или перенесите изменения с собой\\.\\z"_s),
          {u"To leave your changes here, first create a local branch for “"_s, 1, u"” or bring the changes along."_s}},
+        // Copying and reversing a commit: the dialog's sentence and its main lines.
+        {QRegularExpression(u"^Коммит (\\S+) «(.*)» будет перенесён в ветку «(.+)» новым коммитом\\.\\z"_s),
+         {u"Commit "_s, 1, u" “"_s, 2, u"” will be copied to branch “"_s, 3, u"” as a new commit."_s}},
+        {QRegularExpression(u"^Коммит (\\S+) «(.*)» будет перенесён новым коммитом поверх текущего\\.\\z"_s),
+         {u"Commit "_s, 1, u" “"_s, 2, u"” will be copied as a new commit on top of the current one."_s}},
+        {QRegularExpression(u"^На ветке «(.+)» появится новый коммит, отменяющий изменения коммита (\\S+) «(.*)»\\. Сам "
+                            "коммит останется в истории\\.\\z"_s),
+         {u"A new commit on branch “"_s, 1, u"” will undo the changes of commit "_s, 2, u" “"_s, 3,
+          u"”. The commit itself stays in the history."_s}},
+        {QRegularExpression(u"^Поверх текущего коммита появится новый коммит, отменяющий изменения коммита (\\S+) «(.*)»\\. "
+                            "Сам коммит останется в истории\\.\\z"_s),
+         {u"A new commit on top of the current one will undo the changes of commit "_s, 1, u" “"_s, 2,
+          u"”. The commit itself stays in the history."_s}},
+        {QRegularExpression(u"^«(.*)» \\((\\S+)\\): ветка, в которую вливали\\z"_s), {u"“"_s, 1, u"” ("_s, 2, u"): the branch merged into"_s}},
+        {QRegularExpression(u"^«(.*)» \\((\\S+)\\): влитая ветка\\z"_s), {u"“"_s, 1, u"” ("_s, 2, u"): the branch merged in"_s}},
         // Pulling diverged branches: the git layer's messages.
         {QRegularExpression(u"(?s)^(.*\n)?Ваши незакоммиченные изменения отложены для ветки «(.+)»: вернуть их можно "
                             "на ней кнопкой «Вернуть»\\.\\z"_s),

@@ -535,6 +535,22 @@ const QHash<QString, QString> &translationTable()
         {u"Это коммит слияния: выберите, какой из его родителей — основная линия."_s,
          u"This is a merge commit: choose which of its parents is the main line."_s},
         {u"У коммита нет родителя с таким номером."_s, u"The commit has no parent with that number."_s},
+        // Copying and reversing a commit, and the journal of actions.
+        {u"Перенести в текущую ветку"_s, u"Copy to current branch"_s},
+        {u"Создать обратный коммит"_s, u"Revert commit"_s},
+        {u"Журнал действий"_s, u"Action journal"_s},
+        {u"Вернуться к этому моменту"_s, u"Go back to this point"_s},
+        {u"Вы не на ветке (detached HEAD): новый коммит не войдёт ни в одну ветку."_s, u"You are not on a branch (detached HEAD): the new commit will belong to no branch."_s},
+        {u"Основная линия"_s, u"Main line"_s},
+        {u"Это коммит слияния: перенесены будут изменения, которые он внёс в выбранную основную линию."_s, u"This is a merge commit: the changes it brought into the chosen main line will be copied."_s},
+        {u"Это коммит слияния: отменены будут изменения, которые он внёс в выбранную основную линию."_s, u"This is a merge commit: the changes it brought into the chosen main line will be undone."_s},
+        {u"Мешают ваши незакоммиченные изменения:"_s, u"Your uncommitted changes are in the way:"_s},
+        {u"Отложить мои изменения и вернуть их после"_s, u"Put my changes aside and bring them back after"_s},
+        {u"Не удалось заранее узнать, что произойдёт."_s, u"Could not tell in advance what will happen."_s},
+        {u"Что Tarnwick делал в этом репозитории и что менялось вне его, новое сверху."_s, u"What Tarnwick did in this repository and what changed outside it, newest first."_s},
+        {u"В журнале пока нет записей."_s, u"The journal has no entries yet."_s},
+        {u"вне Tarnwick"_s, u"outside Tarnwick"_s},
+        {u"Сейчас здесь"_s, u"You are here"_s},
     };
     return table;
 }

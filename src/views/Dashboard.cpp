@@ -111,7 +111,7 @@ void Dashboard::addStateRows()
 
     m_summary = new SummaryRow({m_actions.pull, m_actions.push, m_actions.newBranch, m_actions.newBranch}, m_content);
     m_contentLayout->addWidget(m_summary);
-    m_strip = new StatusStrip(m_actions.cancel, m_content, m_actions.undo, m_actions.followUp);
+    m_strip = new StatusStrip(m_actions.cancel, m_content, m_actions.undo, m_actions.followUp, m_actions.journal);
     m_contentLayout->addWidget(m_strip);
     m_left = new LeftChangesBar(m_actions.restoreLeftChanges, m_content);
     m_left->hide();

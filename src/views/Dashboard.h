@@ -42,6 +42,7 @@ public:
         std::function<void()> push;
         std::function<void()> cancel; // stops the running clone
         std::function<void()> undo;   // takes the last action back
+        std::function<void()> journal; // "Журнал действий"
         std::function<void()> followUp; // the next step the status line offers
         std::function<void()> restoreLeftChanges;
         ConflictsCard::Actions conflicts;

@@ -19,7 +19,7 @@
 namespace tarnwick {
 
 StatusStrip::StatusStrip(std::function<void()> cancel, QWidget *parent, std::function<void()> undo,
-                         std::function<void()> followUp)
+                         std::function<void()> followUp, std::function<void()> journal)
     : QFrame(parent)
 {
     setObjectName(QStringLiteral("statusStrip"));
@@ -60,6 +60,12 @@ StatusStrip::StatusStrip(std::function<void()> cancel, QWidget *parent, std::fun
     setButtonText(m_followUp, QStringLiteral("Сначала получите их"));
     m_followUp->hide();
     row->addWidget(m_followUp, 0, Qt::AlignVCenter);
+    if (journal) {
+        m_journal = makeButton(QStringLiteral("journalButton"), QStringLiteral("text"), m_statusRow);
+        connectAction(m_journal, std::move(journal));
+        setButtonText(m_journal, QStringLiteral("Журнал действий"));
+        row->addWidget(m_journal, 0, Qt::AlignVCenter);
+    }
 }
 
 void StatusStrip::setFollowUp(const QString &label)
@@ -88,14 +94,15 @@ void StatusStrip::render(bool busy, const QString &status, bool statusIsError, c
     setStyleProperty(this, "strip", statusIsError ? QStringLiteral("error") : QStringLiteral("info"));
     m_ring->setVisible(busy);
     m_ring->setColour(theme.primary);
-    m_icon->setVisible(!busy);
+    // Beside the journal alone, no status: no mark of one either.
+    m_icon->setVisible(!busy && !status.isEmpty());
     if (!busy) {
         m_icon->setPixmap(statusIsError ? icons::pixmap(Icon::Error, theme.error, 18, devicePixelRatioF())
                                         : icons::pixmap(Icon::CheckCircle, theme.primary, 18, devicePixelRatioF()));
         m_icon->setAccessibleName(AppLanguage::localize(statusIsError ? QStringLiteral("Ошибка") : QStringLiteral("Готово")));
     }
     m_status = status;
-    m_statusRow->setVisible(!status.isEmpty() || !m_undoLabel.isEmpty() || !m_followUpLabel.isEmpty());
+    m_statusRow->setVisible(!status.isEmpty() || !m_undoLabel.isEmpty() || !m_followUpLabel.isEmpty() || m_journal);
     m_text->setSource(status);
     setStyleProperty(m_text, "role", statusIsError ? QStringLiteral("error") : QStringLiteral("secondary"));
 }

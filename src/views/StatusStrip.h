@@ -22,9 +22,10 @@ struct Theme;
 class StatusStrip : public QFrame
 {
 public:
-    // `cancel` stops the running operation, where it can be stopped.
+    // `cancel` stops the running operation, where it can be stopped; with `journal`, "Журнал
+    // действий" stays at the right of the status.
     explicit StatusStrip(std::function<void()> cancel = {}, QWidget *parent = nullptr, std::function<void()> undo = {},
-                         std::function<void()> followUp = {});
+                         std::function<void()> followUp = {}, std::function<void()> journal = {});
     // The next step the status line offers as a button ("Сначала получите их"); empty: none.
     void setFollowUp(const QString &label);
     void render(bool busy, const QString &status, bool statusIsError, const Theme &theme);
@@ -37,7 +38,8 @@ public:
     void setUndo(const QString &label);
     bool hasContent() const
     {
-        return !m_status.isEmpty() || !m_note.isEmpty() || !m_undoLabel.isEmpty() || !m_followUpLabel.isEmpty();
+        return !m_status.isEmpty() || !m_note.isEmpty() || !m_undoLabel.isEmpty() || !m_followUpLabel.isEmpty()
+            || m_journal;
     }
 
 private:
@@ -53,6 +55,7 @@ private:
     QString m_followUpLabel;
     QPushButton *m_followUp = nullptr;
     QPushButton *m_undo = nullptr;
+    QPushButton *m_journal = nullptr;
 };
 
 } // namespace tarnwick

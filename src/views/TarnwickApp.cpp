@@ -6,6 +6,7 @@
 #include "app/changes/ChangesController.h"
 #include "app/clone/CloneController.h"
 #include "app/conflicts/ConflictsController.h"
+#include "app/recovery/JournalController.h"
 #include "app/recovery/RecoveryController.h"
 #include "app/settings/SettingsController.h"
 #include "app/sync/SyncController.h"
@@ -208,6 +209,7 @@ Dashboard *TarnwickApp::ensureDashboard()
                                  .push = [state] { state->sync().push(); },
                                  .cancel = [state] { state->cancelOperation(); },
                                  .undo = [state] { state->recovery().undo(); },
+                                 .journal = [this, state] { state->journal().showJournal(this); },
                                  .followUp = [state] {
                                      if (const auto &next = state->workspace().followUp())
                                          next->run();

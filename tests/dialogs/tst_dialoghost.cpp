@@ -1,4 +1,5 @@
 #include "app/TarnwickAppState.h"
+#include "dialogs/ActionDialogs.h"
 #include "dialogs/AskpassDialog.h"
 #include "dialogs/BranchDialogs.h"
 #include "dialogs/BranchGraphDialog.h"
@@ -452,6 +453,31 @@ private Q_SLOTS:
 
     // Discard and its undo, a switch that leaves the changes, a conflict solved block by block and
     // the merge finished, all clicked through the window's own dialogs.
+    // "Журнал действий" stands in the status strip as soon as a repository is open, with nothing
+    // else to say there yet, and opens the journal over the window.
+    void journalOpensFromTheStatusStrip()
+    {
+        Harness h;
+        const TestRepository repository = TestRepository::create(h.sandbox, u"repo"_s);
+        repository.commit(u"a.txt"_s, "a\n");
+        h.writeSettings(u"{\"lastPath\":\"%1\"}"_s.arg(repository.path()).toUtf8());
+        TarnwickApp &window = h.open();
+        QTRY_VERIFY(window.state().snapshot() && !window.state().busy());
+        auto *strip = window.findChild<QWidget *>(u"statusStrip"_s);
+        QVERIFY(strip);
+        auto *journal = strip->findChild<QAbstractButton *>(u"journalButton"_s);
+        QVERIFY(journal);
+        QTRY_VERIFY(journal->isVisible());
+        QCOMPARE(journal->text(), u"Журнал действий"_s);
+        QCOMPARE(journal->accessibleName(), u"Журнал действий"_s);
+        QTest::mouseClick(journal, Qt::LeftButton);
+        auto *dialog = h.waitForDialog<JournalDialog>();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->parentWidget(), &window);
+        dialog->reject();
+        QTRY_VERIFY(!window.findChild<JournalDialog *>());
+    }
+
     void recoveryThroughTheRealDialogs()
     {
         Harness h;

@@ -18,7 +18,7 @@ private Q_SLOTS:
     void tableHasEveryKeyOnce()
     {
         // The table is built from literal pairs; a repeated key would silently shrink it.
-        QCOMPARE(l10n::translationTable().size(), 500);
+        QCOMPARE(l10n::translationTable().size(), 515);
         QCOMPARE(l10n::translationTable().value(u"Tarnwick  ·  0.2.1"_s), u"Tarnwick  ·  0.2.1"_s);
     }
 
@@ -237,6 +237,25 @@ private Q_SLOTS:
                "версию для каждого из них. Их копия отложена для ветки «main»."_s
             << u"The new commit was made, but your uncommitted changes came back with conflicts in: a.txt. Choose a version "
                "for each of them. A copy is kept aside for branch “main”."_s;
+        // A commit's subject is the user's and may hold the quotes the sentence is built with.
+        QTest::newRow("copy to a branch")
+            << u"Коммит 1a2b3c4 «Fix «quotes» here» будет перенесён в ветку «feature/x» новым коммитом."_s
+            << u"Commit 1a2b3c4 “Fix «quotes» here” will be copied to branch “feature/x” as a new commit."_s;
+        QTest::newRow("copy onto a detached HEAD") << u"Коммит 1a2b3c4 «» будет перенесён новым коммитом поверх текущего."_s
+                                                   << u"Commit 1a2b3c4 “” will be copied as a new commit on top of the current one."_s;
+        QTest::newRow("reverse on a branch")
+            << u"На ветке «main» появится новый коммит, отменяющий изменения коммита 1a2b3c4 «Drop the cache». Сам коммит "
+               "останется в истории."_s
+            << u"A new commit on branch “main” will undo the changes of commit 1a2b3c4 “Drop the cache”. The commit itself "
+               "stays in the history."_s;
+        QTest::newRow("reverse on a detached HEAD")
+            << u"Поверх текущего коммита появится новый коммит, отменяющий изменения коммита 1a2b3c4 «Кэш». Сам коммит "
+               "останется в истории."_s
+            << u"A new commit on top of the current one will undo the changes of commit 1a2b3c4 “Кэш”. The commit itself "
+               "stays in the history."_s;
+        QTest::newRow("main line merged into") << u"«Docs (draft)» (1a2b3c4): ветка, в которую вливали"_s
+                                               << u"“Docs (draft)” (1a2b3c4): the branch merged into"_s;
+        QTest::newRow("main line merged in") << u"«Fix» (5d6e7f8): влитая ветка"_s << u"“Fix” (5d6e7f8): the branch merged in"_s;
     }
     void english()
     {

@@ -123,7 +123,11 @@ private Q_SLOTS:
         QCOMPARE(h.text(u"summaryWorkingTreeValue"_s), u"12 файлов изменено"_s);
         QCOMPARE(h.text(u"summarySyncValue"_s), u"Нет upstream"_s);
         QCOMPARE(h.child<LocalizedText>(u"repositoryName"_s)->shownText(), u"demo"_s);
-        QVERIFY(!h.child(u"statusStrip"_s)->isVisible()); // a successful open clears the status
+        // A successful open clears the status: the strip keeps only "Журнал действий".
+        QWidget *strip = window.dashboard()->findChild<QWidget *>(u"statusStrip"_s);
+        QVERIFY(strip->findChild<QLabel *>(u"statusText"_s)->text().isEmpty());
+        QVERIFY(!strip->findChild<QWidget *>(u"statusIcon"_s)->isVisible());
+        QVERIFY(strip->findChild<QWidget *>(u"journalButton"_s)->isVisible());
     }
 
     void busyStatesAndTheStatusStrip()
