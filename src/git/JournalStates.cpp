@@ -52,9 +52,6 @@ QCoro::Task<GitResult> GitService::keepCommits(QString folder, QStringList heads
     heads.removeDuplicates();
     if (heads.isEmpty())
         co_return GitResult{};
-    const QString store = co_await savedWorkStore(folder, true);
-    if (store.isEmpty())
-        co_return GitResult::refusal(QStringLiteral("Не удалось создать хранилище сохранённых изменений в папке .git."));
     // What only these commits hold: objects no ref reaches (reflogs do not count, gc expires them).
     QStringList walk{QStringLiteral("rev-list"), QStringLiteral("--objects"), QStringLiteral("--ignore-missing")};
     walk += heads;
@@ -62,7 +59,13 @@ QCoro::Task<GitResult> GitService::keepCommits(QString folder, QStringList heads
     const GitResult orphaned = co_await git(folder, readOnly(std::move(walk)));
     if (orphaned.exitCode != 0)
         co_return orphaned;
-    if (!orphaned.standardOutput.trimmed().isEmpty()) {
+    // As nearly always, every one of them is still on a branch: nothing to keep.
+    if (orphaned.standardOutput.trimmed().isEmpty())
+        co_return GitResult{};
+    const QString store = co_await savedWorkStore(folder, true);
+    if (store.isEmpty())
+        co_return GitResult::refusal(QStringLiteral("Не удалось создать хранилище сохранённых изменений в папке .git."));
+    {
         QTemporaryDir scratch;
         QFile list(scratch.filePath(QStringLiteral("objects")));
         const QByteArray names = orphaned.standardOutput.toUtf8();

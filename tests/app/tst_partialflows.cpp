@@ -207,7 +207,8 @@ private Q_SLOTS:
 
         // Kept in Tarnwick's own store inside the git folder.
         const QString store = u"--git-dir="_s + GitService::storeFolderOf(repository.path() + u"/.git"_s);
-        const QStringList kept = repository.git({store, u"for-each-ref"_s, u"--format=%(objectname)"_s, u"refs/tarnwick/"_s})
+        // Among the discarded; the journal keeps the moment's changes beside them.
+        const QStringList kept = repository.git({store, u"for-each-ref"_s, u"--format=%(objectname)"_s, GitService::discardedPrefix()})
                                      .split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(kept.size(), 1);
         // Brought back as "Недавно отменённые" does: the kept patch applied forward.

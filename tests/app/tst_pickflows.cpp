@@ -2,6 +2,7 @@
 #include "app/DialogHost.h"
 #include "app/conflicts/ConflictsController.h"
 #include "app/history/HistoryController.h"
+#include "app/recovery/JournalController.h"
 
 #include "AppHarness.h"
 #include "Await.h"
@@ -142,7 +143,7 @@ private Q_SLOTS:
         h.dialogs.onAsked = [&] {
             const PickRequest &request = h.dialogs.pickRequests.last();
             QCOMPARE(request.parents.size(), 2);
-            QCOMPARE(request.parents[0].message, u"Основная"_s);
+            QCOMPARE(request.parents[0].subject, u"Основная"_s);
             const QStringList first = await(request.preview(1)).lines;
             const QStringList second = await(request.preview(2)).lines;
             QVERIFY2(first.contains(u"Изменятся файлы (1): t.txt"_s), qPrintable(first.join(u'\n')));
