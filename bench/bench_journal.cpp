@@ -9,6 +9,7 @@
 
 #include "Await.h"
 #include "app/recovery/ActionJournal.h"
+#include "app/recovery/RecoveryController.h"
 #include "git/GitService.h"
 
 #include <QCoreApplication>
@@ -77,6 +78,15 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    // What the journal adds to an action that changes nothing: its entry, as every action makes it.
+    const auto shared = std::make_shared<GitService>();
+    const auto entry = std::make_shared<std::optional<JournalEntry>>();
+    const Workspace::GitAction nothing = [](std::shared_ptr<GitService>, QString) -> QCoro::Task<GitResult> {
+        co_return GitResult{};
+    };
+    const Workspace::GitAction journalled = RecoveryController::journaled(nothing, QStringLiteral("tag"), QString(), entry);
+    row("the journal's entry of one action", milliseconds([&] { test::await(journalled(shared, path)); }), -1, "");
+
     // Commits taken off a branch: none (the usual case), then five.
     row("keep dropped commits: none dropped", milliseconds([&] { test::await(git.keepCommits(path, {kept->head})); }),
         bench::shellMilliseconds(cd + QStringLiteral("git rev-list --objects HEAD --not --all >/dev/null")),
@@ -113,8 +123,11 @@ int main(int argc, char **argv)
     // A return to the kept moment, from a clean tree at the same commit.
     QProcess::execute(QStringLiteral("git"), {QStringLiteral("-C"), path, QStringLiteral("reset"), QStringLiteral("-q"),
                                               QStringLiteral("--hard")});
-    const double back = milliseconds([&] { test::await(git.returnToState(path, *kept)); });
+    GitResult returned;
+    const double back = milliseconds([&] { returned = test::await(git.returnToState(path, *kept)); });
     row("return to the moment (reset, clean, changes written back)", back, -1, "");
+    if (returned.exitCode != 0)
+        std::printf("the return failed: %s\n", qPrintable(returned.message().left(400)));
     const QString statusAfter = gitOutput(path, {QStringLiteral("status"), QStringLiteral("--porcelain")});
     std::printf("the working tree after the return is %s\n",
                 statusAfter == statusBefore ? "as it was" : "NOT as it was");

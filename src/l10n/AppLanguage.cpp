@@ -190,6 +190,12 @@ const QList<WholeTextRule> &wholeTextRules()
          {u"The branch, the index and the files will be as they were just after this action: "_s, 1,
           u". Tarnwick first saves what is there now in the journal, and you can go back to that too."_s}},
         {QRegularExpression(u"^Репозиторий возвращён к моменту: (.+)\\z"_s), {u"The repository is back at: "_s, 1}},
+        {QRegularExpression(u"^Незакоммиченных изменений в этот момент было слишком много \\((\\d+)\\), и они не сохранены: "
+                            "вернуться к нему нельзя\\.\\z"_s),
+         {u"There were too many uncommitted changes at this point ("_s, 1, u"), and they were not kept: you cannot go back to it."_s}},
+        {QRegularExpression(u"^Изменений сейчас слишком много \\((\\d+)\\), чтобы сохранить их перед возвратом\\. "
+                            "Закоммитьте или отмените часть из них и повторите\\.\\z"_s),
+         {u"There are too many changes now ("_s, 1, u") to keep them before going back. Commit or discard some of them and try again."_s}},
         {QRegularExpression(u"^Коммиты ветки «(.+)» после этого момента уже отправлены на сервер \\((\\d+)\\)\\. Вернуть их "
                             "можно только принудительной отправкой\\.\\z"_s),
          {u"Commits of branch “"_s, 1, u"” after this point are already on the server ("_s, 2,

@@ -280,6 +280,38 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(repository.filePath(u"run.sh"_s)).isExecutable());
     }
 
+    // Past the limit of changes kept on every action: the moment says its changes were not kept,
+    // and a return that could not keep the present first is refused, with nothing changed.
+    void tooManyChangesToKeep()
+    {
+        Harness h;
+        TestRepository repository = TestRepository::create(h.sandbox, u"repo"_s);
+        repository.commit(u"a.txt"_s, "a\n", u"Начало"_s);
+        TarnwickAppState &state = h.open(repository.path());
+        h.dialogs.branchNameAnswers = {u"early"_s};
+        await(state.branches().showBranchDialog(nullptr));
+        for (qsizetype i = 0; i <= JournalController::keptChangesLimit; ++i)
+            repository.write(u"many/"_s + QString::number(i) + u".txt"_s, "x\n");
+        await(state.refresh());
+        h.dialogs.tagAnswers = {NewTag{u"v1"_s, QString()}};
+        await(state.branches().showCreateTagDialog());
+
+        const QList<JournalRow> rows = rowsOf(h, state);
+        const qsizetype tagged = rowWith(rows, u"Создан тег v1"_s);
+        const qsizetype early = rowWith(rows, u"Создана ветка early"_s);
+        QVERIFY2(tagged >= 0 && early >= 0, qPrintable(listed(rows)));
+        QVERIFY2(rows[tagged].unusable.contains(u"слишком много (2001)"_s), qPrintable(rows[tagged].unusable));
+        QVERIFY2(rows[early].unusable.isEmpty(), qPrintable(rows[early].unusable));
+
+        const QString status = repository.git({u"status"_s, u"--porcelain"_s, u"--untracked-files=all"_s});
+        h.dialogs.journalAnswers = {int(early)};
+        h.dialogs.confirmAnswers = {true};
+        await(state.journal().showJournal(nullptr));
+        QVERIFY(state.statusIsError());
+        QVERIFY2(state.status().contains(u"слишком много (2001)"_s), qPrintable(state.status()));
+        QCOMPARE(repository.git({u"status"_s, u"--porcelain"_s, u"--untracked-files=all"_s}), status);
+    }
+
     // In the middle of a merge with conflicts, the present cannot be kept whole: no return, and
     // nothing changes.
     void refusedDuringConflicts()

@@ -94,9 +94,26 @@ QStringList branchesAlong(const QList<ReflogMove> &moves, QString branch)
     return along;
 }
 
+// Why the moment of `entry` cannot be returned to, told from the entry alone; empty when nothing does.
+QString unkeptReason(const JournalEntry &entry)
+{
+    if (!entry.after.changes.startsWith(u"unkept:"))
+        return QString();
+    return QStringLiteral("Незакоммиченных изменений в этот момент было слишком много (%1), и они не сохранены: "
+                          "вернуться к нему нельзя.")
+        .arg(entry.after.changes.mid(7));
+}
+
 QCoro::Task<GitResult> runReturn(std::shared_ptr<GitService> git, QString folder, KeptState target, QString presentId,
                                  std::shared_ptr<std::optional<KeptState>> present)
 {
+    QStringList status{QStringLiteral("status"), QStringLiteral("--porcelain=v1"), QStringLiteral("-z"),
+                       QStringLiteral("--untracked-files=all")};
+    const qsizetype changed = JournalController::changedPaths(co_await git->git(folder, GitService::readOnly(std::move(status))));
+    if (changed > JournalController::keptChangesLimit)
+        co_return GitResult::refusal(QStringLiteral("Изменений сейчас слишком много (%1), чтобы сохранить их перед "
+                                                    "возвратом. Закоммитьте или отмените часть из них и повторите.")
+                                         .arg(changed));
     // Saved first: everything the return overwrites is kept, as a moment of its own.
     *present = co_await git->keepState(folder, journal::changesRef(presentId));
     if (!*present)
@@ -106,6 +123,19 @@ QCoro::Task<GitResult> runReturn(std::shared_ptr<GitService> git, QString folder
 }
 
 } // namespace
+
+qsizetype JournalController::changedPaths(const GitResult &status)
+{
+    // One entry per path; a rename names its source after it.
+    qsizetype count = 0;
+    const QStringList fields = status.standardOutput.split(QChar(u'\0'), Qt::SkipEmptyParts);
+    for (qsizetype at = 0; at < fields.size(); ++at) {
+        ++count;
+        if (fields[at].startsWith(u'R') || fields[at].startsWith(u'C'))
+            ++at;
+    }
+    return status.exitCode == 0 ? count : 0;
+}
 
 JournalController::JournalController(Workspace &work, RecoveryController &recovery, QObject *parent)
     : QObject(parent)
@@ -179,6 +209,8 @@ QCoro::Task<> JournalController::showJournal(QObject *context)
         }
         if (entry.action == u"conflict")
             row.unusable = QStringLiteral("В этот момент шло слияние с конфликтами: вернуться к нему нельзя.");
+        else if (const QString unkept = unkeptReason(entry); !unkept.isEmpty())
+            row.unusable = unkept;
         else if (rows.size() < checkedRows && !row.current)
             row.unusable = co_await git->stateObstacle(snapshot->path, entry.after);
         if (!self)
@@ -209,7 +241,8 @@ QCoro::Task<> JournalController::returnTo(QObject *context, JournalEntry entry)
         m_work.report({QStringLiteral("Сначала завершите или прервите незавершённую операцию."), true});
         co_return;
     }
-    const QString obstacle = co_await git->stateObstacle(snapshot->path, entry.after);
+    const QString unkept = unkeptReason(entry);
+    const QString obstacle = unkept.isEmpty() ? co_await git->stateObstacle(snapshot->path, entry.after) : unkept;
     if (!self || !m_work.stillBound(*lease))
         co_return;
     if (!obstacle.isEmpty()) {

@@ -17,6 +17,14 @@ class JournalController : public QObject
     Q_OBJECT
 
 public:
+    // Past this many changed and new files, a moment's changes are not kept (it would take seconds
+    // on every action), and a return is refused rather than leave the present unkept.
+    static constexpr qsizetype keptChangesLimit = 2000;
+    // How `JournalEntry::after.changes` marks a moment whose changes were too many to keep.
+    static QString unkept(qsizetype count) { return QStringLiteral("unkept:") + QString::number(count); }
+    // The changed and new files `git status --porcelain=v1 -z --untracked-files=all` lists.
+    static qsizetype changedPaths(const GitResult &status);
+
     JournalController(Workspace &work, RecoveryController &recovery, QObject *parent);
 
     // Shows the journal of the open repository over `context`; an entry chosen is returned to,

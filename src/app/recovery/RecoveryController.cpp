@@ -2,6 +2,7 @@
 
 #include "app/DialogHost.h"
 #include "app/Failure.h"
+#include "app/recovery/JournalController.h"
 
 #include <QHash>
 #include <QPointer>
@@ -60,7 +61,17 @@ QCoro::Task<std::optional<JournalEntry>> entryAfter(std::shared_ptr<GitService> 
     entry.action = std::move(key);
     entry.detail = std::move(detail);
     entry.repository = folder;
-    std::optional<KeptState> after = co_await git->keepState(folder, journal::changesRef(entry.id));
+    QStringList status{QStringLiteral("status"), QStringLiteral("--porcelain=v1"), QStringLiteral("-z"),
+                       QStringLiteral("--untracked-files=all")};
+    const qsizetype changed = JournalController::changedPaths(co_await git->git(folder, GitService::readOnly(std::move(status))));
+    std::optional<KeptState> after;
+    if (changed > JournalController::keptChangesLimit) {
+        // Too many to keep on every action: the moment is told, its changes are not kept.
+        if (const std::optional<WorkState> head = co_await git->captureHead(folder))
+            after = KeptState{shortBranch(head->branch), head->head, JournalController::unkept(changed)};
+    } else {
+        after = co_await git->keepState(folder, journal::changesRef(entry.id));
+    }
     if (!after && entry.action == u"conflict") {
         // In the middle of a merge: where HEAD stands is all a moment of it can tell.
         if (const std::optional<WorkState> head = co_await git->captureHead(folder))
