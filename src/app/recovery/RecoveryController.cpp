@@ -30,7 +30,7 @@ QString shortBranch(QString branch)
     return branch;
 }
 
-// The journal's word for an action the undo names by its label.
+// The journal's word for an action recorded for the undo, told by its label.
 QString keyOfLabel(const QString &label)
 {
     static const QHash<QString, QString> keys{
@@ -41,10 +41,6 @@ QString keyOfLabel(const QString &label)
         {QStringLiteral("откат ветки"), QStringLiteral("rollback")},
         {QStringLiteral("переключение ветки"), QStringLiteral("switch")},
         {QStringLiteral("слияние"), QStringLiteral("merge")},
-        {QStringLiteral("отправку"), QStringLiteral("push")},
-        {QStringLiteral("удаление ветки"), QStringLiteral("branch-delete")},
-        {QStringLiteral("отмену изменений"), QStringLiteral("discard")},
-        {QStringLiteral("отмену строк"), QStringLiteral("discard-lines")},
     };
     return keys.value(label);
 }
@@ -206,12 +202,8 @@ void RecoveryController::offer(const UndoSlot &record, const Outcome &outcome)
 
 void RecoveryController::offer(UndoRecord record)
 {
-    if (record.journal) {
+    if (record.journal)
         addToJournal(*record.journal);
-    } else if (const QString key = keyOfLabel(record.label); !key.isEmpty()) {
-        // Recorded by its own means: its moment is read now.
-        journalNow(key, record.kind == UndoRecord::Kind::DeletedBranch ? record.branch : QString());
-    }
     m_undo = std::move(record);
     Q_EMIT m_work.changed();
 }
